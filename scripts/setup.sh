@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the tests and the benchmarks need.
+# Idempotent and quiet: packages already present are not fetched again.
+set -euo pipefail
+
+PACKAGES=(
+    # build
+    build-essential cmake ninja-build pkg-config clang-format
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libssl-dev nlohmann-json3-dev
+    # tests
+    googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
+    dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
+    # fuzzing (libFuzzer, sanitizers)
+    clang libclang-rt-14-dev
+    # benchmarks: peers measured side by side
+    libgmime-3.0-dev libsqlite3-dev mpop msmtp
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

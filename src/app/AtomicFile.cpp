@@ -1,0 +1,122 @@
+#include "app/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace {
+
+std::string SystemError(const std::string& what, const std::string& path) {
+    return what + " '" + path + "': " + std::strerror(errno);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Creates a new file beside `path` that nobody else can have prepared: O_EXCL refuses
+// an existing name or a planted symbolic link.
+int CreateSibling(const std::string& path, unsigned mode, std::string& tempPath) {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = path + ".tmp" + std::to_string(gen() % 1000000000ULL);
+        int fd =
+            ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void SyncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode) {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    std::string tempPath;
+    int fd = CreateSibling(path, mode, tempPath);
+    if (fd < 0) throw EFileError(SystemError("Cannot create a file beside", path));
+    ::fchmod(fd, mode);  // the umask must not widen or narrow what was asked for
+    bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(tempPath.c_str());
+        errno = savedErrno;
+        throw EFileError(SystemError("Cannot write", path));
+    }
+    try {
+        RenameDurably(tempPath, path);
+    } catch (...) {
+        ::unlink(tempPath.c_str());
+        throw;
+    }
+}
+
+void RenameDurably(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw EFileError(SystemError("Cannot replace", to));
+    }
+    SyncDirectory(DirectoryOf(to));
+}
+
+std::string ReadFileIfExists(const std::string& path, bool& found) {
+    found = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return {};
+        throw EFileError(SystemError("Cannot open", path));
+    }
+    found = true;
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int savedErrno = errno;
+            ::close(fd);
+            errno = savedErrno;
+            throw EFileError(SystemError("Cannot read", path));
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return data;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    bool found = false;
+    std::string data = ReadFileIfExists(path, found);
+    if (!found) {
+        errno = ENOENT;
+        throw EFileError(SystemError("Cannot open", path));
+    }
+    return data;
+}

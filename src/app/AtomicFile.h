@@ -1,0 +1,38 @@
+// Durable file replacement shared by every writer of settings, lists and containers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Thrown when a file cannot be read, written or replaced; what() names the file and
+// the system's reason.
+class EFileError : public std::exception {
+  public:
+    explicit EFileError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+  private:
+    std::string message_;
+};
+
+// Replaces the file at `path` with `data` so that a crash at any moment leaves either
+// the old file or the new one, never a mixture: the bytes go to a new file created
+// exclusively beside the target (same directory, so the rename stays atomic), are
+// flushed, renamed over the target, and the directory is flushed. A new file gets
+// `mode`; a replaced file keeps the permissions of the old one.
+// Throws EFileError; the target is untouched then and no temporary file is left.
+void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0600);
+
+// Renames `from` over `to` in one step and flushes the directory of `to`.
+// Throws EFileError.
+void RenameDurably(const std::string& from, const std::string& to);
+
+// Flushes a directory entry change (create, rename, unlink) to disk. Errors are ignored:
+// some file systems refuse fsync on directories.
+void SyncDirectory(const std::string& dir);
+
+// Reads a whole file. Throws EFileError when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
+
+// Like ReadWholeFile, but a missing file gives `found == false` and an empty result.
+std::string ReadFileIfExists(const std::string& path, bool& found);

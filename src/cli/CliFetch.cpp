@@ -1,0 +1,3 @@
+#include "cli/Commands.h"
+
+int RunFetchCommand(const CliArgs&) { return CliFailure("'fetch' is not available yet"); }

@@ -1,0 +1,3 @@
+#include "cli/Commands.h"
+
+int RunMailboxCommand(const CliArgs&) { return CliFailure("'mailbox' is not available yet"); }

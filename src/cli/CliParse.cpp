@@ -1,0 +1,3 @@
+#include "cli/Commands.h"
+
+int RunParseCommand(const CliArgs&) { return CliFailure("'parse' is not available yet"); }

@@ -1,0 +1,3 @@
+#include "cli/Commands.h"
+
+int RunQdbCommand(const CliArgs&) { return CliFailure("'qdb' is not available yet"); }

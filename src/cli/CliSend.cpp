@@ -1,0 +1,3 @@
+#include "cli/Commands.h"
+
+int RunSendCommand(const CliArgs&) { return CliFailure("'send' is not available yet"); }

@@ -1,0 +1,79 @@
+// postrider-cli: a headless companion over the same core, for scripts, cron and tests.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: postrider-cli [--home DIR] COMMAND [ARGS...]\n"
+    "\n"
+    "Commands:\n"
+    "  parse FILE.eml... [--json]            read Internet messages\n"
+    "  account add NAME --email ADDR --pop3 HOST[:PORT] --smtp HOST[:PORT] --user ID\n"
+    "        [--name TEXT] [--pop3-security 0|1|2] [--smtp-security 0|1|2] [--smtp-auth]\n"
+    "        [--trusted-ca FILE] [--leave-on-server] [--default]\n"
+    "        (password from POSTRIDER_PASSWORD, else standard input)\n"
+    "  account list [--json]\n"
+    "  qdb dump FILE [--json]                list the items of an item database\n"
+    "  qdb put FILE KEY [--compress] < BYTES add or replace an item\n"
+    "  qdb get FILE KEY > BYTES              read an item\n"
+    "  qdb del FILE KEY                      delete an item\n"
+    "  mailbox list MAILBOX [--json]\n"
+    "  mailbox show MAILBOX KEY [--json]\n"
+    "  mailbox import MAILBOX FILE.eml...\n"
+    "  mailbox compress MAILBOX\n"
+    "  fetch [--account NAME]                one fetch run, log on standard output\n"
+    "  send                                  send everything in \"Unsent\"\n"
+    "\n"
+    "Options:\n"
+    "  --home DIR   the settings folder (else POSTRIDER_HOME, else ~/.config/postrider)\n"
+    "  --help       this text\n";
+
+}  // namespace
+
+int CliUsageError(const std::string& message) {
+    std::cerr << "postrider-cli: " << message << "\n(see postrider-cli --help)\n";
+    return 2;
+}
+
+int CliFailure(const std::string& message) {
+    std::cerr << "postrider-cli: " << message << '\n';
+    return 1;
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    size_t i = 0;
+    while (i < args.size() && args[i].rfind("--", 0) == 0) {
+        if (args[i] == "--help" || args[i] == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (args[i] == "--home") {
+            if (i + 1 >= args.size()) return CliUsageError("--home needs a folder");
+            ::setenv("POSTRIDER_HOME", args[i + 1].c_str(), 1);
+            i += 2;
+            continue;
+        }
+        return CliUsageError("unknown option '" + args[i] + "'");
+    }
+    if (i >= args.size()) return CliUsageError("no command given");
+    const std::string command = args[i];
+    CliArgs rest(args.begin() + static_cast<long>(i) + 1, args.end());
+    try {
+        if (command == "parse") return RunParseCommand(rest);
+        if (command == "account") return RunAccountCommand(rest);
+        if (command == "qdb") return RunQdbCommand(rest);
+        if (command == "mailbox") return RunMailboxCommand(rest);
+        if (command == "fetch") return RunFetchCommand(rest);
+        if (command == "send") return RunSendCommand(rest);
+    } catch (const std::exception& e) {
+        return CliFailure(e.what());
+    }
+    return CliUsageError("unknown command '" + command + "'");
+}
