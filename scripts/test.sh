@@ -21,5 +21,5 @@ git ls-files -- '*.cpp' '*.h' | xargs -r clang-format --dry-run --Werror
 
 echo "Building benchmarks (Release)"
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOSTRIDER_WERROR=ON \
-    -DPOSTRIDER_BUILD_TESTS=OFF -DPOSTRIDER_BUILD_UI=OFF >/dev/null
+    -DPOSTRIDER_BUILD_TESTS=OFF >/dev/null
 cmake --build build/bench -j "$jobs"
