@@ -1,0 +1,149 @@
+// TQDB: a keyed store of byte strings ("items") in one container file; every mailbox is
+// one. docs/formats/qdb.md describes the container's bytes.
+//
+// Promises:
+// - While a database is open, its sections live in private working files (created
+//   exclusively, owner-only, never reachable through a planted link, removed by the
+//   system even when the process dies). The container is rewritten only by Commit() and
+//   Close(), and then atomically: a complete, flushed file replaces it in one rename, so
+//   after a crash the container holds either the state of the last commit or the one
+//   before it, never a mixture.
+// - A database that was not changed is never rewritten. A read-only database (opened with
+//   TQDBOpenMode::ReadOnly, or whose container has no write permission) reads and lists,
+//   refuses every change with EQDBReadOnly, and leaves the container byte for byte as it was.
+// - Keys are 1 to 255 bytes without a zero byte. Unless the database carries the internal
+//   entry "QDBCaseSensitive" with the value 1, keys that differ only in ASCII letter case
+//   are the same key; the order never depends on the user's locale.
+// - Every failure is an exception of the EQDB family (QdbErrors.h); what() is the text to
+//   show. A corrupt container gives "The file <path> is not a valid QDB file" (or another
+//   EQDB text), never a crash. A failed open leaves the engine closed.
+//
+// One engine is used from one thread. Long operations call the pump now and then, so a
+// window stays responsive; the pump must not start another operation on the same engine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qdb/QdbErrors.h"
+
+class TQDB;
+
+// Asked for the password when a protected container is opened and the engine holds none;
+// sets `password` (empty means "no answer", which is refused like a wrong password).
+using TQDBPasswordRequest = std::function<void(TQDB& engine, std::string& password)>;
+
+enum class TQDBOpenMode { ReadWrite, ReadOnly };
+
+// Where an item's payload lies in the data section, and its flags (bit 0 internal,
+// bit 1 compressed; other bits are kept as they were read).
+struct TIndex {
+    int32_t Offset = 0;
+    int32_t Size = 0;
+    int32_t Flags = 0;
+};
+
+// One index entry as it is stored, for listings and diagnostics.
+struct TQDBEntryInfo {
+    std::string Key;
+    TIndex Index;
+};
+
+struct TQDBCacheStats {
+    uint64_t Requests = 0;
+    uint64_t Hits = 0;
+    uint64_t Evictions = 0;
+    size_t BytesHeld = 0;
+};
+
+class TQDB {
+  public:
+    TQDB();
+    // Closes the open database, writing it back; a failure there is swallowed (call
+    // Close() first to see it).
+    ~TQDB();
+    TQDB(const TQDB&) = delete;
+    TQDB& operator=(const TQDB&) = delete;
+
+    // --- opening and closing ---
+
+    // Closes the open database (if any), then opens the named one, creating an empty
+    // container when it does not exist; a name without extension gets ".QDB". The same
+    // full path as the open one does nothing; an empty path only closes.
+    void SetFileName(const std::string& path);
+    // Like SetFileName, with the choice of mode. ReadOnly never creates a container.
+    void Open(const std::string& path, TQDBOpenMode mode = TQDBOpenMode::ReadWrite);
+    // Full path of the open container, or empty.
+    const std::string& FileName() const;
+    bool IsOpen() const;
+    bool ReadOnly() const;
+    // Writes the index and, when anything changed since the open or the last commit,
+    // assembles the container, then releases everything. The engine is closed afterwards
+    // even when this throws (the container then keeps its last committed state).
+    void Close();
+    // Makes every change so far durable while the database stays open: the container is
+    // replaced atomically by one holding the current state. Does nothing when nothing
+    // changed. Throws EQDBReadOnly on a read-only database.
+    void Commit();
+
+    // --- password ---
+
+    TQDBPasswordRequest OnDemandPassword;
+    // At most 255 characters (else EQDBInvalidPW); takes effect at the next commit or
+    // close; empty removes the protection then. Forgotten at every close.
+    void SetPassword(const std::string& password);
+    const std::string& Password() const;
+
+    // --- items ---
+
+    // Adds an item under a new key; it becomes the current item. EQDBIndexError
+    // "Duplicate keys are not allowed" when the key is present.
+    void AddItem(std::string_view bytes, const std::string& key);
+    // Makes the item with this key current and returns true; false changes nothing.
+    bool FindKey(const std::string& key);
+    // Makes the item at `position` (0 .. ItemCount() - 1) current.
+    void SetItemIndex(int position);
+    int ItemIndex() const;
+    // Key of the current item (empty when there are no items).
+    const std::string& CurrentKey() const;
+    int ItemCount() const;
+    // The current item's plain bytes.
+    void GetItem(std::string& out);
+    std::string GetItem();
+    // Replaces the current item's bytes; the key stays. The new payload is written before
+    // the entry points at it, so a failed write leaves the old item intact.
+    void ChangeItem(std::string_view bytes);
+    // Deletes the current item; the one before it becomes current (position 0 stays 0).
+    void DeleteItem();
+    // Every ordinary key in ascending order.
+    void GetKeyList(std::vector<std::string>& out);
+    std::vector<std::string> GetKeyList();
+    // Stores every item compressed from now on and packs the data section (no gaps).
+    void CompressAll();
+    // Writes the index working file now, if anything changed; the container is untouched.
+    void SaveIndex();
+
+    // --- settings and diagnostics ---
+
+    // Whether new and changed items are stored compressed (off until CompressAll).
+    bool Compression() const;
+    void SetCompression(bool on);
+    bool CaseSensitive() const;
+    // Capacity of the item cache in bytes (65536 by default).
+    size_t CacheSize() const;
+    void SetCacheSize(size_t bytes);
+    TQDBCacheStats CacheStats() const;
+    // Entries as stored: internal ones and ordinary ones, each in ascending key order.
+    std::vector<TQDBEntryInfo> InternalEntries() const;
+    std::vector<TQDBEntryInfo> OrdinaryEntries() const;
+    // Called by long operations now and then (may be empty).
+    void SetPump(std::function<void()> pump);
+
+  private:
+    class TImpl;
+    std::unique_ptr<TImpl> impl_;
+};
