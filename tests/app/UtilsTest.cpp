@@ -1,0 +1,67 @@
+#include "app/Utils.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TempDir.h"
+
+TEST(Utils, TextRoutines) {
+    EXPECT_EQ(ReplaceAll("a$Xb$X", "$X", "1"), "a1b1");
+    EXPECT_EQ(ReplaceAll("x", "x", "xx"), "xx");
+    EXPECT_EQ(ReplaceAll("abc", "", "z"), "abc");
+    EXPECT_EQ(LastCharPos('.', "a.b.c"), 4u);
+    EXPECT_EQ(LastCharPos('.', "abc"), 0u);
+    EXPECT_EQ(RemoveExtension("Sent Items.prm"), "Sent Items");
+    EXPECT_EQ(ChangeFileExtension("a.b.c", "d"), "a.b.d");
+    EXPECT_EQ(ChangeFileExtension("abc", "d"), "abc");
+    EXPECT_EQ(AddTrailingBackslash(""), "");
+    EXPECT_EQ(AddTrailingBackslash("/a"), "/a/");
+    EXPECT_EQ(AddTrailingBackslash("/a/"), "/a/");
+    EXPECT_EQ(RemoveTrailingBackslash("/a/"), "/a");
+    EXPECT_EQ(RemoveTrailingBackslash("/a"), "/a");
+    EXPECT_EQ(StripFirstAmpersand("&Save && go"), "Save && go");
+    EXPECT_TRUE(ContainsText("LEE", "Ann Lee", false));
+    EXPECT_FALSE(ContainsText("LEE", "Ann Lee", true));
+}
+
+TEST(Utils, AddressParts) {
+    struct Case {
+        std::string text, name, email;
+    };
+    const Case cases[] = {
+        {"Ann Lee <ann>", "Ann Lee", "ann"},
+        {"ann", "ann", "ann"},
+        {"<ann@x>", "", "ann@x"},
+        {"Ann <", "Ann", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayNameOfAddress(c.text), c.name) << c.text;
+        EXPECT_EQ(EmailOfAddress(c.text), c.email) << c.text;
+    }
+}
+
+TEST(Utils, StrToIntOrTakesOnlyWholeDecimals) {
+    struct Case {
+        std::string text;
+        int expected;
+    };
+    const Case cases[] = {{"42", 42}, {"-7", -7}, {"+3", 3},           {"", 99},
+                          {"4x", 99}, {" 4", 99}, {"99999999999", 99}, {"-", 99}};
+    for (const auto& c : cases) EXPECT_EQ(StrToIntOr(c.text, 99), c.expected) << c.text;
+}
+
+TEST(Utils, FileRoutines) {
+    TempDir dir;
+    EXPECT_EQ(GetFileSizeOf(dir.file("none")), -1);
+    WriteTestFile(dir.file("f"), "12345");
+    EXPECT_EQ(GetFileSizeOf(dir.file("f")), 5);
+    EXPECT_TRUE(FolderExists(dir.path()));
+    EXPECT_FALSE(FolderExists(dir.file("f")));
+    EXPECT_TRUE(CanCreateFile(dir.file("f")));
+    EXPECT_EQ(GetFileSizeOf(dir.file("f")), 0);
+    EXPECT_FALSE(CanCreateFile(dir.file("no/such/f")));
+
+    std::string name = MakeUniqueFileName(dir.path(), "sig", "txt");
+    EXPECT_EQ(name.rfind(dir.path() + "/sig", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".txt");
+    EXPECT_FALSE(FileExists(name));
+}
