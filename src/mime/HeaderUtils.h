@@ -1,0 +1,68 @@
+// Stateless text functions over the header fields of Internet messages.
+// Texts are byte strings; only DecodeEncodedWords converts (to UTF-8).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "mime/TZavMsg.h"
+
+// Removes every character of code 32 or less from both ends.
+std::string Trim(std::string_view text);
+std::string UpperCase(std::string_view text);
+std::string LowerCase(std::string_view text);
+
+// Finds the header `name` (upper case with its colon, "SUBJECT:") in the header block
+// of `lines` (leading empty lines skipped, the block ends at the first empty line).
+// `line` receives the whole header line with its continuation lines unfolded: each
+// continuation is trimmed and joined with one blank. Returns false when not found.
+bool FindHeader(std::string_view name, const std::vector<std::string_view>& lines,
+                std::string& line);
+bool FindHeader(std::string_view name, const TLines& lines, std::string& line);
+
+// The value after `word` ("CONTENT-TYPE:", "NAME", "FILENAME") in a header line, trimmed,
+// ending at the first ";". For structured fields (Content-Type, Content-Disposition).
+std::string GetHeaderParam(std::string_view word, std::string_view line);
+// The whole unstructured value after the header name (Subject, From, ...), trimmed;
+// a ";" stays in it.
+std::string GetHeaderValue(std::string_view line);
+// A parameter of a structured field: `name` ("filename", "boundary") matched without
+// regard to case as a whole parameter name, quoted values unquoted, RFC 2231 forms
+// (name*=charset''%xx, continuations name*0=, name*1*=) joined and converted to UTF-8.
+// Returns false when the parameter is absent.
+bool GetStructuredParam(std::string_view line, std::string_view name, std::string& value);
+
+// Drops the header block and the blank lines after it.
+void RemoveHeaderLines(TLines& lines);
+
+// "--" + the boundary of a Content-Type line. A line without a usable boundary gives a
+// value no body line can equal.
+std::string ExtractBoundary(std::string_view line);
+
+std::string StripQuotes(std::string_view text);
+std::string RemoveChar(std::string_view text, char c);
+
+// Decodes RFC 2047 encoded words ("=?charset?Q|B?text?=") into UTF-8, dropping white
+// space between two adjacent encoded words. Bytes outside encoded words that are not
+// valid UTF-8 are read as Windows-1252.
+std::string DecodeEncodedWords(std::string_view value);
+
+std::string ExtractAddress(std::string_view text, bool brackets);
+std::string ExtractDisplayName(std::string_view text, bool quotes);
+// Lower-case bare addresses of a comma-separated list (empty items kept).
+std::vector<std::string> ParseAddressList(std::string_view list);
+// '"Name" <addr>' items joined with ", ".
+std::string FormatAddressList(std::string_view list);
+
+// "<ZAV.yyyy.mm.dd.xxxxxxxx@host>" with 8 random letters a-t from a real random source,
+// so two ids made in the same millisecond differ.
+std::string GenerateMessageId(std::string_view host);
+// "--_ZAV_bound_" + 12 random letters a-y.
+std::string GenerateBoundary();
+// A path in the temporary folder ($TMPDIR or /tmp) of a file that does not exist.
+std::string MakeTempFileName();
+
+bool IsIPAddress(std::string_view host);
+// Word `number` (from 1) of a reply line as an integer, or `def`.
+int GetWordAsInt(std::string_view line, int number, int def);
