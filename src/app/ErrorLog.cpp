@@ -3,19 +3,30 @@
 #include <atomic>
 #include <iostream>
 
+#include "app/Locations.h"
+#include "app/LogFile.h"
+#include "app/Options.h"
+
 namespace {
 std::atomic<IErrorSink*> g_sink{nullptr};
 }
 
 IErrorSink* SetErrorSink(IErrorSink* sink) { return g_sink.exchange(sink); }
 
-void ReportError(const std::string& text, bool silent) {
-    if (silent) return;
+void ShowErrorWithoutLogging(const std::string& text) {
     if (IErrorSink* sink = g_sink.load()) {
         sink->ShowError(text);
     } else {
         std::cerr << text << '\n';
     }
+}
+
+void ReportError(const std::string& text, bool silent) {
+    if (silent) return;
+    ShowErrorWithoutLogging(text);
+    const DataLocations& loc = Locations();
+    if (loc.OptionsFile.empty() || !ReadOption(opt::LogErrors)) return;
+    AppendToLogFile(loc.ErrorLogFile, SplitLines(text));
 }
 
 std::string QuoteFailure(const std::string& text) {

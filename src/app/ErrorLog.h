@@ -17,9 +17,15 @@ class IErrorSink {
 // Installs `sink` (not owned; nullptr restores standard error) and returns the previous one.
 IErrorSink* SetErrorSink(IErrorSink* sink);
 
-// Shows `text` through the installed sink and, when the user logs errors, appends it
-// to the error log. A silent report does nothing at all.
+// Shows `text` through the installed sink and, after it has been seen, appends it as
+// one entry to Locations().ErrorLogFile when the options file has "Logging"/"LogErrors"
+// set (nothing is logged before the locations are set). A silent report does nothing
+// at all.
 void ReportError(const std::string& text, bool silent = false);
+
+// Shows `text` through the installed sink and never logs it: for a failure of the
+// log itself.
+void ShowErrorWithoutLogging(const std::string& text);
 
 // A failure's own text as reports quote it: in single quotes, an embedded single
 // quote doubled.
