@@ -1,0 +1,47 @@
+// Routines on the contacts of one group file. Each opens the file, works and saves it;
+// no contact is held in memory. Refusals and failures are reported through ReportError
+// and give false. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "personal/CompositionRequest.h"
+
+class IPrompter;
+class IShell;
+
+// What AddContactDirect does when the group already has a contact of that name.
+enum class DuplicateContact {
+    Ask,   // ask whether to replace the stored contact
+    Skip,  // leave the stored contact and add nothing (several senders added at once)
+};
+
+// Contact names of a group file in file order; a missing file gives none.
+std::vector<std::string> ContactNames(const std::string& groupFile);
+
+// Stores a new contact of `name` and `address`. A name in use in the group is asked about
+// (through `prompter`) or skipped, never overwritten unasked. Returns true when stored.
+bool AddContactDirect(const std::string& groupFile, const std::string& name,
+                      const std::string& address, IPrompter& prompter,
+                      DuplicateContact onDuplicate = DuplicateContact::Ask);
+// Renames the contact's section (found without regard to case); refuses an empty or
+// unusable name and a name another contact of the group has.
+bool RenameContact(const std::string& groupFile, const std::string& oldName,
+                   const std::string& newName);
+bool DeleteContact(const std::string& groupFile, const std::string& name);
+
+// The names the contact pane lists for a group: sorted without regard to case, leaving
+// out contacts whose "ShowOnContactPane" is false.
+std::vector<std::string> ContactPaneNames(const std::string& groupFile);
+
+// Opens the contact's home page through `shell`; a contact without one is reported.
+bool VisitContactHomePage(const std::string& groupFile, const std::string& name, IShell& shell);
+
+// A new message to the contact: To is `address` when given, else the contact's Email;
+// the contact's account and signature come along.
+cCompositionRequest MailToContact(const std::string& groupFile, const std::string& name,
+                                  const std::string& address);
+// A new message to every contact of the group: their Emails in file order joined by ","
+// (a contact without an address gives an empty item).
+cCompositionRequest MailToGroup(const std::string& groupFile);

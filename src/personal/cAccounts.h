@@ -1,0 +1,83 @@
+// Mail accounts: one section per account in the accounts file, the section name being
+// the account name; the options file names the default account.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class IniFile;
+
+// One account as the accounts file holds it. Passwords are clear text here; the file
+// keeps them scrambled.
+struct cAccount {
+    std::string AccountName;  // the section name
+    std::string Name;         // the user's display name
+    std::string Email;
+    std::string ReplyAddress;
+    std::string Organization;
+    std::string POP3Server;
+    std::string SMTPServer;
+    std::string UserID;
+    std::string Password;          // empty: the fetch run asks each time
+    std::string POP3Port = "110";  // kept as typed; see POP3PortNumber
+    std::string SMTPPort = "25";
+    bool LeaveMailOnServer = false;
+    bool DoNotCheckMail = false;  // left out when all accounts are checked
+    std::string SignatureToUse;   // empty: the default signature
+    int POP3Security = 0;         // 0 none, 1 STLS, 2 TLS from the start
+    int SMTPSecurity = 0;         // 0 none, 1 STARTTLS, 2 TLS from the start
+    bool SMTPAuth = false;
+    std::string SMTPUserID;  // empty: UserID and Password serve for SMTP too
+    std::string SMTPPassword;
+    std::string TrustedCAFile;  // an extra CA certificate to trust
+
+    // The ports as numbers; a value that is not a number gives 110 and 25.
+    int POP3PortNumber() const;
+    int SMTPPortNumber() const;
+};
+
+// Reads the account `name`; a missing key reads as its default. "DoNotCheckMail" (and
+// every boolean) is true for any non-zero number, "-1" included.
+cAccount ReadAccount(const IniFile& ini, const std::string& name);
+// Writes every key of the account into its section (passwords scrambled, texts kept on
+// one line). The caller saves `ini`.
+void WriteAccount(IniFile& ini, const cAccount& account);
+
+// Nothing is held in memory: every call reads or writes the files. Refusals and failures
+// are reported through ReportError and give false. Main thread only.
+class cAccounts {
+  public:
+    cAccounts(std::string accountsFile, std::string optionsFile);
+
+    // Account names in file order.
+    std::vector<std::string> Names() const;
+    bool Exists(const std::string& name) const;
+    cAccount Read(const std::string& name) const;
+
+    // Stores a new account under account.AccountName; a name already in use (in any
+    // letter case) is refused with "An account with the same name already exists!".
+    // With `makeDefault` it becomes the default account.
+    bool AddAccount(const cAccount& account, bool makeDefault);
+    // Rewrites an existing account's keys (the properties dialog).
+    bool UpdateAccount(const cAccount& account);
+    // Erases the account; the default account setting is left as it is.
+    bool DeleteAccount(const std::string& name);
+    // Renames the account at `index` (file order), keeping the default account's name in
+    // step; an empty or unusable name, or one another account has, is refused.
+    bool RenameAccount(size_t index, const std::string& newName);
+    // Writes "DoNotCheckMail" as the account list does: "-1" for true, "0" for false.
+    bool SetDoNotCheckMail(const std::string& name, bool doNotCheck);
+
+    // "Accounts"/"DefaultAccount" of the options file; empty when missing. It may name
+    // an account that no longer exists.
+    std::string GetDefaultAccount() const;
+    void SetDefaultAccount(const std::string& name);
+    // The default account when it exists, else the first account, else empty.
+    std::string EffectiveDefaultAccount() const;
+    // The account's "SignatureToUse"; empty when missing.
+    std::string GetAccountSignature(const std::string& name) const;
+
+  private:
+    std::string accountsFile_;
+    std::string optionsFile_;
+};

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "app/AtomicFile.h"
+#include "app/IniFile.h"
+#include "personal/PersonalTestSupport.h"
+#include "personal/cAccounts.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct AccountsFixture : ::testing::Test {
+    TempDir dir;
+    cAccounts accounts{dir.file("PR35_Accounts.ini"), dir.file("PR35_Options.ini")};
+
+    cAccount Make(const std::string& name) {
+        cAccount a;
+        a.AccountName = name;
+        a.Email = name + "@example.org";
+        return a;
+    }
+};
+
+TEST_F(AccountsFixture, ListsInFileOrderAndReadsMinusOneAsTrue) {
+    WriteTestFile(dir.file("PR35_Accounts.ini"),
+                  "[Work]\r\nDoNotCheckMail=-1\r\nPOP3Port=abc\r\n"
+                  "[Home]\r\nDoNotCheckMail=0\r\nPOP3Port=995\r\n[Club]\r\n");
+    EXPECT_EQ(accounts.Names(), (std::vector<std::string>{"Work", "Home", "Club"}));
+    struct Case {
+        const char* name;
+        bool doNotCheck;
+        int pop3Port;
+    } cases[] = {{"Work", true, 110}, {"Home", false, 995}, {"Club", false, 110}};
+    for (const auto& c : cases) {
+        cAccount a = accounts.Read(c.name);
+        EXPECT_EQ(a.DoNotCheckMail, c.doNotCheck) << c.name;
+        EXPECT_EQ(a.POP3PortNumber(), c.pop3Port) << c.name;
+        EXPECT_EQ(a.SMTPPortNumber(), 25) << c.name;
+    }
+    ASSERT_TRUE(accounts.SetDoNotCheckMail("Home", true));
+    EXPECT_EQ(IniFile(dir.file("PR35_Accounts.ini")).ReadString("Home", "DoNotCheckMail", ""),
+              "-1");
+}
+
+TEST_F(AccountsFixture, EveryKeySurvivesAndPasswordsAreStoredScrambled) {
+    cAccount a = Make("Main");
+    a.Name = "Ann Lee";
+    a.ReplyAddress = "reply@example.org";
+    a.Organization = " Leading blank";
+    a.POP3Server = "pop.example.org";
+    a.SMTPServer = "smtp.example.org";
+    a.UserID = "ann";
+    a.Password = std::string("\x01\x02 secret\xff", 10);
+    a.SMTPPassword = "other";
+    a.POP3Port = "995";
+    a.LeaveMailOnServer = true;
+    a.SignatureToUse = "Formal";
+    a.POP3Security = 2;
+    a.SMTPSecurity = 1;
+    a.SMTPAuth = true;
+    a.SMTPUserID = "ann-smtp";
+    a.TrustedCAFile = "/etc/ca.pem";
+    ASSERT_TRUE(accounts.AddAccount(a, false));
+
+    std::string stored = ReadWholeFile(dir.file("PR35_Accounts.ini"));
+    EXPECT_EQ(stored.find("secret"), std::string::npos);
+    EXPECT_EQ(stored.find("SMTPPassword=other"), std::string::npos);
+    cAccount b = accounts.Read("main");
+    EXPECT_EQ(b.Password, a.Password);
+    EXPECT_EQ(b.SMTPPassword, a.SMTPPassword);
+    EXPECT_EQ(b.Organization, a.Organization);
+    EXPECT_EQ(b.POP3PortNumber(), 995);
+    EXPECT_TRUE(b.LeaveMailOnServer && b.SMTPAuth);
+    EXPECT_EQ(b.POP3Security, 2);
+    EXPECT_EQ(b.SMTPSecurity, 1);
+    EXPECT_EQ(b.SMTPUserID, "ann-smtp");
+    EXPECT_EQ(b.TrustedCAFile, "/etc/ca.pem");
+    EXPECT_EQ(accounts.GetAccountSignature("Main"), "Formal");
+    EXPECT_EQ(accounts.GetAccountSignature("Missing"), "");
+}
+
+TEST_F(AccountsFixture, DefaultAccountFollowsAddRenameAndDelete) {
+    ASSERT_TRUE(accounts.AddAccount(Make("First"), true));
+    ASSERT_TRUE(accounts.AddAccount(Make("Second"), true));
+    EXPECT_EQ(accounts.GetDefaultAccount(), "Second");
+
+    ASSERT_TRUE(accounts.RenameAccount(0, "Renamed first"));
+    EXPECT_EQ(accounts.GetDefaultAccount(), "Second");
+    ASSERT_TRUE(accounts.RenameAccount(1, "Main"));
+    EXPECT_EQ(accounts.GetDefaultAccount(), "Main");
+    EXPECT_EQ(accounts.Names(), (std::vector<std::string>{"Renamed first", "Main"}));
+    EXPECT_EQ(accounts.Read("Main").Email, "Second@example.org");
+
+    ASSERT_TRUE(accounts.DeleteAccount("Main"));
+    EXPECT_EQ(accounts.GetDefaultAccount(), "Main");  // kept, naming a missing account
+    EXPECT_EQ(accounts.EffectiveDefaultAccount(), "Renamed first");
+}
+
+TEST_F(AccountsFixture, RefusesDuplicateAndUnusableNames) {
+    ASSERT_TRUE(accounts.AddAccount(Make("Work"), false));
+    ASSERT_TRUE(accounts.AddAccount(Make("Home"), false));
+    CollectedErrors errors;
+    EXPECT_FALSE(accounts.AddAccount(Make("WORK"), false));
+    EXPECT_EQ(errors.texts.back(), "An account with the same name already exists!");
+    for (const char* bad : {"", "  ", "Home", "a[b", "a]b", "two\nlines"}) {
+        EXPECT_FALSE(accounts.RenameAccount(0, bad)) << bad;
+    }
+    EXPECT_EQ(errors.texts.size(), 7u);
+    EXPECT_TRUE(accounts.RenameAccount(0, "WORK"));  // its own name in other letters
+    EXPECT_EQ(accounts.Names(), (std::vector<std::string>{"WORK", "Home"}));
+}
+
+}  // namespace

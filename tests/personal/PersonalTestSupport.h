@@ -1,0 +1,38 @@
+// Fixtures shared by the tests of accounts, contacts, signatures, templates and rules.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/Desktop.h"
+#include "app/ErrorLog.h"
+
+// Collects every ReportError text while it lives.
+class CollectedErrors : public IErrorSink {
+  public:
+    CollectedErrors() : previous_(SetErrorSink(this)) {}
+    ~CollectedErrors() override { SetErrorSink(previous_); }
+    void ShowError(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+
+  private:
+    IErrorSink* previous_;
+};
+
+// Answers every box with `answer` and records what was asked.
+class RecordingPrompter : public IPrompter {
+  public:
+    explicit RecordingPrompter(PromptAnswer answer = PromptAnswer::Ok) : answer_(answer) {}
+    PromptAnswer Ask(const std::string& caption, const std::string& text, PromptButtons,
+                     PromptIcon) override {
+        asked.push_back(caption + ": " + text);
+        return answer_;
+    }
+    bool AskText(const std::string&, const std::string&, std::string&, bool) override {
+        return false;
+    }
+    std::vector<std::string> asked;
+
+  private:
+    PromptAnswer answer_;
+};
