@@ -87,7 +87,7 @@ class TQDB {
     void Close();
     // Makes every change so far durable while the database stays open: the container is
     // replaced atomically by one holding the current state. Does nothing when nothing
-    // changed. Throws EQDBReadOnly on a read-only database.
+    // changed, and on a read-only database (which cannot have changed).
     void Commit();
 
     // --- password ---

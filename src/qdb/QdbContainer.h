@@ -1,0 +1,40 @@
+// Conversion between a container file and the two working files of an open database.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "qdb/QdbFiles.h"
+
+// Bytes of one copy piece for a section of this length (the length, clamped to 1024 to
+// 524288). Enciphered sections are enciphered piece by piece, so this is part of the format.
+size_t SectionPieceSize(int64_t sectionLength);
+
+// The 21 bytes of a container without items.
+std::string EmptyContainerBytes();
+// Writes a new empty container at `path` atomically. Throws EQDBFileError.
+void CreateEmptyContainer(const std::string& path);
+
+struct TSplitContainer {
+    TFd Data;  // the data section, plain
+    int64_t DataSize = 0;
+    TFd Index;  // the index section, plain
+    int64_t IndexSize = 0;
+    bool Protected = false;
+};
+
+// Checks the container at `path` and copies its sections into new working files. When
+// it has a password block and `password` is empty, `askPassword` is called once to fill
+// it. Throws EQDBFileError (bad tags, lengths past the end, unreadable file),
+// EQDBInvalidPW (wrong or empty password) or EQDBIndexError (no working file); nothing
+// it created survives a failure.
+TSplitContainer SplitContainer(const std::string& path, std::string& password,
+                               const std::function<void(std::string&)>& askPassword);
+
+// Writes a new container from the working files into a file beside `path` (created
+// exclusively, flushed) and renames it over `path` in one step; enciphers the sections
+// when `password` is not empty. On failure the old container is untouched and the new
+// file is removed. Throws EQDBFileError.
+void AssembleContainer(const std::string& path, const std::string& password, int dataFd,
+                       int64_t dataSize, int indexFd, int64_t indexSize);
