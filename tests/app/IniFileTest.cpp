@@ -37,3 +37,53 @@ TEST(IniFile, WritesAtomicallyAndRenamesSections) {
     EXPECT_EQ(again.ReadSections(), (std::vector<std::string>{"First", "Renamed"}));
     EXPECT_TRUE(again.ReadBool("renamed", "flag", false));
 }
+
+TEST(IniFile, ConventionsTable) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* line;  // the key line as stored under [S]
+        const char* asString;
+        long long asInteger;  // default 77
+        bool asBool;          // default false
+    };
+    const Case cases[] = {
+        {"one is true", "K=1", "1", 1, true},
+        {"zero is false", "K=0", "0", 0, false},
+        {"any non-zero is true", "K=-3", "-3", -3, true},
+        {"not a number gives the default", "K=yes", "yes", 77, false},
+        {"empty value", "K=", "", 77, false},
+        {"blanks are trimmed", "K =  12  ", "12", 12, true},
+        {"quoted number", "K=\"4\"", "4", 4, true},
+        {"quotes keep blanks", "K=\" a \"", " a ", 77, false},
+        {"one pair of quotes only", "K=\"\"x\"\"", "\"x\"", 77, false},
+        {"key matched without case", "k=5", "5", 5, true},
+        {"equals inside the value", "K=a=b", "a=b", 77, false},
+        {"comment is no key", ";K=1", "def", 77, false},
+    };
+    for (const auto& c : cases) {
+        WriteTestFile(dir.file("t.ini"), std::string("[s]\r\n") + c.line + "\r\n");
+        IniFile ini(dir.file("t.ini"));
+        EXPECT_EQ(ini.ReadString("S", "K", "def"), c.asString) << c.name;
+        EXPECT_EQ(ini.ReadInteger("S", "K", 77), c.asInteger) << c.name;
+        EXPECT_EQ(ini.ReadBool("S", "K", false), c.asBool) << c.name;
+        EXPECT_EQ(ini.ReadString("S", "Other", "def"), "def") << c.name;
+    }
+}
+
+TEST(IniFile, SectionListsHaveNoLimitAndErasingDropsTheWholeSection) {
+    TempDir dir;
+    const std::string path = dir.file("big.ini");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "[Section number " + std::to_string(i) + "]\r\nK=v\r\n";
+    text += "[Last]\r\nValue=" + std::string(20000, 'v') + "\r\n";
+    WriteTestFile(path, text);
+    IniFile ini(path);
+    auto names = ini.ReadSections();
+    ASSERT_EQ(names.size(), 3001u);
+    EXPECT_EQ(names.back(), "Last");
+    EXPECT_EQ(ini.ReadString("last", "value", "").size(), 20000u);
+    ini.EraseSection("SECTION NUMBER 1");
+    EXPECT_FALSE(ini.SectionExists("Section number 1"));
+    EXPECT_EQ(ini.ReadSections().size(), 3000u);
+}

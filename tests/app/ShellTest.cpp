@@ -1,0 +1,62 @@
+#include "app/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Desktop.h"
+#include "app/Locations.h"
+#include "support/TempDir.h"
+
+namespace {
+
+// Records what would have been handed to the desktop.
+class RecordingShell : public IShell {
+  public:
+    RecordingShell() { previous_ = SetShell(this); }
+    ~RecordingShell() override { SetShell(previous_); }
+    void PlaySoundFile(const std::string& file) override { calls.push_back("play " + file); }
+    void OpenWithDefaultHandler(const std::string& a) override { calls.push_back("open " + a); }
+    void StartProgram(const std::string& p, const std::vector<std::string>& args) override {
+        std::string call = "start " + p;
+        for (const auto& a : args) call += " [" + a + "]";
+        calls.push_back(call);
+    }
+    std::vector<std::string> calls;
+
+  private:
+    IShell* previous_;
+};
+
+}  // namespace
+
+TEST(Shell, UrlsGoToTheChosenBrowserOrTheDefaultHandler) {
+    TempDir dir;
+    SetLocations(MakeLocations(dir.path()));
+    RecordingShell shell;
+    OpenURL("http://a.example/?q=1;rm");
+    WriteTestFile(Locations().OptionsFile,
+                  "[Options]\r\nAdvanced_UseCostumBrowser=1\r\nAdvanced_Browser=/usr/bin/b\r\n");
+    OpenURL("http://a.example/?q=1;rm");
+    EXPECT_EQ(shell.calls,
+              (std::vector<std::string>{"open http://a.example/?q=1;rm",
+                                        "start /usr/bin/b [http://a.example/?q=1;rm]"}));
+    SetLocations({});
+}
+
+TEST(Shell, EventSoundsExpandTheProgramFolderOnlyWhenReadFromOptions) {
+    TempDir dir;
+    SetLocations(MakeLocations(dir.path()));
+    WriteTestFile(Locations().OptionsFile, "[Sounds]\r\nNewMailSound=$APPDIR/sounds/new.wav\r\n");
+    RecordingShell shell;
+    PlayEventSound("NewMailSound", false);
+    PlayEventSound("MailErrorSound", false);  // not set: nothing is played
+    PlayEventSound("$APPDIR/rule.wav", true);
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"play " + dir.path() + "/sounds/new.wav",
+                                                     "play $APPDIR/rule.wav"}));
+    SetLocations({});
+}
+
+TEST(Shell, NodeNearAnIndexStaysInsideTheList) {
+    EXPECT_EQ(NodeIndexNear(10, 3), 2);
+    EXPECT_EQ(NodeIndexNear(1, 3), 1);
+    EXPECT_EQ(NodeIndexNear(0, 0), -1);
+}
