@@ -1,0 +1,153 @@
+// The data module: the one owner of open mailboxes and every operation on messages.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/Desktop.h"
+#include "store/cPR3Message.h"
+#include "store/cRefList.h"
+
+class TFolderTree;
+class IStoreView;
+
+// An operation reached a mailbox that is in the middle of a long operation (compressing,
+// emptying, writing back). The operation is refused and reported; nothing changed.
+class EMailboxBusy : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether an operation makes the mailbox durable (the engine's Commit) before it returns.
+// A commit rewrites the whole mailbox file, so a fetch stores with Later and commits
+// every mailbox it wrote once, before the server deletes anything.
+enum class TCommit { Now, Later };
+
+// Mailboxes are opened by path and shared: every OpenMailbox is matched by one
+// CloseMailbox, and a file is written back when its last user closes it (or on a forced
+// close). Engines are shared pointers, so a forced close never frees an engine that a
+// caller still holds: that caller's later operations fail with the engine's "no file
+// assigned" error and are reported like any other failure.
+//
+// Every operation catches its failures and reports them through ReportError with its
+// fixed text; the result says whether it succeeded. A key that is not found is not a
+// failure to report: fetch, modify and delete then return false silently.
+//
+// One operation at a time per engine: while a long operation runs, the pump may let a
+// window event in; an operation it starts on the same engine is refused with
+// EMailboxBusy. Work that can wait goes through WhenIdle.
+class TDataMain {
+  public:
+    // `prompter` (not owned, may be null: every prompt is then cancelled) asks for
+    // mailbox passwords and confirmations.
+    explicit TDataMain(IPrompter* prompter = nullptr);
+    // Closes every open mailbox, writing it back.
+    ~TDataMain();
+    TDataMain(const TDataMain&) = delete;
+    TDataMain& operator=(const TDataMain&) = delete;
+
+    // Not owned; null detaches. The tree receives unread counts, the view row changes.
+    void SetView(IStoreView* view) { view_ = view; }
+    void SetFolderTree(TFolderTree* tree) { tree_ = tree; }
+    void SetPrompter(IPrompter* prompter) { prompter_ = prompter; }
+    // Handed to every engine for its long operations.
+    void SetPump(Pump pump) { pump_ = std::move(pump); }
+
+    // --- open mailboxes ---
+
+    // Opens the file (creating an empty mailbox when none exists) or shares the engine
+    // already open for exactly this path. On failure reports the engine's text and
+    // leaves `engine` empty.
+    bool OpenMailbox(const std::string& path, const std::string& label, TQDBRef& engine);
+    // Gives up one use; at the last use (or with `force`) writes the file back and drops
+    // the entry. An engine with no entry does nothing (`closed` false).
+    bool CloseMailbox(const TQDBRef& engine, bool force = false, bool* closed = nullptr);
+    void CloseAllMailboxes();
+    bool SetCurrentMailbox(const std::string& path);
+    bool CloseCurrentMailbox();
+    std::string CurrentMailboxFile() const;
+    const TQDBRef& CurrentMailbox() const { return current_; }
+    // Number of opens not yet closed for exactly this path (0: not open).
+    int OpenCount(const std::string& path) const;
+    // True when the file is open other than once as the current mailbox: such a mailbox
+    // must not be renamed, moved or deleted.
+    bool IsOpenElsewhere(const std::string& path) const;
+    // Makes everything stored so far durable while the mailbox stays open.
+    bool CommitMailbox(TQDB& engine);
+
+    // --- messages ---
+
+    // `wanted` when it is free, else prefix + a random number not in use.
+    std::string GenerateMessageKey(TQDB& engine, const std::string& prefix,
+                                   const std::string& wanted);
+    // Stores `rec`; `keyUsed` (may be null) receives its key. An unread message raises
+    // its mailbox node's counter; a message stored in the current mailbox gets its row.
+    bool AddMessage(TQDB& engine, const cPR3Message& rec, const std::string& wanted,
+                    std::string* keyUsed = nullptr, TCommit commit = TCommit::Now);
+    // By key (`position` -1) or by position. `rec` is initialized first.
+    bool FetchMessage(TQDB& engine, const std::string& key, int position, bool full,
+                      cPR3Message& rec);
+    bool ModifyMessage(TQDB& engine, const std::string& key, bool refresh, const cPR3Message& rec);
+    // An unread message lowers its mailbox node's counter.
+    bool DeleteMessage(TQDB& engine, const std::string& key, TCommit commit = TCommit::Later);
+    // Deletes every key it finds, then commits once.
+    bool DeleteMessages(TQDB& engine, const std::vector<std::string>& keys);
+    // Copies (or moves) one message; it keeps its key unless the target uses it.
+    bool MoveMessages(TQDB& source, TQDB& target, bool refresh, bool move, const std::string& key,
+                      TCommit commit = TCommit::Now);
+    // MoveMessages for several keys, with one commit of both mailboxes at the end.
+    bool MoveMessageBatch(TQDB& source, TQDB& target, bool refresh, bool move,
+                          const std::vector<std::string>& keys);
+    bool MoveSingleMessage(const std::string& sourcePath, const std::string& targetPath, bool move,
+                           const std::string& key);
+    // Deletes every message, packs the file and sets the node's counter to 0.
+    void EmptyMailbox(TQDB& engine);
+    // The engine's password callback: asks through the prompter; Cancel leaves it empty.
+    void AskMailboxPassword(TQDB& engine, std::string& password);
+
+    // --- main window commands on the current mailbox ---
+
+    // Sets (empty: removes) the password; it takes effect when the mailbox is written.
+    bool SetCurrentMailboxPassword(const std::string& password);
+    bool CompressCurrentMailbox();
+    // Asks first; empties the current mailbox on Yes.
+    bool EmptyCurrentMailbox();
+
+    // --- one operation at a time ---
+
+    // True while a long operation runs on any engine.
+    bool Busy() const { return !busy_.empty(); }
+    // Runs `work` now when nothing is busy, else as soon as the last long operation ends.
+    void WhenIdle(std::function<void()> work);
+
+  private:
+    class BusyScope;
+    class PumpScope;
+    struct BusyEntry {
+        const TQDB* engine;
+        int pumpDepth;  // pump depth when the operation started
+    };
+    void EnsureIdle(const TQDB& engine) const;
+    void RunIdleWork();
+    void InstallPump(TQDB& engine);
+    void AdjustUnread(const std::string& path, int delta, bool show);
+    bool IsCurrent(const TQDB& engine) const;
+    bool IsUnread(TQDB& engine);
+    bool CloseEngine(const TQDBRef& engine);
+    bool CommitBoth(TQDB& source, TQDB& target, bool move);
+
+    IPrompter* prompter_ = nullptr;
+    IStoreView* view_ = nullptr;
+    TFolderTree* tree_ = nullptr;
+    Pump pump_;
+    cRefList refs_;
+    TQDBRef current_;
+    std::vector<BusyEntry> busy_;
+    int pumpDepth_ = 0;
+    std::string opening_;  // path being opened, for the password prompt's caption
+    std::string item_;     // read buffer reused by every fetch
+    std::vector<std::function<void()>> idleWork_;
+};

@@ -1,0 +1,221 @@
+// Message operations of the data module: add, fetch, modify, delete, move, empty.
+#include <random>
+
+#include "app/ErrorLog.h"
+#include "qdb/TQDB.h"
+#include "store/BusyScope.h"
+#include "store/FolderTree.h"
+#include "store/IStoreView.h"
+#include "store/TDataMain.h"
+
+namespace {
+
+constexpr char kMessageKeyPrefix[] = "PR35Msg_";
+constexpr int kKeyRandomRange = 25000;
+
+std::mt19937& KeyGenerator() {
+    // Seeded once from the system's entropy and the clock: two programs started in the
+    // same second still draw different keys.
+    static std::mt19937 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{
+            device(), device(),
+            static_cast<unsigned>(std::random_device{}() ^ static_cast<unsigned>(clock()))};
+        return std::mt19937(seed);
+    }();
+    return generator;
+}
+
+}  // namespace
+
+std::string TDataMain::GenerateMessageKey(TQDB& engine, const std::string& prefix,
+                                          const std::string& wanted) {
+    if (!wanted.empty() && !engine.FindKey(wanted)) return wanted;
+    // A binary search per candidate gives the same key as scanning the whole key list,
+    // without copying every key of a large mailbox for each new message.
+    std::uniform_int_distribution<int> draw(0, kKeyRandomRange - 1);
+    const long long base = static_cast<long long>(draw(KeyGenerator())) + engine.ItemCount();
+    for (long long c = 0;; ++c) {
+        std::string candidate = prefix + std::to_string(base + c);
+        if (!engine.FindKey(candidate)) return candidate;
+    }
+}
+
+bool TDataMain::AddMessage(TQDB& engine, const cPR3Message& rec, const std::string& wanted,
+                           std::string* keyUsed, TCommit commit) {
+    std::string key;
+    try {
+        BusyScope scope(*this, engine);
+        const std::string item = pr3m_SaveToStream(rec);
+        key = GenerateMessageKey(engine, kMessageKeyPrefix, wanted);
+        if (keyUsed) *keyUsed = key;
+        engine.AddItem(item, key);
+    } catch (const std::exception& e) {
+        ReportError(std::string("Error adding message key!\r") + e.what());
+        return false;
+    }
+    if (!rec.IsRead) AdjustUnread(engine.FileName(), 1, true);
+    if (IsCurrent(engine) && view_) view_->MessageAdded(key, rec);
+    // The message is in the mailbox either way; a failed commit is reported on its own.
+    if (commit == TCommit::Now) CommitMailbox(engine);
+    return true;
+}
+
+bool TDataMain::FetchMessage(TQDB& engine, const std::string& key, int position, bool full,
+                             cPR3Message& rec) {
+    try {
+        BusyScope scope(*this, engine);
+        if (position == -1) {
+            if (!engine.FindKey(key)) return false;
+        } else {
+            engine.SetItemIndex(position);
+        }
+        engine.GetItem(item_);
+        pr3m_LoadFromStream(item_, full, rec);
+    } catch (const std::exception&) {
+        ReportError("Error fetching item");
+        return false;
+    }
+    return true;
+}
+
+bool TDataMain::ModifyMessage(TQDB& engine, const std::string& key, bool refresh,
+                              const cPR3Message& rec) {
+    try {
+        BusyScope scope(*this, engine);
+        if (!engine.FindKey(key)) return false;
+        engine.ChangeItem(pr3m_SaveToStream(rec));
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while modifying message!");
+        return false;
+    }
+    if (refresh && IsCurrent(engine) && view_) view_->ReloadMessageList();
+    return true;
+}
+
+bool TDataMain::IsUnread(TQDB& engine) {
+    try {
+        engine.GetItem(item_);
+        cPR3Message rec;
+        pr3m_LoadFromStream(item_, false, rec);
+        return !rec.IsRead;
+    } catch (const EMessageRecord&) {
+        return false;  // an unreadable item was never counted
+    }
+}
+
+bool TDataMain::DeleteMessage(TQDB& engine, const std::string& key, TCommit commit) {
+    bool unread = false;
+    try {
+        BusyScope scope(*this, engine);
+        if (!engine.FindKey(key)) return false;
+        unread = IsUnread(engine);
+        engine.DeleteItem();
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured when deleting an email.");
+        return false;
+    }
+    if (unread) AdjustUnread(engine.FileName(), -1, false);
+    if (commit == TCommit::Now) return CommitMailbox(engine);
+    return true;
+}
+
+bool TDataMain::DeleteMessages(TQDB& engine, const std::vector<std::string>& keys) {
+    bool ok = true;
+    try {
+        BusyScope scope(*this, engine);
+        for (const std::string& key : keys) ok = DeleteMessage(engine, key) && ok;
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured when deleting an email.");
+        return false;
+    }
+    return CommitMailbox(engine) && ok;
+}
+
+bool TDataMain::CommitBoth(TQDB& source, TQDB& target, bool move) {
+    // The target first: a crash between the two commits leaves the message in both
+    // mailboxes, never in neither.
+    if (!CommitMailbox(target)) return false;
+    return !move || &source == &target || CommitMailbox(source);
+}
+
+bool TDataMain::MoveMessages(TQDB& source, TQDB& target, bool refresh, bool move,
+                             const std::string& key, TCommit commit) {
+    bool result = false;
+    try {
+        BusyScope sourceScope(*this, source);
+        BusyScope targetScope(*this, target);
+        cPR3Message rec;
+        if (!FetchMessage(source, key, -1, true, rec)) return false;
+        result = AddMessage(target, rec, key, nullptr, TCommit::Later);
+        if (move) {
+            if (result) result = DeleteMessage(source, key);
+            if (refresh && IsCurrent(source) && view_) view_->ReloadMessageList();
+        }
+        pr3m_Dispose(rec);
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while moving a message.");
+        return false;
+    }
+    if (result && commit == TCommit::Now) result = CommitBoth(source, target, move);
+    return result;
+}
+
+bool TDataMain::MoveMessageBatch(TQDB& source, TQDB& target, bool refresh, bool move,
+                                 const std::vector<std::string>& keys) {
+    bool ok = true;
+    try {
+        BusyScope sourceScope(*this, source);
+        BusyScope targetScope(*this, target);
+        for (const std::string& key : keys) {
+            ok = MoveMessages(source, target, false, move, key, TCommit::Later) && ok;
+        }
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while moving a message.");
+        return false;
+    }
+    if (move && refresh && IsCurrent(source) && view_) view_->ReloadMessageList();
+    return CommitBoth(source, target, move) && ok;
+}
+
+bool TDataMain::MoveSingleMessage(const std::string& sourcePath, const std::string& targetPath,
+                                  bool move, const std::string& key) {
+    bool result = false;
+    try {
+        TQDBRef source;
+        TQDBRef target;
+        if (OpenMailbox(sourcePath, "MoveSingleMessage", source)) {
+            if (OpenMailbox(targetPath, "MoveSingleMessage", target)) {
+                result = MoveMessages(*source, *target, true, move, key);
+                CloseMailbox(target);
+            }
+            CloseMailbox(source);
+        }
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while moving a single message.");
+        return false;
+    }
+    return result;
+}
+
+void TDataMain::EmptyMailbox(TQDB& engine) {
+    try {
+        BusyScope scope(*this, engine);
+        // From the end: every delete is then cheap, and the result is the same.
+        for (int i = engine.ItemCount(); i > 0; --i) {
+            engine.SetItemIndex(i - 1);
+            engine.DeleteItem();
+        }
+        engine.CompressAll();
+        engine.Commit();
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while empty a mailbox.");
+        return;
+    }
+    if (tree_) {
+        if (TFolderNode* node = tree_->FindMailboxNode(engine.FileName())) {
+            tree_->SetUnreadCount(*node, 0);
+        }
+    }
+    if (IsCurrent(engine) && view_) view_->ClearMessageView();
+}
