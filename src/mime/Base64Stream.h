@@ -64,7 +64,8 @@ class TBase64EncodingStream {
 
 // Decodes Base64 text written to it. Bytes outside the alphabet (line ends, blanks,
 // stray characters) are skipped; a group with a pad character ends early; up to 3
-// characters wait between writes; an incomplete last group is discarded.
+// characters wait between writes; an incomplete last group is discarded unless Finish
+// is called.
 class TBase64DecodingStream {
   public:
     explicit TBase64DecodingStream(TStreamTarget& target) : target_(&target) {}
@@ -77,6 +78,10 @@ class TBase64DecodingStream {
     // Always throw EStreamError.
     size_t Read(void* buffer, size_t count);
     int64_t Seek(int64_t offset, TSeekOrigin origin);
+    // The caller knows the text has ended: a last group of 2 or 3 characters whose pad
+    // characters were left out gives its 1 or 2 bytes instead of being discarded.
+    // Returns the number of bytes written.
+    size_t Finish();
 
   private:
     TStreamTarget* target_;

@@ -2,6 +2,7 @@
 // Texts are byte strings; only DecodeEncodedWords converts (to UTF-8).
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,13 +14,19 @@ std::string Trim(std::string_view text);
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);
 
+// A line of a header block: "Name:" with printable name characters, a continuation
+// (starts with a blank or tab) or an mbox "From " line. The first other line ends the
+// block: the empty separator line, or the body itself when a sender left it out.
+bool IsHeaderLine(std::string_view line);
+
 // Finds the header `name` (upper case with its colon, "SUBJECT:") in the header block
-// of `lines` (leading empty lines skipped, the block ends at the first empty line).
+// of `lines` (leading empty lines skipped, the block ends where IsHeaderLine fails).
 // `line` receives the whole header line with its continuation lines unfolded: each
 // continuation is trimmed and joined with one blank. Returns false when not found.
 bool FindHeader(std::string_view name, const std::vector<std::string_view>& lines,
                 std::string& line);
 bool FindHeader(std::string_view name, const TLines& lines, std::string& line);
+bool FindHeader(std::string_view name, std::span<const std::string_view> lines, std::string& line);
 
 // The value after `word` ("CONTENT-TYPE:", "NAME", "FILENAME") in a header line, trimmed,
 // ending at the first ";". For structured fields (Content-Type, Content-Disposition).

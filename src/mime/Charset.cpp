@@ -1,0 +1,196 @@
+#include "mime/Charset.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the undefined places keep the control character of that value.
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+void AppendCp1252(std::string& out, unsigned char c) {
+    if (c >= 0x80 && c < 0xA0) {
+        AppendUtf8(out, kCp1252High[c - 0x80]);
+    } else {
+        AppendUtf8(out, c);
+    }
+}
+
+// Length of the valid UTF-8 sequence at `s[i]`, or 0.
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    size_t len;
+    char32_t min;
+    if ((c & 0xE0) == 0xC0) {
+        len = 2, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    char32_t cp = c & (0x7F >> len);
+    for (size_t k = 1; k < len; ++k) {
+        const auto cc = static_cast<unsigned char>(s[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string NormalName(std::string_view charset) {
+    std::string name;
+    for (char c : charset) {
+        if (c == '"' || c == '\'' || static_cast<unsigned char>(c) <= ' ') continue;
+        name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    }
+    return name;
+}
+
+// Latin-1 is read as Windows-1252 on purpose: senders label Windows text as Latin-1 all
+// the time, and the two agree on every printable Latin-1 character.
+bool IsWindows1252(const std::string& name) {
+    return name == "iso-8859-1" || name == "iso8859-1" || name == "latin1" || name == "latin-1" ||
+           name == "windows-1252" || name == "cp1252" || name == "iso_8859-1" || name == "l1";
+}
+
+// Names that mean "UTF-8 when valid, else Windows-1252".
+bool IsUtf8OrUnknown(const std::string& name) {
+    return name.empty() || name == "utf-8" || name == "utf8" || name == "us-ascii" ||
+           name == "ascii" || name == "x-unknown" || name == "unknown-8bit" || name == "unknown" ||
+           name == "default";
+}
+
+// One converter per charset and thread; iconv_open is far too slow to repeat per part.
+class ConverterCache {
+  public:
+    ~ConverterCache() {
+        for (auto& [name, cd] : converters_) {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    }
+    iconv_t Get(const std::string& name) {
+        auto it = converters_.find(name);
+        if (it == converters_.end()) {
+            if (converters_.size() > 64) return reinterpret_cast<iconv_t>(-1);
+            it = converters_.emplace(name, iconv_open("UTF-8", name.c_str())).first;
+        }
+        if (it->second != reinterpret_cast<iconv_t>(-1))
+            iconv(it->second, nullptr, nullptr, nullptr, nullptr);
+        return it->second;
+    }
+
+  private:
+    std::map<std::string, iconv_t> converters_;
+};
+
+std::string ConvertWithIconv(std::string_view text, iconv_t cd) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    char buffer[4096];
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof(buffer);
+        const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<size_t>(outPtr - buffer));
+        if (rc != static_cast<size_t>(-1) || errno == E2BIG) continue;
+        // A byte the charset cannot read: keep it as Windows-1252 and go on.
+        AppendCp1252(out, static_cast<unsigned char>(*in));
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    char* outPtr = buffer;
+    size_t outLeft = sizeof(buffer);
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    return out;
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = Utf8SequenceLength(text, i);
+        if (!len) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Windows1252ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 4);
+    for (char c : text) AppendCp1252(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string EnsureUtf8(std::string_view text) {
+    if (IsAscii(text)) return std::string(text);
+    // Valid sequences stay; every other byte is read as Windows-1252, so a stray byte in
+    // otherwise UTF-8 text does not turn the whole text into mojibake.
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size();) {
+        const size_t len = Utf8SequenceLength(text, i);
+        if (len) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            AppendCp1252(out, static_cast<unsigned char>(text[i++]));
+        }
+    }
+    return out;
+}
+
+// Charsets that write non-ASCII characters with ASCII bytes.
+static bool IsSevenBitEncoding(const std::string& name) {
+    return name.rfind("iso-2022", 0) == 0 || name.rfind("utf-7", 0) == 0 ||
+           name.rfind("hz", 0) == 0 || name.rfind("utf-16", 0) == 0 ||
+           name.rfind("utf-32", 0) == 0 || name.rfind("ucs", 0) == 0;
+}
+
+std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
+    const std::string name = NormalName(charset);
+    if (IsAscii(text) && !IsSevenBitEncoding(name)) return std::string(text);
+    if (IsUtf8OrUnknown(name)) return EnsureUtf8(text);
+    if (IsWindows1252(name)) return Windows1252ToUtf8(text);
+    thread_local ConverterCache cache;
+    const iconv_t cd = cache.Get(name);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return EnsureUtf8(text);
+    return ConvertWithIconv(text, cd);
+}

@@ -1,0 +1,147 @@
+#include "mime/HeaderUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool StartsWithUpper(std::string_view line, std::string_view upperName) {
+    if (line.size() < upperName.size()) return false;
+    for (size_t i = 0; i < upperName.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(line[i])) != upperName[i]) return false;
+    }
+    return true;
+}
+
+template <typename Lines>
+bool FindHeaderIn(std::string_view name, const Lines& lines, std::string& result) {
+    size_t i = 0;
+    while (i < lines.size() && lines[i].empty()) ++i;
+    for (; i < lines.size() && IsHeaderLine(lines[i]); ++i) {
+        if (!StartsWithUpper(lines[i], name)) continue;
+        result.assign(lines[i]);
+        // Folding white space stays as one blank between the joined pieces.
+        for (size_t k = i + 1; k < lines.size(); ++k) {
+            const std::string_view next = lines[k];
+            if (next.empty() || (next[0] != ' ' && next[0] != '\t')) break;
+            const std::string piece = Trim(next);
+            if (piece.empty()) continue;
+            while (!result.empty() && IsBlank(result.back())) result.pop_back();
+            result.push_back(' ');
+            result += piece;
+        }
+        return true;
+    }
+    return false;
+}
+
+size_t FindUpper(std::string_view line, std::string_view upperWord) {
+    if (upperWord.empty() || line.size() < upperWord.size()) return std::string_view::npos;
+    for (size_t i = 0; i + upperWord.size() <= line.size(); ++i) {
+        if (StartsWithUpper(line.substr(i), upperWord)) return i;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+bool IsHeaderLine(std::string_view line) {
+    if (line.empty()) return false;
+    if (line[0] == ' ' || line[0] == '\t' || line.rfind("From ", 0) == 0) return true;
+    for (char c : line) {
+        if (c == ':') return true;
+        if (c < 33 || c > 126) return false;
+    }
+    return false;
+}
+
+std::string Trim(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && IsBlank(text[b])) ++b;
+    while (e > b && IsBlank(text[e - 1])) --e;
+    return std::string(text.substr(b, e - b));
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool FindHeader(std::string_view name, const std::vector<std::string_view>& lines,
+                std::string& line) {
+    return FindHeaderIn(name, lines, line);
+}
+
+bool FindHeader(std::string_view name, const TLines& lines, std::string& line) {
+    return FindHeaderIn(name, lines, line);
+}
+
+bool FindHeader(std::string_view name, std::span<const std::string_view> lines, std::string& line) {
+    return FindHeaderIn(name, lines, line);
+}
+
+std::string GetHeaderParam(std::string_view word, std::string_view line) {
+    const size_t at = FindUpper(line, word);
+    if (at == std::string_view::npos) return {};
+    std::string value = Trim(line.substr(at + word.size()));
+    const size_t semi = value.find(';');
+    if (semi != std::string::npos) value = Trim(std::string_view(value).substr(0, semi));
+    return value;
+}
+
+std::string GetHeaderValue(std::string_view line) {
+    const size_t colon = line.find(':');
+    return colon == std::string_view::npos ? std::string() : Trim(line.substr(colon + 1));
+}
+
+void RemoveHeaderLines(TLines& lines) {
+    auto blank = [](const std::string& s) { return Trim(s).empty(); };
+    auto it = std::find_if(lines.begin(), lines.end(), blank);
+    it = std::find_if_not(it, lines.end(), blank);
+    lines.erase(lines.begin(), it);
+}
+
+std::string ExtractBoundary(std::string_view line) {
+    std::string boundary;
+    if (GetStructuredParam(line, "boundary", boundary)) {
+        boundary = Trim(boundary);
+        if (!boundary.empty()) return "--" + boundary;
+    }
+    // A boundary outside the parameter syntax ("multipart/mixed boundary=x").
+    const size_t at = FindUpper(line, "BOUNDARY");
+    if (at != std::string_view::npos) {
+        std::string rest = Trim(line.substr(at + 8, 72));
+        if (!rest.empty() && rest[0] == '=') {
+            rest = Trim(std::string_view(rest).substr(1));
+            if (!rest.empty() && rest[0] == '"') rest = rest.substr(1, rest.find('"', 1) - 1);
+            rest = Trim(std::string_view(rest).substr(0, rest.find(';')));
+            if (!rest.empty()) return "--" + rest;
+        }
+    }
+    // No body line can hold a line end, so nothing ever equals this delimiter.
+    return "--\n";
+}
+
+std::string StripQuotes(std::string_view text) {
+    auto quote = [](char c) { return c == '"' || c == '\''; };
+    if (!text.empty() && quote(text.front())) text.remove_prefix(1);
+    if (!text.empty() && quote(text.back())) text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string RemoveChar(std::string_view text, char c) {
+    std::string out;
+    out.reserve(text.size());
+    for (char x : text) {
+        if (x != c) out.push_back(x);
+    }
+    return out;
+}

@@ -1,0 +1,196 @@
+// Reading received messages into a TZavMsg. The parse never rejects a message: every
+// oddity falls back to a plain reading, and no content is lost on the way.
+#include <algorithm>
+#include <span>
+
+#include "mime/Base64Stream.h"
+#include "mime/Charset.h"
+#include "mime/HeaderUtils.h"
+#include "mime/MimeParts.h"
+#include "mime/TZavMsg.h"
+#include "mime/TransferDecoding.h"
+
+namespace {
+
+// Deeper nesting is read as text: a hostile message must not exhaust the stack.
+constexpr int kMaxDepth = 32;
+
+struct PartHeaders {
+    std::string type;      // upper case, "TEXT/PLAIN" when missing
+    std::string encoding;  // upper case, "7BIT" when missing
+    std::string charset;
+    std::string name;  // empty when the part names no file
+    std::string contentTypeLine;
+};
+
+PartHeaders GetPartHeaders(LineSpan lines) {
+    PartHeaders h;
+    // A part that starts with an empty line has no header block.
+    const LineSpan block = !lines.empty() && lines[0].empty() ? LineSpan() : lines;
+    std::string line;
+    if (FindHeader("CONTENT-TYPE:", block, line)) {
+        h.type = UpperCase(GetHeaderParam("CONTENT-TYPE:", line));
+        GetStructuredParam(line, "charset", h.charset);
+        GetStructuredParam(line, "name", h.name);
+        h.contentTypeLine = line;
+    }
+    if (h.type.empty()) h.type = "TEXT/PLAIN";
+    h.encoding = FindHeader("CONTENT-TRANSFER-ENCODING:", block, line)
+                     ? UpperCase(GetHeaderParam("CONTENT-TRANSFER-ENCODING:", line))
+                     : "7BIT";
+    if (h.encoding.empty()) h.encoding = "7BIT";
+    if (Trim(h.name).empty() && FindHeader("CONTENT-DISPOSITION:", block, line))
+        GetStructuredParam(line, "filename", h.name);
+    h.name = Trim(h.name);
+    return h;
+}
+
+class EntityParser {
+  public:
+    explicit EntityParser(TZavMsg& msg) : msg_(msg) {}
+
+    void ParseEntity(LineSpan lines, int depth);
+    bool SawOnlyHtml() const { return textParts_ > 0 && htmlParts_ == textParts_; }
+
+  private:
+    void ParseText(LineSpan body, const PartHeaders& h);
+    void ParseMultipart(LineSpan lines, const PartHeaders& h, int depth);
+    void ParseAlternative(const std::vector<LineSpan>& parts, int depth);
+    void AppendText(std::string_view bytes, const std::string& charset);
+    void AppendRawLines(LineSpan body);
+    bool StoreAttachment(LineSpan body, const std::string& name, const std::string& encoding);
+
+    TZavMsg& msg_;
+    int textParts_ = 0, htmlParts_ = 0;
+    bool skipText_ = false;  // inside an alternative that gives no text
+};
+
+void EntityParser::ParseEntity(LineSpan lines, int depth) {
+    const PartHeaders h = GetPartHeaders(lines);
+    const LineSpan body = BodyOf(lines);
+    if (h.type.find("MULTIPART") != std::string::npos) {
+        if (depth < kMaxDepth) return ParseMultipart(lines, h, depth);
+        return AppendRawLines(body);
+    }
+    if (h.type.find("TEXT") != std::string::npos) {
+        if (!h.name.empty() && StoreAttachment(body, h.name, h.encoding)) return;
+        return ParseText(body, h);
+    }
+    if ((h.encoding == "X-UUENCODE" || !h.name.empty()) &&
+        StoreAttachment(body, h.name, h.encoding))
+        return;
+    if (h.type == "MESSAGE/RFC822" && depth < kMaxDepth) return ParseEntity(body, depth + 1);
+    if ((h.encoding == "BASE64" || h.encoding == "QUOTED-PRINTABLE") &&
+        StoreAttachment(body, "", h.encoding))
+        return;
+    AppendText(JoinLines(body, "\n"), h.charset);
+}
+
+void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
+    const bool html = h.type.find("HTML") != std::string::npos;
+    if (skipText_) {
+        ExtractUUBlocks(body, [&](LineSpan block, const std::string& name) {
+            return StoreAttachment(block, name, "X-UUENCODE");
+        });
+        return;
+    }
+    ++textParts_;
+    if (html) ++htmlParts_;
+    std::vector<std::string_view> kept;
+    const bool tookBlock = ExtractUUBlocks(
+        body,
+        [&](LineSpan block, const std::string& name) {
+            return StoreAttachment(block, name, "X-UUENCODE");
+        },
+        &kept);
+    const LineSpan text = tookBlock ? LineSpan(kept) : body;
+    std::string bytes;
+    if (!tookBlock && h.encoding == "QUOTED-PRINTABLE") {
+        bytes = DecodeQuotedPrintable(JoinLines(text, "\r\n"));
+    } else if (!tookBlock && h.encoding == "BASE64") {
+        bytes = DecodeBase64Lines(text);
+    } else {
+        bytes = JoinLines(text, "\n");
+    }
+    AppendText(bytes, h.charset);
+}
+
+void EntityParser::ParseMultipart(LineSpan lines, const PartHeaders& h, int depth) {
+    std::vector<LineSpan> parts;
+    if (!SplitMultipart(lines, ExtractBoundary(h.contentTypeLine), parts)) {
+        // No delimiter at all: the body is all we have, so it is kept as text.
+        return AppendText(JoinLines(BodyOf(lines), "\n"), h.charset);
+    }
+    if (h.type == "MULTIPART/ALTERNATIVE") return ParseAlternative(parts, depth);
+    for (const LineSpan& part : parts) ParseEntity(part, depth + 1);
+}
+
+// One alternative gives the text: the plain one when there is one, else the HTML one,
+// else the first. The others still give their attachments (nothing is dropped).
+void EntityParser::ParseAlternative(const std::vector<LineSpan>& parts, int depth) {
+    size_t chosen = parts.size();
+    for (const char* wanted : {"TEXT/PLAIN", "TEXT/HTML", "MULTIPART/", "TEXT/"}) {
+        for (size_t i = 0; i < parts.size() && chosen == parts.size(); ++i) {
+            const PartHeaders h = GetPartHeaders(parts[i]);
+            if (h.type.rfind(wanted, 0) == 0 && h.name.empty()) chosen = i;
+        }
+    }
+    if (chosen == parts.size()) chosen = 0;
+    const bool outerSkip = skipText_;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        skipText_ = outerSkip || i != chosen;
+        ParseEntity(parts[i], depth + 1);
+    }
+    skipText_ = outerSkip;
+}
+
+void EntityParser::AppendText(std::string_view bytes, const std::string& charset) {
+    if (skipText_) return;
+    SplitIntoLines(ConvertToUtf8(bytes, charset), msg_.Text);
+}
+
+void EntityParser::AppendRawLines(LineSpan body) {
+    if (skipText_) return;
+    for (std::string_view line : body) msg_.Text.push_back(EnsureUtf8(line));
+}
+
+bool EntityParser::StoreAttachment(LineSpan body, const std::string& name,
+                                   const std::string& encoding) {
+    std::string data;
+    if (!DecodeAttachmentData(body, encoding, data)) return false;
+    TAttachedFile& item = msg_.AttachedFiles.Add(SafeAttachmentName(name));
+    item.Data = std::move(data);
+    item.HasData = true;
+    return true;
+}
+
+}  // namespace
+
+void TZavMsg::ParseRaw(std::string_view raw) {
+    // Editors that save a message as UTF-8 put a byte-order mark in front of its headers.
+    if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.remove_prefix(3);
+    const std::vector<std::string_view> lines = SplitRawLines(raw);
+    if (lines.empty()) return;
+    for (std::string_view line : lines) {
+        if (!IsHeaderLine(line)) break;
+        Headers.push_back(EnsureUtf8(line));
+    }
+    ReadHeaderFields(*this);
+    EntityParser parser(*this);
+    parser.ParseEntity(LineSpan(lines), 0);
+    IsHtml = ContentType == "TEXT/HTML" || parser.SawOnlyHtml();
+}
+
+void TZavMsg::Parse() {
+    if (RawMail.empty()) return;
+    std::string joined;
+    size_t total = 0;
+    for (const std::string& line : RawMail) total += line.size() + 1;
+    joined.reserve(total);
+    for (const std::string& line : RawMail) {
+        joined += line;
+        joined.push_back('\n');
+    }
+    ParseRaw(joined);
+    if (ClearRawMailAfterParse) RawMail.clear();
+}

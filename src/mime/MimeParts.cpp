@@ -1,0 +1,201 @@
+#include "mime/MimeParts.h"
+
+#include <algorithm>
+
+#include "mime/Base64Stream.h"
+#include "mime/Charset.h"
+#include "mime/HeaderUtils.h"
+#include "mime/TransferDecoding.h"
+
+namespace {
+
+bool IsBlankLine(std::string_view line) {
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+bool OnlyBlanks(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+// 0: an ordinary line, 1: the delimiter, 2: the closing delimiter.
+int DelimiterKind(std::string_view line, std::string_view delimiter) {
+    if (line.size() < delimiter.size() || line[0] != '-' ||
+        line.compare(0, delimiter.size(), delimiter) != 0)
+        return 0;
+    std::string_view rest = line.substr(delimiter.size());
+    if (OnlyBlanks(rest)) return 1;
+    if (rest.size() >= 2 && rest[0] == '-' && rest[1] == '-' && OnlyBlanks(rest.substr(2)))
+        return 2;
+    return 0;
+}
+
+// "begin MODE NAME": the file name, or false when the line opens no block.
+bool UUBeginName(std::string_view line, std::string& name) {
+    if (line.size() <= 10 || LowerCase(line.substr(0, 6)) != "begin ") return false;
+    size_t i = 6;
+    while (i < line.size() && line[i] == ' ') ++i;
+    const size_t modeStart = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '7') ++i;
+    const size_t modeLength = i - modeStart;
+    if (modeLength < 3 || modeLength > 4 || i >= line.size() || line[i] != ' ') return false;
+    name = Trim(line.substr(i + 1));
+    return !name.empty();
+}
+
+}  // namespace
+
+std::vector<std::string_view> SplitRawLines(std::string_view raw) {
+    std::vector<std::string_view> lines;
+    lines.reserve(raw.size() / 40 + 1);
+    size_t start = 0;
+    const size_t n = raw.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = raw[i];
+        if (c != '\n' && c != '\r') continue;
+        lines.push_back(raw.substr(start, i - start));
+        if (c == '\r' && i + 1 < n && raw[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.push_back(raw.substr(start));
+    return lines;
+}
+
+void SplitIntoLines(std::string_view text, TLines& out) {
+    for (std::string_view line : SplitRawLines(text)) out.emplace_back(line);
+}
+
+std::string JoinLines(LineSpan lines, std::string_view separator) {
+    size_t total = 0;
+    for (std::string_view line : lines) total += line.size() + separator.size();
+    std::string out;
+    out.reserve(total);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += separator;
+        out += lines[i];
+    }
+    return out;
+}
+
+LineSpan BodyOf(LineSpan entity) {
+    size_t i = 0;
+    while (i < entity.size() && IsHeaderLine(entity[i])) ++i;
+    while (i < entity.size() && IsBlankLine(entity[i])) ++i;
+    return entity.subspan(i);
+}
+
+bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<LineSpan>& parts) {
+    const LineSpan body = BodyOf(entity);
+    size_t i = 0;
+    while (i < body.size() && DelimiterKind(body[i], delimiter) != 1) ++i;
+    if (i == body.size()) return false;
+    size_t start = ++i;
+    auto close = [&](size_t end) {
+        if (end > start) parts.push_back(body.subspan(start, end - start));
+    };
+    for (; i < body.size(); ++i) {
+        const int kind = DelimiterKind(body[i], delimiter);
+        if (kind == 0) continue;
+        close(i);
+        if (kind == 2) return true;
+        start = i + 1;
+    }
+    close(body.size());
+    return true;
+}
+
+bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store,
+                     std::vector<std::string_view>* kept) {
+    bool took = false;
+    std::string name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!UUBeginName(lines[i], name)) {
+            if (kept) kept->push_back(lines[i]);
+            continue;
+        }
+        std::vector<std::string_view> block{lines[i]};
+        size_t end = i + 1;
+        for (; end < lines.size() && LowerCase(Trim(lines[end])) != "end"; ++end) {
+            if (!lines[end].empty()) block.push_back(lines[end]);
+        }
+        if (!store(LineSpan(block), name)) {
+            if (kept) kept->insert(kept->end(), lines.begin() + i, lines.begin() + end);
+        } else {
+            took = true;
+        }
+        i = end - 1;  // the "end" line itself is kept as text
+    }
+    return took;
+}
+
+std::string DecodeBase64Lines(LineSpan lines) {
+    std::string out;
+    size_t total = 0;
+    for (std::string_view line : lines) total += line.size();
+    out.reserve(total / 4 * 3 + 3);
+    TStringTarget target(out);
+    TBase64DecodingStream decoder(target);
+    for (std::string_view line : lines) decoder.Write(line);
+    decoder.Finish();
+    return out;
+}
+
+bool DecodeAttachmentData(LineSpan body, const std::string& encoding, std::string& data) {
+    if (encoding == "BASE64") {
+        data = DecodeBase64Lines(body);
+    } else if (encoding == "X-UUENCODE" || encoding == "X-UUE" || encoding == "UUENCODE") {
+        std::string name;
+        const size_t first = !body.empty() && UUBeginName(body[0], name) ? 1 : 0;
+        try {
+            data = UUDecodeLines(std::vector<std::string_view>(body.begin(), body.end()), first);
+        } catch (const EUUDecodeError&) {
+            return false;
+        }
+    } else if (encoding == "QUOTED-PRINTABLE") {
+        data = DecodeQuotedPrintable(JoinLines(body, "\r\n"));
+    } else {
+        data = JoinLines(body, "\r\n");
+    }
+    return true;
+}
+
+std::string SafeAttachmentName(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F ||
+            std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)
+            continue;
+        out.push_back(c);
+    }
+    out = Trim(out);
+    const size_t firstKept = out.find_first_not_of(". ");
+    out = firstKept == std::string::npos ? std::string() : out.substr(firstKept);
+    return out.empty() ? "_cosa_" : out;
+}
+
+void ReadHeaderFields(TZavMsg& msg) {
+    const TLines& h = msg.Headers;
+    std::string line;
+    if (!h.empty()) msg.From = h[0].size() > 5 ? h[0].substr(5, 72) : std::string();
+    auto value = [&](const char* name, std::string& field) {
+        if (FindHeader(name, h, line)) field = GetHeaderValue(line);
+    };
+    if (FindHeader("FROM:", h, line)) msg.From = DecodeEncodedWords(GetHeaderValue(line));
+    if (FindHeader("SENDER:", h, line)) msg.Sender = FormatAddressList(GetHeaderValue(line));
+    value("MESSAGE-ID:", msg.MessageId);
+    value("IN-REPLY-TO:", msg.InReplyTo);
+    value("RETURN-PATH:", msg.ReturnPath);
+    if (FindHeader("REPLY-TO:", h, line)) msg.ReplyTo = FormatAddressList(GetHeaderValue(line));
+    value("TO:", msg.SendTo);
+    if (FindHeader("CC:", h, line)) msg.CC = FormatAddressList(GetHeaderValue(line));
+    value("DATE:", msg.Date);
+    if (FindHeader("SUBJECT:", h, line)) msg.Subject = DecodeEncodedWords(GetHeaderValue(line));
+    msg.ContentType = FindHeader("CONTENT-TYPE:", h, line)
+                          ? UpperCase(GetHeaderParam("CONTENT-TYPE:", line))
+                          : "TEXT/PLAIN";
+    msg.ContentTransferEncoding =
+        FindHeader("CONTENT-TRANSFER-ENCODING:", h, line)
+            ? UpperCase(GetHeaderParam("CONTENT-TRANSFER-ENCODING:", line))
+            : "7BIT";
+}
