@@ -1,12 +1,13 @@
 // postrider: the desktop program. Only wires the libraries together.
 #include <QApplication>
 
-#include "ui/TfrmPlaceholderMain.h"
+#include "ui/StartupSequence.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Post Rider"));
-    TfrmPlaceholderMain window;
-    window.show();
-    return QApplication::exec();
+    QApplication::setApplicationDisplayName(QStringLiteral("Post Rider"));
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    return RunPostRider(arguments);
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
+#include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/PasswordScrambling.h"
+#include "app/Startup.h"
 #include "support/TempDir.h"
 
 TEST(Options, MissingKeysGiveTheProgramsDefaults) {
@@ -89,4 +91,24 @@ TEST(PasswordScrambling, BadPiecesGiveAnEmptyResult) {
     EXPECT_EQ(UnscramblePassword("", 0), "");
     // Out-of-range numbers wrap modulo 256 rather than fail.
     EXPECT_EQ(UnscramblePassword("321,-191", 0), "AA");
+}
+
+TEST(Startup, PasswordMustMatchExactly) {
+    TempDir dir;
+    SetLocations(MakeLocations(dir.path()));
+    WriteTestFile(Locations().OptionsFile, "[Options]\r\nPromptStartupPwd=1\r\nStartupPwd=" +
+                                               ScramblePassword("Pa55") + "\r\n");
+    std::vector<std::string> reports;
+    struct Sink : IErrorSink {
+        std::vector<std::string>* out;
+        void ShowError(const std::string& t) override { out->push_back(t); }
+    } sink;
+    sink.out = &reports;
+    IErrorSink* previous = SetErrorSink(&sink);
+    EXPECT_TRUE(StartupPasswordMatches("Pa55"));
+    EXPECT_FALSE(StartupPasswordMatches("pa55"));
+    SetErrorSink(previous);
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"The password is incorrect. Post Rider will now quit."}));
+    SetLocations({});
 }
