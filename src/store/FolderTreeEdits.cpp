@@ -143,7 +143,8 @@ bool TFolderTree::RenameNode(TFolderNode& node, const std::string& newText) {
     data_.CloseCurrentMailbox();
     if (!RenameOnDisk(node.Info.Path, newPath, kActivity)) return false;
     node.Text = newText;
-    RePath(node, node.Info.Path, newPath);
+    const std::string oldPath = node.Info.Path;  // a copy: RePath changes the node's own
+    RePath(node, oldPath, newPath);
     if (view_) {
         view_->NodeChanged(node);
         view_->OpenFocusedNode();
@@ -243,7 +244,8 @@ bool TFolderTree::MoveMailbox(TFolderNode& mailbox, TFolderNode& target) {
     }
     data_.CloseCurrentMailbox();
     if (!RenameOnDisk(mailbox.Info.Path, newPath, kActivity)) return false;
-    RePath(mailbox, mailbox.Info.Path, newPath);
+    const std::string oldPath = mailbox.Info.Path;
+    RePath(mailbox, oldPath, newPath);
     if (view_) view_->TreeAboutToChange();
     auto& siblings = mailbox.Parent()->children_;
     auto it = std::find_if(siblings.begin(), siblings.end(),
