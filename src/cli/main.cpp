@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Locations.h"
 #include "cli/Commands.h"
 
 namespace {
@@ -31,7 +32,8 @@ const char kUsage[] =
     "  send                                  send everything in \"Unsent\"\n"
     "\n"
     "Options:\n"
-    "  --home DIR   the settings folder (else POSTRIDER_HOME, else ~/.config/postrider)\n"
+    "  --home DIR   the settings folder (else POSTRIDER_HOME, else the program's folder\n"
+    "               when it holds PR35_Options.ini, else ~/.config/postrider)\n"
     "  --help       this text\n";
 
 }  // namespace
@@ -48,6 +50,7 @@ int CliFailure(const std::string& message) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    std::string home;
     size_t i = 0;
     while (i < args.size() && args[i].rfind("--", 0) == 0) {
         if (args[i] == "--help" || args[i] == "-h") {
@@ -55,14 +58,19 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args[i] == "--home") {
-            if (i + 1 >= args.size()) return CliUsageError("--home needs a folder");
-            ::setenv("POSTRIDER_HOME", args[i + 1].c_str(), 1);
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                return CliUsageError("--home needs a folder");
+            }
+            home = args[i + 1];
+            // Programs this one starts see the same settings folder.
+            ::setenv("POSTRIDER_HOME", home.c_str(), 1);
             i += 2;
             continue;
         }
         return CliUsageError("unknown option '" + args[i] + "'");
     }
     if (i >= args.size()) return CliUsageError("no command given");
+    InitLocations(home);
     const std::string command = args[i];
     CliArgs rest(args.begin() + static_cast<long>(i) + 1, args.end());
     try {
