@@ -1,0 +1,86 @@
+// A blocking-style TCP client with optional TLS, driven from the user-interface thread.
+// Every wait polls in slices of at most 50 ms and calls the pump between slices, so
+// the window stays responsive and a Stop button can call Cancel() mid-exchange.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Desktop.h"
+
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
+// One connection. Failures throw ESocketError (TransportError.h) with a code and a
+// clear text; after a failure the socket is closed. Not copyable; the destructor closes.
+// Writing to a connection the server closed never raises SIGPIPE: the process ignores
+// SIGPIPE from the first socket on, unless the program installed its own handler.
+class ClientSocket {
+  public:
+    ClientSocket();
+    ~ClientSocket();
+    ClientSocket(const ClientSocket&) = delete;
+    ClientSocket& operator=(const ClientSocket&) = delete;
+
+    // Called at least every 50 ms while a call waits (may be empty).
+    void SetPump(Pump pump) { pump_ = std::move(pump); }
+    // An extra CA certificate file (PEM) trusted beside the system's store.
+    void SetTrustedCAFile(std::string path) { trustedCAFile_ = std::move(path); }
+
+    // Resolves `host` (a name, a dotted IPv4 or an IPv6 address) and connects to the
+    // first address that answers. Refused: 10061; unknown host: 11001; no answer
+    // within `timeoutMs`: Timeout.
+    void Connect(const std::string& host, uint16_t port, int timeoutMs);
+    // TLS handshake over the open connection. The certificate must chain to the
+    // system's store or the trusted CA file and name `host` (name or IP address).
+    void StartTls(const std::string& host, int timeoutMs);
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool IsSecure() const { return ssl_ != nullptr; }
+
+    // Sends all of `data`; `timeoutMs` bounds each wait for the socket to take more.
+    void Write(std::string_view data, int timeoutMs);
+    // The next line without its LF and a CR before it. The view stays valid until the
+    // next call. `idleTimeoutMs` bounds each wait for data; a closed connection ends
+    // the wait at once (ConnectionClosed). Bytes read beyond the line are kept for
+    // the next call.
+    std::string_view ReadLine(int idleTimeoutMs);
+
+    // Ends the current or next wait with Cancelled; safe to call from the pump.
+    void Cancel() { cancelled_ = true; }
+    // Closes the connection (a TLS close notice is sent when possible). Idempotent.
+    void Close();
+
+    // The address of the local end as an SMTP address literal: "[127.0.0.1]" or
+    // "[IPv6:::1]"; empty when not connected.
+    std::string LocalAddressLiteral() const;
+
+  private:
+    enum class Want { Read, Write };
+    using Clock = std::chrono::steady_clock;
+
+    void ConnectTo(const struct addrinfo& address, int timeoutMs);
+    void Wait(Want want, int timeoutMs, const char* timeoutText);
+    void PumpIfDue();
+    void ReadMore(int idleTimeoutMs);
+    size_t ReadSome(char* into, size_t room, int idleTimeoutMs);
+    size_t WriteSome(std::string_view data, int timeoutMs);
+    [[noreturn]] void Fail(int code, const std::string& text);
+    [[noreturn]] void FailTls(const char* during, int sslError);
+
+    int fd_ = -1;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    Pump pump_;
+    std::string trustedCAFile_;
+    std::atomic<bool> cancelled_{false};
+    Clock::time_point lastPump_{};
+    std::vector<char> buf_;
+    size_t start_ = 0;    // first unread byte
+    size_t end_ = 0;      // one past the last byte read
+    size_t scanned_ = 0;  // bytes after start_ known to hold no LF
+};

@@ -1,0 +1,235 @@
+#include "transport/TZavPOP.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+#include "transport/ProtocolReplies.h"
+#include "transport/TransportError.h"
+
+namespace {
+
+constexpr int kErrLogin = 2001;
+constexpr int kErrQuit = 2002;
+constexpr int kErrDele = 2003;
+constexpr int kErrRetrieve = 2004;
+constexpr int kErrStat = 2006;
+
+uint16_t PortNumber(const std::string& text, uint16_t fallback) {
+    unsigned value = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    bool ok = ec == std::errc() && ptr == text.data() + text.size() && value > 0 && value < 65536;
+    return ok ? static_cast<uint16_t>(value) : fallback;
+}
+
+}  // namespace
+
+// Runs one step of the dialogue; a failure of the connection itself ends it with
+// that failure's code and text.
+template <typename F>
+bool TZavPOP::Guarded(F&& step) {
+    try {
+        return step();
+    } catch (const ESocketError& e) {
+        lastReplyText_ = e.what();
+        SignalError(e.code());
+        return false;
+    }
+}
+
+void TZavPOP::SendCommand(const std::string& text, const std::string& logText) {
+    socket_.Write(text + "\r\n", ReplyTimeOut);
+    if (OnSendTextToSocket) OnSendTextToSocket(*this, (logText.empty() ? text : logText) + "\r\n");
+}
+
+bool TZavPOP::ReceiveReply() {
+    std::string_view line = socket_.ReadLine(ReplyTimeOut);
+    Pop3Reply reply = ParsePop3Reply(line);
+    lastStatus_ = reply.Status;
+    lastReplyText_ = reply.Text;
+    errorFlag_ = !reply.Ok;
+    if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
+    return reply.Ok;
+}
+
+bool TZavPOP::Command(const std::string& text, const std::string& logText) {
+    SendCommand(text, logText);
+    return ReceiveReply();
+}
+
+void TZavPOP::CloseSocket() {
+    socket_.Close();
+    bool was = connected_;
+    connected_ = false;
+    if (was && OnQuit) OnQuit(*this);
+}
+
+void TZavPOP::SignalError(int code) {
+    errorFlag_ = true;
+    CloseSocket();
+    if (OnError) OnError(*this, code, lastReplyText_);
+}
+
+void TZavPOP::OpenConnection() {
+    bool tls = Security == TransportSecurity::Tls;
+    uint16_t port = PortNumber(Port, tls ? 995 : 110);
+    socket_.SetPump(pump);
+    socket_.SetTrustedCAFile(TrustedCAFile);
+    if (OnLookup) OnLookup(*this);
+    if (OnConnecting) OnConnecting(*this);
+    socket_.Connect(Host, port, ConnectTimeOut);
+    connected_ = true;
+    if (OnConnect) OnConnect(*this);
+    if (tls) socket_.StartTls(Host, ReplyTimeOut);
+    ReceiveReply();  // the greeting's status decides nothing; Login will tell
+    if (Security == TransportSecurity::StartTls) {
+        if (!Command("STLS"))
+            throw ESocketError(TransportErrorCode::TlsFailed,
+                               "The server refused STLS: " + lastReplyText_);
+        socket_.StartTls(Host, ReplyTimeOut);
+    }
+}
+
+bool TZavPOP::Connect() {
+    errorFlag_ = false;
+    loggedIn_ = false;
+    return Guarded([&] {
+        OpenConnection();
+        errorFlag_ = false;
+        return true;
+    });
+}
+
+bool TZavPOP::Login() {
+    if (!connected_) throw ETransportError("Invalid Op. Not connected.");
+    return Guarded([&] {
+        if (!Command("USER " + UserId) || !Command("PASS " + UserPasswd, "PASS ****")) {
+            SignalError(kErrLogin);
+            return false;
+        }
+        loggedIn_ = true;
+        return true;
+    });
+}
+
+bool TZavPOP::Stat() {
+    return Guarded([&] {
+        if (!Command("STAT")) {
+            SignalError(kErrStat);
+            return false;
+        }
+        messageCount_ = static_cast<uint32_t>(
+            std::min<uint64_t>(WordAsNumber(lastReplyText_, 0, 0), UINT32_MAX));
+        return true;
+    });
+}
+
+std::unique_ptr<TPop3Message> TZavPOP::RetrieveRaw(uint32_t msgIndex) {
+    return Fetch(msgIndex, "RETR " + std::to_string(msgIndex));
+}
+
+std::unique_ptr<TPop3Message> TZavPOP::RetrieveHeadersRaw(uint32_t msgIndex) {
+    return Fetch(msgIndex, "TOP " + std::to_string(msgIndex) + " 0");
+}
+
+std::unique_ptr<TZavMsg> TZavPOP::Retrieve(uint32_t msgIndex) {
+    return Parsed(RetrieveRaw(msgIndex));
+}
+
+std::unique_ptr<TZavMsg> TZavPOP::RetrieveHeaders(uint32_t msgIndex) {
+    return Parsed(RetrieveHeadersRaw(msgIndex));
+}
+
+std::unique_ptr<TZavMsg> TZavPOP::Parsed(std::unique_ptr<TPop3Message> raw) {
+    if (!raw) return nullptr;
+    auto message = std::make_unique<TZavMsg>();
+    message->RawMail = std::move(raw->RawMail);
+    message->Size = static_cast<int32_t>(std::min<uint64_t>(raw->Size, INT32_MAX));
+    message->Uidl = std::move(raw->Uidl);
+    message->Parse();
+    return message;
+}
+
+std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, const std::string& command) {
+    if (!connected_) throw ETransportError("Not connected.");
+    if (OnBeforeRetrieve) OnBeforeRetrieve(*this, msgIndex);
+    auto message = std::make_unique<TPop3Message>();
+    bool ok = Guarded([&] {
+        Command("LIST " + std::to_string(msgIndex));  // only the size matters here
+        message->Size = WordAsNumber(lastReplyText_, 1, 100);
+        if (!Command(command)) {
+            SignalError(kErrRetrieve);
+            return false;
+        }
+        ReadMessageLines(*message);
+        return true;
+    });
+    if (!ok) return nullptr;
+    if (GetUIDLsOnRetrieve) {
+        message->Uidl = GetUidl(msgIndex);
+        if (!connected_) return nullptr;
+    }
+    if (OnAfterRetrieve) OnAfterRetrieve(*this);
+    return message;
+}
+
+void TZavPOP::ReadMessageLines(TPop3Message& message) {
+    const uint64_t expected = std::max<uint64_t>(message.Size, 1);
+    const uint16_t step = RetrieveProgressStep;
+    uint64_t received = 0;
+    uint32_t threshold = step, percent = 0;
+    for (;;) {
+        std::string_view line = socket_.ReadLine(ReplyTimeOut);
+        if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
+        if (line == ".") break;
+        message.RawMail.emplace_back(UnstuffPop3Line(line));
+        received += line.size() + 2;
+        // Capped at 100: a missing or wrong LIST size must not wrap the 16-bit percent.
+        percent = static_cast<uint32_t>(
+            std::min<uint64_t>((received * 100 + expected / 2) / expected, 100));
+        if (step > 0 && percent >= threshold) {
+            if (OnRetrieveProgress) OnRetrieveProgress(*this, static_cast<uint16_t>(percent));
+            threshold += step;
+        }
+    }
+    if (percent < 100 && OnRetrieveProgress) OnRetrieveProgress(*this, 100);
+}
+
+std::string TZavPOP::GetUidl(uint32_t msgIndex) {
+    std::string uidl;
+    Guarded([&] {
+        if (!Command("UIDL " + std::to_string(msgIndex))) return false;
+        size_t space = lastReplyText_.find(' ');
+        uidl = space == std::string::npos ? std::string() : lastReplyText_.substr(space + 1);
+        return true;
+    });
+    return uidl;
+}
+
+bool TZavPOP::Dele(uint32_t msgIndex) {
+    if (!connected_) throw ETransportError("Not connected.");
+    return Guarded([&] {
+        if (!Command("DELE " + std::to_string(msgIndex))) {
+            SignalError(kErrDele);
+            return false;
+        }
+        if (messageCount_ > 0) --messageCount_;
+        if (OnDelete) OnDelete(*this, msgIndex);
+        return true;
+    });
+}
+
+bool TZavPOP::Quit() {
+    if (!connected_) return true;
+    return Guarded([&] {
+        if (!Command("QUIT")) {
+            SignalError(kErrQuit);
+            return false;
+        }
+        CloseSocket();
+        if (pump) pump();
+        return true;
+    });
+}
+
+void TZavPOP::Disconnect() { CloseSocket(); }

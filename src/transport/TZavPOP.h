@@ -1,0 +1,125 @@
+// POP3 client (RFC 1939, STLS from RFC 2595) for one connection on the user-interface
+// thread: connect, log in, count, list unique ids, retrieve whole messages or their
+// headers, delete, quit. Every wait calls `pump` at least every 50 ms.
+//
+// Errors: an operation that fails closes the connection, sets ErrorFlag and fires
+// OnError once with a code and a text, then returns false / nullptr. Codes: 2001
+// USER/PASS refused, 2002 QUIT, 2003 DELE, 2004 RETR/TOP, 2006 STAT refused; a failure
+// of the connection itself carries its TransportErrorCode (10061 refused, 11001 host
+// not found, -1 reply time-out "A timeout has occured.", ...). Only a refused UIDL
+// leaves the connection open (ErrorFlag set, no event). Calls made without a
+// connection throw ETransportError. One object serves one connection; after Quit or
+// an error it is discarded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Desktop.h"
+#include "mime/TZavMsg.h"
+#include "transport/ClientSocket.h"
+#include "transport/TransportSecurity.h"
+
+// A message as the server sent it, ready for the parser: the lines without the status
+// line and the terminating ".", with byte-stuffing undone.
+struct TPop3Message {
+    std::vector<std::string> RawMail;
+    uint64_t Size = 0;  // the size LIST announced (100 when it announced none)
+    std::string Uidl;   // filled when GetUIDLsOnRetrieve is set
+};
+
+class TZavPOP {
+  public:
+    using TNotifyEvent = std::function<void(TZavPOP& sender)>;
+    using TOnError = std::function<void(TZavPOP& sender, int error, const std::string& msg)>;
+    using TOnMsgIndex = std::function<void(TZavPOP& sender, uint32_t msgIndex)>;
+    using TOnCodeProgressEvent = std::function<void(TZavPOP& sender, uint16_t percent)>;
+    using TToFromSocketEvent = std::function<void(TZavPOP& sender, const std::string& s)>;
+
+    TZavPOP() = default;
+    ~TZavPOP() = default;
+    TZavPOP(const TZavPOP&) = delete;
+    TZavPOP& operator=(const TZavPOP&) = delete;
+
+    // Settings, read by Connect.
+    std::string UserId;
+    std::string UserPasswd;
+    std::string Port = "110";  // not a number: 110 (995 with Security Tls)
+    std::string Host;          // name, dotted IPv4 or IPv6 address
+    uint16_t RetrieveProgressStep = 10;
+    bool GetUIDLsOnRetrieve = false;
+    TransportSecurity Security = TransportSecurity::None;
+    std::string TrustedCAFile;  // an extra CA (PEM) to trust besides the system's store
+    int ReplyTimeOut = 90000;   // ms without data before a wait fails
+    int ConnectTimeOut = 30000;
+    Pump pump;
+
+    // Events.
+    TNotifyEvent OnConnect;
+    TNotifyEvent OnQuit;
+    TOnError OnError;
+    TOnMsgIndex OnBeforeRetrieve;
+    TNotifyEvent OnAfterRetrieve;
+    TOnCodeProgressEvent OnRetrieveProgress;
+    TOnMsgIndex OnDelete;
+    TNotifyEvent OnLookup;
+    TNotifyEvent OnConnecting;
+    // A command sent, with its CR LF; the password of PASS is masked.
+    TToFromSocketEvent OnSendTextToSocket;
+    // A line received, with its CR LF.
+    TToFromSocketEvent OnReceiveTextFromSocket;
+
+    // Opens the connection (with TLS or STLS as Security says) and reads the greeting.
+    bool Connect();
+    bool Login();
+    // Sets MessageCount from the reply.
+    bool Stat();
+    // The whole message (RETR), parsed; the caller owns it. nullptr on failure.
+    std::unique_ptr<TZavMsg> Retrieve(uint32_t msgIndex);
+    // The header lines only (TOP n 0), parsed.
+    std::unique_ptr<TZavMsg> RetrieveHeaders(uint32_t msgIndex);
+    // The same as the lines received, not parsed.
+    std::unique_ptr<TPop3Message> RetrieveRaw(uint32_t msgIndex);
+    std::unique_ptr<TPop3Message> RetrieveHeadersRaw(uint32_t msgIndex);
+    // The unique id, or empty with ErrorFlag set when the server refused.
+    std::string GetUidl(uint32_t msgIndex);
+    bool Dele(uint32_t msgIndex);
+    // Sends QUIT so the server applies the deletions, then closes. Without a
+    // connection it does nothing and returns true.
+    bool Quit();
+    // Drops the connection without QUIT: the server deletes nothing.
+    void Disconnect();
+    // Ends the running wait (from the pump, e.g. a Stop button) with error Cancelled.
+    void Cancel() { socket_.Cancel(); }
+
+    bool Connected() const { return connected_; }
+    bool LoggedIn() const { return loggedIn_; }
+    bool ErrorFlag() const { return errorFlag_; }
+    uint32_t MessageCount() const { return messageCount_; }
+    const std::string& LastStatus() const { return lastStatus_; }
+    const std::string& LastReplyText() const { return lastReplyText_; }
+
+  private:
+    void SendCommand(const std::string& text, const std::string& logText = {});
+    bool ReceiveReply();
+    bool Command(const std::string& text, const std::string& logText = {});
+    void SignalError(int code);
+    void OpenConnection();
+    static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
+    std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, const std::string& command);
+    void ReadMessageLines(TPop3Message& message);
+    void CloseSocket();
+    template <typename F>
+    bool Guarded(F&& step);
+
+    ClientSocket socket_;
+    bool connected_ = false;
+    bool loggedIn_ = false;
+    bool errorFlag_ = false;
+    uint32_t messageCount_ = 0;
+    std::string lastStatus_;
+    std::string lastReplyText_;
+};

@@ -1,0 +1,127 @@
+// SMTP client (RFC 5321) for one connection on the user-interface thread: greeting,
+// EHLO (HELO when EHLO is refused), STARTTLS (RFC 3207), AUTH PLAIN or LOGIN
+// (RFC 4954), then any number of messages, each in one mail transaction, and QUIT.
+// Every wait calls `pump` at least every 50 ms.
+//
+// Errors: a step that fails closes the connection, sets ErrorFlag (it stays set until
+// the next Connect) and fires OnError once: with the SMTP reply code that caused it
+// (550 for a refused recipient), or with a TransportErrorCode for a failure of the
+// connection itself (10061 refused, 11001 host not found, -1 time-out, ...). Calls
+// that cannot work (not connected, no sender, no recipient, an address that would
+// change the dialogue) throw ETransportError before anything is sent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Desktop.h"
+#include "transport/ClientSocket.h"
+#include "transport/ProtocolReplies.h"
+#include "transport/TransportSecurity.h"
+
+class TZavMsg;
+
+class TZavSMTP {
+  public:
+    using TNotifyEvent = std::function<void(TZavSMTP& sender)>;
+    using TOnError = std::function<void(TZavSMTP& sender, int error, const std::string& msg)>;
+    using TOnSendProgressEvent = std::function<void(TZavSMTP& sender, uint16_t percent)>;
+    using TToFromSocketEvent = std::function<void(TZavSMTP& sender, const std::string& s)>;
+    using TOnCodeStartEvent =
+        std::function<void(TZavSMTP& sender, const std::string& fileName, int64_t bytesCount)>;
+    using TOnCodeProgressEvent = std::function<void(TZavSMTP& sender, int percent)>;
+
+    TZavSMTP() = default;
+    TZavSMTP(const TZavSMTP&) = delete;
+    TZavSMTP& operator=(const TZavSMTP&) = delete;
+
+    // Settings, read by Connect.
+    std::string Port = "25";  // not a number: 25 (465 with Security Tls)
+    std::string Host;         // name, dotted IPv4 or IPv6 address
+    uint16_t EncodeProgressStep = 10;
+    uint16_t SendProgressStep = 10;
+    int TimeOut = 15000;         // ms, every wait for a reply
+    int DataTimeOut = 600000;    // ms, the reply to the final "." (RFC 5321 4.5.3.2)
+    int ConnectTimeOut = 30000;  // ms
+    TransportSecurity Security = TransportSecurity::None;
+    std::string TrustedCAFile;  // an extra CA (PEM) to trust besides the system's store
+    bool UseAuth = false;       // log in with AUTH PLAIN (preferred) or LOGIN
+    std::string AuthUserId;
+    std::string AuthPassword;
+    Pump pump;
+
+    // Events.
+    TNotifyEvent OnConnect;
+    TNotifyEvent OnQuit;
+    TOnError OnError;
+    TNotifyEvent OnBeforeSend;
+    TNotifyEvent OnAfterSend;
+    TOnCodeStartEvent OnEncodeStart;  // an attachment's encoding starts
+    TOnCodeProgressEvent OnEncodeProgress;
+    TNotifyEvent OnEncodeEnd;
+    TOnSendProgressEvent OnSendProgress;
+    TNotifyEvent OnLookup;
+    TNotifyEvent OnConnecting;
+    // A command sent, with its CR LF; AUTH data is masked.
+    TToFromSocketEvent OnSendTextToSocket;
+    // A reply line received, with its CR LF.
+    TToFromSocketEvent OnReceiveTextFromSocket;
+
+    // Opens the connection, reads the greeting, greets, upgrades to TLS and logs in
+    // as the settings say. False (with OnError fired) when any step failed.
+    bool Connect();
+    // Sends one message in one transaction: MAIL FROM `sender`, RCPT TO each of
+    // `recipients` (To, CC and BCC alike; empty entries skipped), DATA, every line of
+    // `lines` followed by CR LF, and the terminating ".". The lines are sent as given:
+    // the message writer has already doubled leading dots. Returns true when the
+    // server accepted the message.
+    bool SendMail(const std::string& sender, const std::vector<std::string>& recipients,
+                  const std::vector<std::string>& lines);
+    // Sends `message` as the message writer builds it (8-bit text only when the server
+    // offers 8BITMIME), dated now, to every To, CC and BCC address in one transaction.
+    // Throws ETransportError for a missing From or To, and the writer's EFileError for
+    // an attachment that cannot be read, before anything is sent.
+    bool SendMail(TZavMsg& message);
+    // Sends QUIT and closes. A reply other than 221 is reported through OnError but
+    // leaves ErrorFlag as it was: the messages the server accepted stay accepted.
+    void Quit();
+    // Drops the connection without QUIT.
+    void Disconnect();
+    // Ends the running wait (from the pump, e.g. a Stop button) with error Cancelled.
+    void Cancel() { socket_.Cancel(); }
+
+    // Whether the server announced 8BITMIME: the writer sends 8-bit bodies only then.
+    bool Offers8BitMime() const { return caps_.EightBitMime; }
+    bool Connected() const { return connected_; }
+    bool ErrorFlag() const { return errorFlag_; }
+    const std::string& LastStatus() const { return lastStatus_; }
+    const std::string& LastReplyText() const { return lastReplyText_; }
+
+  private:
+    void SendCommand(const std::string& text, const std::string& logText = {});
+    int ReceiveReply(int timeOut);
+    bool Expect(const std::string& command, int wanted, const std::string& logText = {});
+    void SignalError(int code);
+    void CloseSocket();
+    void OpenConnection();
+    bool Greet();
+    bool UpgradeToTls();
+    bool Authenticate();
+    bool Transaction(const std::string& sender, const std::vector<std::string>& recipients,
+                     const std::vector<std::string>& lines);
+    void SendLines(const std::vector<std::string>& lines);
+    template <typename F>
+    bool Guarded(F&& step);
+
+    ClientSocket socket_;
+    SmtpReplyReader reply_;
+    SmtpCapabilities caps_;
+    std::string greetingName_;  // what EHLO announced: also the host of new Message-Ids
+    bool connected_ = false;
+    bool errorFlag_ = false;
+    std::string lastStatus_;
+    std::string lastReplyText_;
+    uint32_t lastSendPercent_ = 0;
+};

@@ -1,0 +1,119 @@
+// Byte-exact cases a real server cannot be made to produce: replies split across
+// reads, several replies in one read, slow final replies, unusual reply codes.
+#include <gtest/gtest.h>
+
+#include "ScriptedServer.h"
+#include "TestClients.h"
+
+using Step = ScriptedServer::Step;
+
+TEST(Pop3Scripted, RepliesAreJudgedLineByLineWhateverTheReads) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"+O", "K ready\r\n"}},
+        // Both replies in one read: the second one belongs to PASS and refuses it.
+        {"USER ann", {"+OK\r\n-ERR [AUTH] wrong password\r\n"}},
+        {"PASS pw", {}},
+    });
+    PopClient pop(server.Port());
+    pop.client.UserId = "ann";
+    pop.client.UserPasswd = "pw";
+    ASSERT_TRUE(pop.client.Connect());
+    EXPECT_FALSE(pop.client.Login());
+    ASSERT_EQ(pop.errors.size(), 1u);
+    EXPECT_EQ(pop.errors[0].code, 2001);
+    EXPECT_EQ(pop.errors[0].text, "[AUTH] wrong password");
+}
+
+TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
+    const std::string kLong(70000, 'x');  // 70000 % of the size taken for granted
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"+OK ready\r\n"}},
+        {"USER ann", {"+OK\r\n"}},
+        {"PASS pw", {"+OK\r\n"}},
+        {"STAT", {"+OK 2 3", "20\r\n"}},
+        {"LIST 1", {"+OK 1\r\n"}},
+        {"RETR 1", {"+OK\r\nSubject: x\r\n\r\n..", "dot\r\n" + kLong + "\r\n.", "\r\n"}},
+        {"QUIT", {"+OK\r\n"}},
+    });
+    PopClient pop(server.Port());
+    pop.client.UserId = "ann";
+    pop.client.UserPasswd = "pw";
+    ASSERT_TRUE(pop.client.Connect());
+    ASSERT_TRUE(pop.client.Login());
+    ASSERT_TRUE(pop.client.Stat());
+    EXPECT_EQ(pop.client.MessageCount(), 2u);
+    auto raw = pop.client.RetrieveRaw(1);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->RawMail, (std::vector<std::string>{"Subject: x", "", ".dot", kLong}));
+    EXPECT_EQ(raw->Size, 100u);
+    // 12 and 21 percent of the 100 bytes taken for granted, then capped, never wrapped.
+    EXPECT_EQ(pop.progress, (std::vector<int>{12, 21, 100}));
+    EXPECT_TRUE(pop.client.Quit());
+}
+
+TEST(SmtpScripted, LoginSplitRepliesA251AndAFailedQuitKeepTheMessageSent) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"220 fix", "ture ready\r\n"}},
+        {ScriptedServer::kAnyLine, {"250-fixture\r\n250-AU", "TH LOGIN\r\n250 SIZE 1000\r\n"}},
+        {"AUTH LOGIN", {"334 VXNlcm5hbWU6\r\n"}},
+        {"YW5u", {"334 UGFzc3dvcmQ6\r\n"}},
+        {"cHc=", {"235 2.7.0 ok\r\n"}},
+        {"MAIL FROM:<ann@example.org>", {"250 ok\r\n"}},
+        {"RCPT TO:<bob@example.org>", {"251 2.1.5 will forward\r\n"}},
+        {"DATA", {"354 go\r\n"}},
+        {"hello", {}},
+        {"", {}},
+        {".", {"250 ok\r\n"}},
+        {"RSET", {"250 ok\r\n"}},
+        {"QUIT", {"421 closing anyway\r\n"}},
+    });
+    SmtpClient smtp(server.Port());
+    smtp.client.UseAuth = true;
+    smtp.client.AuthUserId = "ann";
+    smtp.client.AuthPassword = "pw";
+    ASSERT_TRUE(smtp.client.Connect()) << smtp.errors.at(0).text;
+    EXPECT_FALSE(smtp.client.Offers8BitMime());
+    EXPECT_TRUE(smtp.client.SendMail("ann@example.org", {"bob@example.org"}, {"hello"}));
+    smtp.client.Quit();
+    EXPECT_FALSE(smtp.client.ErrorFlag()) << "the accepted message stays sent";
+    ASSERT_EQ(smtp.errors.size(), 1u);
+    EXPECT_EQ(smtp.errors[0].code, 421);
+    EXPECT_NE(smtp.log.find("> ****\r\n< 334 UGFzc3dvcmQ6\r\n> ****\r\n"), std::string::npos);
+    EXPECT_EQ(smtp.log.find("cHc="), std::string::npos) << smtp.log;
+    server.Finish();
+    std::string ehlo = server.Received().at(0);
+    ASSERT_EQ(ehlo.rfind("EHLO ", 0), 0u);
+    std::string name = ehlo.substr(5);
+    EXPECT_TRUE(name == "[127.0.0.1]" || (name.find('.') != std::string::npos && name[0] != '['))
+        << name;
+}
+
+TEST(SmtpScripted, HeloFallbackAndALongWaitForTheFinalReply) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"220 old server\r\n"}},
+        {ScriptedServer::kAnyLine, {"502 5.5.1 EHLO not implemented\r\n"}},
+        {ScriptedServer::kAnyLine, {"250 hello\r\n"}},
+        {"MAIL FROM:<ann@example.org>", {"250 ok\r\n"}},
+        {"RCPT TO:<bob@example.org>", {"250 ok\r\n"}},
+        {"DATA", {"354 go\r\n"}},
+        {"h\xC3\xA9llo", {}},
+        {"", {}},
+        // The server takes longer than the reply time-out to accept the message.
+        {".", {"", "250 accepted\r\n"}, 600},
+        {"RSET", {"250 ok\r\n"}},
+        {"QUIT", {"221 bye\r\n"}},
+    });
+    SmtpClient smtp(server.Port());
+    smtp.client.TimeOut = 300;
+    smtp.client.DataTimeOut = 10000;
+    ASSERT_TRUE(smtp.client.Connect()) << smtp.errors.at(0).text;
+    EXPECT_TRUE(smtp.client.SendMail("ann@example.org", {"bob@example.org"}, {"h\xC3\xA9llo"}))
+        << smtp.log;
+    smtp.client.Quit();
+    EXPECT_TRUE(smtp.errors.empty());
+    server.Finish();
+    auto received = server.Received();
+    ASSERT_GE(received.size(), 2u);
+    EXPECT_EQ(received[1].rfind("HELO ", 0), 0u);
+    EXPECT_EQ(received[0].substr(5), received[1].substr(5));
+}
