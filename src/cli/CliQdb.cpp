@@ -1,3 +1,119 @@
-#include "cli/Commands.h"
+// postrider-cli qdb: looks into and edits item-database containers directly.
+#include <openssl/evp.h>
 
-int RunQdbCommand(const CliArgs&) { return CliFailure("'qdb' is not available yet"); }
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "cli/Commands.h"
+#include "qdb/TQDB.h"
+
+namespace {
+
+std::string DigestText(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+    std::string text(size * 2, '0');
+    for (unsigned int i = 0; i < size; ++i) std::snprintf(&text[i * 2], 3, "%02x", digest[i]);
+    return text;
+}
+
+// A protected container takes its password from POSTRIDER_MAILBOX_PASSWORD; an
+// unprotected one is never given a password by this command.
+void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode) {
+    db.OnDemandPassword = [](TQDB&, std::string& password) {
+        const char* given = std::getenv("POSTRIDER_MAILBOX_PASSWORD");
+        password = given ? given : "";
+    };
+    db.Open(file, mode);
+}
+
+nlohmann::json EntryJson(const TQDBEntryInfo& entry, const std::string& bytes) {
+    return {{"key", entry.Key},
+            {"flags", entry.Index.Flags},
+            {"size", bytes.size()},
+            {"stored_size", entry.Index.Size},
+            {"sha256", DigestText(bytes)}};
+}
+
+int Dump(const std::string& file, bool json) {
+    TQDB db;
+    OpenContainer(db, file, TQDBOpenMode::ReadOnly);
+    nlohmann::json items = nlohmann::json::array(), internal = nlohmann::json::array();
+    for (const auto& entry : db.InternalEntries()) {
+        internal.push_back(EntryJson(entry, db.GetInternalItem(entry.Key)));
+    }
+    std::vector<TQDBEntryInfo> entries = db.OrdinaryEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        db.SetItemIndex(int(i));
+        items.push_back(EntryJson(entries[i], db.GetItem()));
+    }
+    if (json) {
+        std::cout << nlohmann::json{{"items", items}, {"internal", internal}}.dump() << '\n';
+        return 0;
+    }
+    for (const auto* list : {&internal, &items}) {
+        for (const auto& e : *list) {
+            std::cout << (list == &internal ? "internal " : "") << e["key"].get<std::string>()
+                      << "\tflags " << e["flags"] << "\tsize " << e["size"] << "\tstored "
+                      << e["stored_size"] << "\tsha256 " << e["sha256"].get<std::string>() << '\n';
+        }
+    }
+    return 0;
+}
+
+int Put(const std::string& file, const std::string& key, bool compress) {
+    std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
+    TQDB db;
+    OpenContainer(db, file, TQDBOpenMode::ReadWrite);
+    db.SetCompression(compress);
+    if (db.FindKey(key)) {
+        db.ChangeItem(bytes);
+    } else {
+        db.AddItem(bytes, key);
+    }
+    db.Close();
+    return 0;
+}
+
+int GetOrDelete(const std::string& action, const std::string& file, const std::string& key) {
+    TQDB db;
+    OpenContainer(db, file, action == "get" ? TQDBOpenMode::ReadOnly : TQDBOpenMode::ReadWrite);
+    if (!db.FindKey(key)) return CliFailure("no item '" + key + "' in " + db.FileName());
+    if (action == "get") {
+        std::string bytes = db.GetItem();
+        std::cout.write(bytes.data(), std::streamsize(bytes.size()));
+        std::cout.flush();
+        return std::cout ? 0 : CliFailure("cannot write to standard output");
+    }
+    db.DeleteItem();
+    db.Close();
+    return 0;
+}
+
+}  // namespace
+
+int RunQdbCommand(const CliArgs& args) {
+    if (args.empty()) return CliUsageError("qdb needs dump, put, get or del");
+    const std::string& action = args[0];
+    CliArgs rest(args.begin() + 1, args.end());
+    bool flag = !rest.empty() && (rest.back() == "--json" || rest.back() == "--compress");
+    if (flag) rest.pop_back();
+    for (const auto& arg : rest) {
+        if (arg.rfind("--", 0) == 0) return CliUsageError("unknown option '" + arg + "'");
+    }
+    bool wantJson = flag && args.back() == "--json";
+    bool wantCompress = flag && args.back() == "--compress";
+    if (action == "dump" && rest.size() == 1 && !wantCompress) return Dump(rest[0], wantJson);
+    if (action == "put" && rest.size() == 2 && !wantJson)
+        return Put(rest[0], rest[1], wantCompress);
+    if ((action == "get" || action == "del") && rest.size() == 2 && !flag) {
+        return GetOrDelete(action, rest[0], rest[1]);
+    }
+    return CliUsageError(
+        "usage: qdb dump FILE [--json] | put FILE KEY [--compress] | get FILE "
+        "KEY | del FILE KEY");
+}

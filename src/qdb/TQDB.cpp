@@ -255,10 +255,7 @@ bool TQDB::IsOpen() const { return impl_->open; }
 bool TQDB::ReadOnly() const { return impl_->readOnly; }
 
 void TQDB::Close() {
-    if (!impl_->open) {
-        impl_->Reset();
-        return;
-    }
+    if (!impl_->open) return;  // a password given before opening stays
     try {
         Commit();
     } catch (...) {
@@ -415,4 +412,13 @@ void TQDB::SetCacheSize(size_t bytes) { impl_->cache.SetCapacity(bytes); }
 TQDBCacheStats TQDB::CacheStats() const { return impl_->cache.Stats(); }
 std::vector<TQDBEntryInfo> TQDB::InternalEntries() const { return impl_->internal.Entries(); }
 std::vector<TQDBEntryInfo> TQDB::OrdinaryEntries() const { return impl_->ordinary.Entries(); }
+std::string TQDB::GetInternalItem(const std::string& key) const {
+    impl_->RequireOpen();
+    size_t position = 0;
+    if (!impl_->internal.Find(key, position)) {
+        throw EQDBNoData(QdbText(qdbmsg::kEmpty, impl_->fileName));
+    }
+    return impl_->ReadPayload(impl_->internal.At(position).Index);
+}
+
 void TQDB::SetPump(std::function<void()> pump) { impl_->pump = std::move(pump); }

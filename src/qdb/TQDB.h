@@ -140,6 +140,9 @@ class TQDB {
     // Entries as stored: internal ones and ordinary ones, each in ascending key order.
     std::vector<TQDBEntryInfo> InternalEntries() const;
     std::vector<TQDBEntryInfo> OrdinaryEntries() const;
+    // The plain bytes of an internal entry (never reached through the item operations).
+    // Throws EQDBNoData when there is none of that key.
+    std::string GetInternalItem(const std::string& key) const;
     // Called by long operations now and then (may be empty).
     void SetPump(std::function<void()> pump);
 
