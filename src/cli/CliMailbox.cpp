@@ -1,3 +1,212 @@
-#include "cli/Commands.h"
+// postrider-cli mailbox: lists, shows, imports into and compresses mailbox files through
+// the same data module the program uses.
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
 
-int RunMailboxCommand(const CliArgs&) { return CliFailure("'mailbox' is not available yet"); }
+#include "app/AtomicFile.h"
+#include "app/Locations.h"
+#include "app/Utils.h"
+#include "cli/Commands.h"
+#include "mime/InternetDate.h"
+#include "mime/TZavMsg.h"
+#include "qdb/TQDB.h"
+#include "store/TDataMain.h"
+
+namespace {
+
+// Mailbox passwords come from POSTRIDER_MAILBOX_PASSWORD; every other question is
+// answered with its cautious answer.
+class EnvironmentPrompter : public CautiousPrompter {
+  public:
+    bool AskText(const std::string&, const std::string&, std::string& value, bool secret) override {
+        const char* given = std::getenv("POSTRIDER_MAILBOX_PASSWORD");
+        if (!secret || !given || !*given) return false;
+        value = given;
+        return true;
+    }
+};
+
+const nlohmann::json::error_handler_t kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
+
+nlohmann::json HeaderJson(const std::string& key, const cPR3Message& m) {
+    return {{"key", key},
+            {"subject", m.Subject},
+            {"from", m.From},
+            {"from_name", m.FromName},
+            {"from_email", m.FromEmail},
+            {"reply_to", m.ReplyTo},
+            {"to", m.SendTo},
+            {"cc", m.CC},
+            {"bcc", m.BCC},
+            {"message_id", m.MessageId},
+            {"account", m.Account},
+            {"content_type", m.ContentType},
+            {"sender", m.Sender},
+            {"is_html", m.IsHtml},
+            {"is_read", m.IsRead},
+            {"has_attachments", m.HasAttachments},
+            {"date", m.Date}};
+}
+
+// An open mailbox for one command; closed (and written back when changed) at the end.
+class OpenedMailbox {
+  public:
+    OpenedMailbox(const std::string& path, bool mustExist) {
+        if (mustExist && !FileExists(path)) throw std::runtime_error("no mailbox file " + path);
+        if (!data_.OpenMailbox(path, "CommandLine", engine_)) {
+            throw std::runtime_error("cannot open the mailbox " + path);
+        }
+    }
+    ~OpenedMailbox() { data_.CloseAllMailboxes(); }
+    bool Close() { return data_.CloseMailbox(engine_); }
+    TDataMain& Data() { return data_; }
+    TQDB& Engine() { return *engine_; }
+
+  private:
+    EnvironmentPrompter prompter_;
+    TDataMain data_{&prompter_};
+    TQDBRef engine_;
+};
+
+int List(const std::string& path, bool json) {
+    OpenedMailbox box(path, true);
+    nlohmann::json messages = nlohmann::json::array();
+    const std::vector<std::string> keys = box.Engine().GetKeyList();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        cPR3Message m;
+        if (!box.Data().FetchMessage(box.Engine(), keys[i], static_cast<int>(i), false, m)) {
+            return 1;
+        }
+        if (json) {
+            messages.push_back(HeaderJson(keys[i], m));
+        } else {
+            std::cout << keys[i] << '\t' << (m.IsRead ? "read" : "unread") << '\t' << m.Date << '\t'
+                      << m.From << '\t' << m.Subject << '\n';
+        }
+    }
+    if (json) {
+        std::cout << nlohmann::json{{"messages", messages}}.dump(-1, ' ', false, kReplaceBadUtf8)
+                  << '\n';
+    }
+    return box.Close() ? 0 : 1;
+}
+
+void PrintLines(const char* title, const TLineList& lines) {
+    std::cout << title << ":\n";
+    for (const std::string& line : lines) std::cout << "  " << line << '\n';
+}
+
+int Show(const std::string& path, const std::string& key, bool json) {
+    OpenedMailbox box(path, true);
+    cPR3Message m;
+    if (!box.Data().FetchMessage(box.Engine(), key, -1, true, m)) {
+        return CliFailure("no message " + key + " in " + path);
+    }
+    if (json) {
+        nlohmann::json doc = HeaderJson(key, m);
+        doc["body"] = m.Body;
+        doc["headers"] = m.Headers;
+        doc["attachments"] = m.Attachments;
+        std::cout << doc.dump(-1, ' ', false, kReplaceBadUtf8) << '\n';
+    } else {
+        const nlohmann::json fields = HeaderJson(key, m);
+        for (const auto& [name, value] : fields.items()) {
+            std::cout << name << ": "
+                      << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
+        }
+        PrintLines("attachments", m.Attachments);
+        PrintLines("headers", m.Headers);
+        PrintLines("body", m.Body);
+    }
+    return box.Close() ? 0 : 1;
+}
+
+// The record a received message becomes, as a fetch builds it.
+cPR3Message RecordOf(const TZavMsg& msg) {
+    cPR3Message m;
+    pr3m_Init(m);
+    m.Subject = msg.Subject;
+    m.From = msg.From;
+    m.FromName = DisplayNameOfAddress(msg.From);
+    m.FromEmail = EmailOfAddress(msg.From);
+    m.ReplyTo = msg.ReplyTo;
+    m.SendTo = msg.SendTo;
+    m.CC = msg.CC;
+    m.BCC = msg.BCC;
+    m.MessageId = msg.MessageId;
+    m.ContentType = msg.ContentType;
+    m.IsHtml = LowerCase(msg.ContentType) == "text/html";
+    m.HasAttachments = !msg.AttachedFiles.Empty();
+    m.Sender = msg.Sender;
+    m.Date = ParseInternetDate(msg.Date);
+    m.Body = msg.Text;
+    m.Headers = msg.Headers;
+    pr3m_MakeSingleLine(m);
+    return m;
+}
+
+// "report.doc", else "report (1).doc", "report (2).doc" ... in `folder`.
+std::string AttachmentPath(const std::string& folder, const std::string& name) {
+    const std::string dir = AddTrailingBackslash(folder);
+    if (!FileExists(dir + name)) return dir + name;
+    const size_t dot = name.find_last_of('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    for (int k = 1;; ++k) {
+        std::string candidate = dir + stem + " (" + std::to_string(k) + ")" + ext;
+        if (!FileExists(candidate)) return candidate;
+    }
+}
+
+int Import(const std::string& path, const std::vector<std::string>& files) {
+    const std::string attachments = Locations().AttachmentsDir;
+    OpenedMailbox box(path, false);
+    for (const std::string& file : files) {
+        TZavMsg msg;
+        msg.ParseRaw(ReadWholeFile(file));
+        cPR3Message m = RecordOf(msg);
+        for (size_t i = 0; i < msg.AttachedFiles.Count(); ++i) {
+            if (!ForceDirectories(attachments)) return CliFailure("cannot create " + attachments);
+            const std::string saved = AttachmentPath(attachments, msg.AttachedFiles[i].FileName);
+            msg.AttachedFiles[i].SaveToFile(saved);
+            m.Attachments.push_back(saved);
+        }
+        std::string key;
+        if (!box.Data().AddMessage(box.Engine(), m, "", &key, TCommit::Later)) return 1;
+        std::cout << file << '\t' << key << '\n';
+    }
+    return box.Close() ? 0 : 1;
+}
+
+int Compress(const std::string& path) {
+    OpenedMailbox box(path, true);
+    box.Engine().CompressAll();
+    return box.Close() ? 0 : 1;
+}
+
+}  // namespace
+
+int RunMailboxCommand(const CliArgs& args) {
+    std::vector<std::string> plain;
+    bool json = false;
+    for (const std::string& a : args) {
+        if (a == "--json") {
+            json = true;
+        } else if (a.rfind("--", 0) == 0) {
+            return CliUsageError("unknown option '" + a + "'");
+        } else {
+            plain.push_back(a);
+        }
+    }
+    if (plain.size() < 2) return CliUsageError("mailbox needs a command and a MAILBOX");
+    const std::string& command = plain[0];
+    const std::string& mailbox = plain[1];
+    if (command == "list" && plain.size() == 2) return List(mailbox, json);
+    if (command == "show" && plain.size() == 3) return Show(mailbox, plain[2], json);
+    if (command == "import" && plain.size() >= 3 && !json) {
+        return Import(mailbox, std::vector<std::string>(plain.begin() + 2, plain.end()));
+    }
+    if (command == "compress" && plain.size() == 2 && !json) return Compress(mailbox);
+    return CliUsageError("usage: mailbox list|show|import|compress MAILBOX ...");
+}

@@ -1,0 +1,119 @@
+// postrider-cli mailbox: import, list, show and compress through the real program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "app/AtomicFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct CliResult {
+    int exitCode;
+    std::string out, err;
+};
+
+class CliMailboxTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* cli = std::getenv("PR_CLI");
+        if (!cli || ::access(cli, X_OK) != 0) GTEST_SKIP() << "postrider-cli is not built";
+        cli_ = cli;
+    }
+    CliResult Run(const std::string& arguments) {
+        const std::string command = "'" + cli_ + "' --home '" + home.path() + "' " + arguments +
+                                    " >'" + home.file("out") + "' 2>'" + home.file("err") +
+                                    "' </dev/null";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(home.file("out")),
+                ReadWholeFile(home.file("err"))};
+    }
+
+    TempDir home;
+    std::string cli_;
+};
+
+const char kMessage[] =
+    "From: Ann Lee <ann@example.org>\r\n"
+    "To: bob@example.org\r\n"
+    "Subject: =?utf-8?Q?Hi=0D=0ABcc:_evil?=\r\n"
+    "Date: Sun, 5 Jan 2003 09:03:07 +0000\r\n"
+    "Message-ID: <1@example.org>\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"b\"\r\n"
+    "\r\n"
+    "--b\r\n"
+    "Content-Type: text/plain\r\n"
+    "\r\n"
+    "Hello Bob\r\n"
+    "--b\r\n"
+    "Content-Type: application/octet-stream; name=\"note.txt\"\r\n"
+    "Content-Disposition: attachment; filename=\"note.txt\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "aGVsbG8=\r\n"
+    "--b--\r\n";
+
+}  // namespace
+
+TEST_F(CliMailboxTest, ImportedMessagesListShowAndSurviveCompression) {
+    WriteTestFile(home.file("m.eml"), kMessage);
+    const std::string box = home.file("Inbox.prm");
+    const std::string eml = home.file("m.eml");
+    CliResult imported = Run("mailbox import '" + box + "' '" + eml + "' '" + eml + "'");
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+
+    CliResult listed = Run("mailbox list '" + box + "' --json");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto messages = nlohmann::json::parse(listed.out)["messages"];
+    ASSERT_EQ(messages.size(), 2u);
+    const auto& first = messages[0];
+    EXPECT_EQ(first["subject"], "Hi  Bcc: evil");  // one line, nothing shifted
+    EXPECT_EQ(first["from_name"], "Ann Lee");
+    EXPECT_EQ(first["from_email"], "ann@example.org");
+    EXPECT_EQ(first["to"], "bob@example.org");
+    EXPECT_EQ(first["is_read"], false);
+    EXPECT_EQ(first["has_attachments"], true);
+    EXPECT_NEAR(first["date"].get<double>(), 37626.377, 0.6);  // 5 Jan 2003, in local time
+    EXPECT_NE(imported.out.find(first["key"].get<std::string>()), std::string::npos);
+
+    const std::string key = messages[1]["key"];
+    CliResult shown = Run("mailbox show '" + box + "' " + key + " --json");
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    const auto message = nlohmann::json::parse(shown.out);
+    EXPECT_EQ(message["body"], nlohmann::json::array({"Hello Bob"}));
+    ASSERT_EQ(message["attachments"].size(), 1u);
+    const std::string saved = message["attachments"][0];
+    EXPECT_EQ(ReadWholeFile(saved), "hello");
+    EXPECT_NE(saved.find("note"), std::string::npos);
+    EXPECT_FALSE(message["headers"].empty());
+
+    ASSERT_EQ(Run("mailbox compress '" + box + "'").exitCode, 0);
+    CliResult again = Run("mailbox list '" + box + "' --json");
+    EXPECT_EQ(nlohmann::json::parse(again.out)["messages"], messages);
+}
+
+TEST_F(CliMailboxTest, BadRequestsFailClearly) {
+    const struct {
+        const char* args;
+        int exitCode;
+    } cases[] = {{"mailbox", 2},
+                 {"mailbox list", 2},
+                 {"mailbox rename x.prm", 2},
+                 {"mailbox list missing.prm", 1},
+                 {"mailbox compress missing.prm", 1},
+                 {"mailbox list x.prm --bogus", 2}};
+    for (const auto& c : cases) {
+        const CliResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args;
+        EXPECT_NE(r.err.find("postrider-cli: "), std::string::npos) << c.args;
+    }
+    WriteTestFile(home.file("m.eml"), kMessage);
+    Run("mailbox import '" + home.file("Box.prm") + "' '" + home.file("m.eml") + "'");
+    const CliResult r = Run("mailbox show '" + home.file("Box.prm") + "' PR35Msg_none");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("no message PR35Msg_none"), std::string::npos);
+}
