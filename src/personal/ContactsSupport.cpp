@@ -5,6 +5,7 @@
 #include "app/Desktop.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
+#include "app/Shell.h"
 #include "personal/ReportFailures.h"
 #include "personal/SectionNames.h"
 #include "personal/cContact.h"
@@ -94,13 +95,13 @@ std::vector<std::string> ContactPaneNames(const std::string& groupFile) {
     return names;
 }
 
-bool VisitContactHomePage(const std::string& groupFile, const std::string& name, IShell& shell) {
+bool VisitContactHomePage(const std::string& groupFile, const std::string& name) {
     std::string page = IniFile(groupFile).ReadString(name, "HomePage", "");
     if (page.empty()) {
         ReportError("The contact " + name + " doesn't have a defined home page.");
         return false;
     }
-    shell.OpenWithDefaultHandler(page);
+    OpenURL(page);
     return true;
 }
 

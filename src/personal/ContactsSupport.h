@@ -9,7 +9,6 @@
 #include "personal/CompositionRequest.h"
 
 class IPrompter;
-class IShell;
 
 // What AddContactDirect does when the group already has a contact of that name.
 enum class DuplicateContact {
@@ -35,8 +34,8 @@ bool DeleteContact(const std::string& groupFile, const std::string& name);
 // out contacts whose "ShowOnContactPane" is false.
 std::vector<std::string> ContactPaneNames(const std::string& groupFile);
 
-// Opens the contact's home page through `shell`; a contact without one is reported.
-bool VisitContactHomePage(const std::string& groupFile, const std::string& name, IShell& shell);
+// Opens the contact's home page (OpenURL); a contact without one is reported.
+bool VisitContactHomePage(const std::string& groupFile, const std::string& name);
 
 // A new message to the contact: To is `address` when given, else the contact's Email;
 // the contact's account and signature come along.

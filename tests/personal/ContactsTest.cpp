@@ -130,16 +130,11 @@ TEST_F(ContactsFixture, MailToContactAndGroupBuildRequests) {
 }
 
 TEST_F(ContactsFixture, HomePageIsOpenedOrReported) {
-    struct Shell : IShell {
-        std::vector<std::string> opened;
-        void PlaySoundFile(const std::string&) override {}
-        void OpenWithDefaultHandler(const std::string& a) override { opened.push_back(a); }
-        void StartProgram(const std::string&, const std::vector<std::string>&) override {}
-    } shell;
+    RecordingShell shell;
     WriteTestFile(group, "[A]\r\nHomePage=https://a.example\r\n[B]\r\n");
     CollectedErrors errors;
-    EXPECT_TRUE(VisitContactHomePage(group, "A", shell));
-    EXPECT_FALSE(VisitContactHomePage(group, "B", shell));
+    EXPECT_TRUE(VisitContactHomePage(group, "A"));
+    EXPECT_FALSE(VisitContactHomePage(group, "B"));
     EXPECT_EQ(shell.opened, (std::vector<std::string>{"https://a.example"}));
     EXPECT_EQ(errors.texts,
               (std::vector<std::string>{"The contact B doesn't have a defined home page."}));

@@ -6,6 +6,7 @@
 
 #include "app/Desktop.h"
 #include "app/ErrorLog.h"
+#include "app/Shell.h"
 
 // Collects every ReportError text while it lives.
 class CollectedErrors : public IErrorSink {
@@ -35,4 +36,19 @@ class RecordingPrompter : public IPrompter {
 
   private:
     PromptAnswer answer_;
+};
+
+// Installed as the desktop shell while it lives; records the addresses and sounds.
+class RecordingShell : public IShell {
+  public:
+    RecordingShell() : previous_(SetShell(this)) {}
+    ~RecordingShell() override { SetShell(previous_); }
+    void PlaySoundFile(const std::string& file) override { sounds.push_back(file); }
+    void OpenWithDefaultHandler(const std::string& address) override { opened.push_back(address); }
+    void StartProgram(const std::string&, const std::vector<std::string>&) override {}
+    std::vector<std::string> sounds;
+    std::vector<std::string> opened;
+
+  private:
+    IShell* previous_;
 };
