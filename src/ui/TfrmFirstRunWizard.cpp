@@ -16,6 +16,7 @@ namespace {
 QLabel* WrappedLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
+    label->setFixedWidth(440);  // a fixed width lets the wrapped text fix the height
     return label;
 }
 
@@ -39,6 +40,8 @@ TfrmFirstRunWizard::TfrmFirstRunWizard(const QString& proposedFolder, QWidget* p
     auto* btnBrowse = new QPushButton(QStringLiteral("..."), this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setAutoDefault(false);
+    btnBrowse->setFixedWidth(btnBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                             24);
     auto* btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
@@ -77,9 +80,9 @@ TfrmFirstRunWizard::TfrmFirstRunWizard(const QString& proposedFolder, QWidget* p
         QStringLiteral("Please note that PR will be self-contained in your data folder. You will "
                        "next be asked for your mail settings. "),
         this));
-    layout->addStretch(1);
+    layout->addSpacing(12);
     layout->addLayout(buttons);
-    setFixedWidth(460);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(edtFolder_, &QLineEdit::textChanged, this,
             [this](const QString& text) { btnNext_->setEnabled(!text.isEmpty()); });

@@ -5,6 +5,8 @@
 TfrmPlaceholderMain::TfrmPlaceholderMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Post Rider"));
-    setCentralWidget(new QLabel(QStringLiteral("Post Rider"), this));
+    auto* label = new QLabel(QStringLiteral("Post Rider"), this);
+    label->setAlignment(Qt::AlignCenter);
+    setCentralWidget(label);
     resize(800, 600);
 }
