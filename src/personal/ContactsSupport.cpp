@@ -6,6 +6,7 @@
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Shell.h"
+#include "app/Utils.h"
 #include "personal/ReportFailures.h"
 #include "personal/SectionNames.h"
 #include "personal/cContact.h"
@@ -85,12 +86,8 @@ std::vector<std::string> ContactPaneNames(const std::string& groupFile) {
     for (const auto& name : ini.ReadSections()) {
         if (ini.ReadBool(name, "ShowOnContactPane", true)) names.push_back(name);
     }
-    auto lower = [](std::string s) {
-        for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        return s;
-    };
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        return lower(a) < lower(b);
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return LowerCase(a) < LowerCase(b);
     });
     return names;
 }

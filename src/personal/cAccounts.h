@@ -31,6 +31,8 @@ struct cAccount {
     std::string SMTPPassword;
     std::string TrustedCAFile;  // an extra CA certificate to trust
 
+    // The address the account list shows: Email, or ReplyAddress when Email is empty.
+    const std::string& ListEmail() const { return Email.empty() ? ReplyAddress : Email; }
     // The ports as numbers; a value that is not a number gives 110 and 25.
     int POP3PortNumber() const;
     int SMTPPortNumber() const;

@@ -23,18 +23,22 @@ struct AccountsFixture : ::testing::Test {
 TEST_F(AccountsFixture, ListsInFileOrderAndReadsMinusOneAsTrue) {
     WriteTestFile(dir.file("PR35_Accounts.ini"),
                   "[Work]\r\nDoNotCheckMail=-1\r\nPOP3Port=abc\r\n"
-                  "[Home]\r\nDoNotCheckMail=0\r\nPOP3Port=995\r\n[Club]\r\n");
+                  "[Home]\r\nDoNotCheckMail=0\r\nPOP3Port=995\r\nEmail=h@x\r\n"
+                  "[Club]\r\nReplyAddress=club@x\r\n");
     EXPECT_EQ(accounts.Names(), (std::vector<std::string>{"Work", "Home", "Club"}));
     struct Case {
         const char* name;
         bool doNotCheck;
         int pop3Port;
-    } cases[] = {{"Work", true, 110}, {"Home", false, 995}, {"Club", false, 110}};
+        const char* listEmail;
+    } cases[] = {
+        {"Work", true, 110, ""}, {"Home", false, 995, "h@x"}, {"Club", false, 110, "club@x"}};
     for (const auto& c : cases) {
         cAccount a = accounts.Read(c.name);
         EXPECT_EQ(a.DoNotCheckMail, c.doNotCheck) << c.name;
         EXPECT_EQ(a.POP3PortNumber(), c.pop3Port) << c.name;
         EXPECT_EQ(a.SMTPPortNumber(), 25) << c.name;
+        EXPECT_EQ(a.ListEmail(), c.listEmail) << c.name;
     }
     ASSERT_TRUE(accounts.SetDoNotCheckMail("Home", true));
     EXPECT_EQ(IniFile(dir.file("PR35_Accounts.ini")).ReadString("Home", "DoNotCheckMail", ""),
