@@ -83,7 +83,7 @@ void EntityParser::ParseEntity(LineSpan lines, int depth) {
     if ((h.encoding == "BASE64" || h.encoding == "QUOTED-PRINTABLE") &&
         StoreAttachment(body, "", h.encoding))
         return;
-    AppendText(JoinLines(body, "\n"), h.charset);
+    AppendText(JoinTerminated(body, "\n"), h.charset);
 }
 
 void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
@@ -106,11 +106,11 @@ void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
     const LineSpan text = tookBlock ? LineSpan(kept) : body;
     std::string bytes;
     if (!tookBlock && h.encoding == "QUOTED-PRINTABLE") {
-        bytes = DecodeQuotedPrintable(JoinLines(text, "\r\n"));
+        bytes = DecodeQuotedPrintable(JoinTerminated(text, "\r\n"));
     } else if (!tookBlock && h.encoding == "BASE64") {
         bytes = DecodeBase64Lines(text);
     } else {
-        bytes = JoinLines(text, "\n");
+        bytes = JoinTerminated(text, "\n");
     }
     AppendText(bytes, h.charset);
 }
@@ -119,7 +119,7 @@ void EntityParser::ParseMultipart(LineSpan lines, const PartHeaders& h, int dept
     std::vector<LineSpan> parts;
     if (!SplitMultipart(lines, ExtractBoundary(h.contentTypeLine), parts)) {
         // No delimiter at all: the body is all we have, so it is kept as text.
-        return AppendText(JoinLines(BodyOf(lines), "\n"), h.charset);
+        return AppendText(JoinTerminated(BodyOf(lines), "\n"), h.charset);
     }
     if (h.type == "MULTIPART/ALTERNATIVE") return ParseAlternative(parts, depth);
     for (const LineSpan& part : parts) ParseEntity(part, depth + 1);

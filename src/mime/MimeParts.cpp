@@ -77,6 +77,12 @@ std::string JoinLines(LineSpan lines, std::string_view separator) {
     return out;
 }
 
+std::string JoinTerminated(LineSpan lines, std::string_view terminator) {
+    std::string out = JoinLines(lines, terminator);
+    if (!lines.empty()) out += terminator;
+    return out;
+}
+
 LineSpan BodyOf(LineSpan entity) {
     size_t i = 0;
     while (i < entity.size() && IsHeaderLine(entity[i])) ++i;
@@ -91,6 +97,7 @@ bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<L
     if (i == body.size()) return false;
     size_t start = ++i;
     auto close = [&](size_t end) {
+        if (end > start && body[end - 1].empty()) --end;
         if (end > start) parts.push_back(body.subspan(start, end - start));
     };
     for (; i < body.size(); ++i) {

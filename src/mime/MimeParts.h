@@ -17,12 +17,15 @@ std::vector<std::string_view> SplitRawLines(std::string_view raw);
 // Appends the lines of `text` to `out` (no trailing empty line for a final line end).
 void SplitIntoLines(std::string_view text, TLines& out);
 std::string JoinLines(LineSpan lines, std::string_view separator);
+// The lines each followed by `terminator`, so that SplitIntoLines gives them back.
+std::string JoinTerminated(LineSpan lines, std::string_view terminator);
 
 // The lines after an entity's header block and the blank lines that follow it.
 LineSpan BodyOf(LineSpan entity);
 
 // Splits a multipart entity at `delimiter` ("--" + boundary). Delimiter lines may carry
-// trailing blanks; the preamble and the epilogue go; empty parts are left out. Returns
+// trailing blanks; the preamble and the epilogue go; the line end before a delimiter
+// belongs to the delimiter (a part's last empty line goes); empty parts are left out. Returns
 // false when the body holds no delimiter line.
 bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<LineSpan>& parts);
 

@@ -9,8 +9,9 @@ namespace {
 
 constexpr size_t kFoldAt = 78;
 constexpr size_t kMaxLine = 998;
-// 45 bytes give 60 Base64 characters; with "=?UTF-8?B?" and "?=" a word has 72.
-constexpr size_t kWordBytes = 45;
+// 39 bytes give 52 Base64 characters; with "=?UTF-8?B?" and "?=" a word has 64, so
+// "Subject: " and one word still fit into 78 characters.
+constexpr size_t kWordBytes = 39;
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

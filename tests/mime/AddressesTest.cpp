@@ -1,0 +1,44 @@
+// Mailbox addresses, display names and address lists.
+#include <gtest/gtest.h>
+
+#include "mime/HeaderUtils.h"
+
+namespace {
+
+TEST(Addresses, ExtractAddressAndDisplayName) {
+    struct Case {
+        const char* text;
+        const char* address;
+        const char* name;
+    } const cases[] = {
+        {"Ann (home) <a@b>", "a@b", "home"},  // the comment names the person
+        {"a@b (Ann O'Hara)", "a@b", "Ann OHara"},
+        {"\"Lee, Ann\" <Ann@B.example>", "Ann@B.example", "Lee, Ann"},
+        {"plain@host", "plain@host", "plain@host"},
+        {"x) <a@b> (y", "a@b", "x)  (y"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExtractAddress(c.text, false), c.address) << c.text;
+        EXPECT_EQ(ExtractDisplayName(c.text, false), c.name) << c.text;
+    }
+    EXPECT_EQ(ExtractAddress("Ann <a@b>", true), "<a@b>");
+    EXPECT_EQ(ExtractDisplayName("Ann <a@b>", true), "\"Ann\"");
+}
+
+TEST(Addresses, ParseAddressListGivesLowerCaseBareAddresses) {
+    EXPECT_EQ(ParseAddressList("A <X@Host>, b@h,"),
+              (std::vector<std::string>{"x@host", "b@h", ""}));
+    EXPECT_EQ(ParseAddressList("\"Lee, Ann\" <a@b>, c@d"),
+              (std::vector<std::string>{"a@b", "c@d"}));
+    EXPECT_TRUE(ParseAddressList("  ").empty());
+}
+
+TEST(Addresses, FormatAddressListKeepsQuotedAndEncodedNames) {
+    EXPECT_EQ(FormatAddressList("Ann Lee <a@b>"), "\"Ann Lee\" <a@b>");
+    EXPECT_EQ(FormatAddressList("\"Ann Lee\" <a@b>"), "\"Ann Lee\" <a@b>");
+    EXPECT_EQ(FormatAddressList("\"Lee, Ann\" <a@b>, c@d"), "\"Lee, Ann\" <a@b>, \"c@d\" <c@d>");
+    EXPECT_EQ(FormatAddressList("=?ISO-8859-1?Q?Ren=E9?= <r@x>"), "\"Ren\xC3\xA9\" <r@x>");
+}
+
+}  // namespace

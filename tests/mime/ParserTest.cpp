@@ -1,0 +1,244 @@
+// Reading received messages: header fields, parts, attachments, text conversion.
+#include <gtest/gtest.h>
+
+#include "mime/TZavMsg.h"
+
+namespace {
+
+TZavMsg Parse(const std::string& raw) {
+    TZavMsg msg;
+    msg.ParseRaw(raw);
+    return msg;
+}
+
+std::string Join(const TLines& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
+TEST(Parser, MessageWithoutContentTypeIsPlainText) {
+    const TZavMsg m = Parse(
+        "From: Ann <ann@x>\r\nTo: bob@y; carl@z\r\nSubject: Meeting; agenda\r\n"
+        "Message-ID: <1@x>\r\nBcc: hidden@x\r\nCC: \"Lee, Ann\" <a@b>, c@d\r\n"
+        "Reply-To: r@x\r\nSender: =?UTF-8?Q?S=C3=A9b?= <s@x>\r\nDate: Tue, 20 May 2003 14:05:09 "
+        "+0200\r\n"
+        "\r\nline 1\r\n\r\nline 3\r\n");
+    EXPECT_EQ(m.ContentType, "TEXT/PLAIN");
+    EXPECT_EQ(m.ContentTransferEncoding, "7BIT");
+    EXPECT_EQ(m.Text, (TLines{"line 1", "", "line 3"}));
+    EXPECT_EQ(m.From, "Ann <ann@x>");
+    EXPECT_EQ(m.SendTo, "bob@y; carl@z");
+    EXPECT_EQ(m.Subject, "Meeting; agenda");
+    EXPECT_EQ(m.MessageId, "<1@x>");
+    EXPECT_EQ(m.CC, "\"Lee, Ann\" <a@b>, \"c@d\" <c@d>");
+    EXPECT_EQ(m.ReplyTo, "\"r@x\" <r@x>");
+    EXPECT_EQ(m.Sender,
+              "\"S\xC3\xA9"
+              "b\" <s@x>");
+    EXPECT_EQ(m.Date, "Tue, 20 May 2003 14:05:09 +0200");
+    EXPECT_EQ(m.BCC, "");
+    EXPECT_EQ(m.Headers.size(), 9u);
+    EXPECT_FALSE(m.IsHtml);
+}
+
+TEST(Parser, HeaderTextBecomesUtf8) {
+    const TZavMsg m = Parse(
+        "Subject: =?ISO-8859-1?Q?Caf=E9?=\r\n =?UTF-8?B?IGLDpHI=?= and\r\n\tmore\r\n"
+        "From: Ren\xE9 <r@x>\r\n\r\nbody\r\n");
+    EXPECT_EQ(m.Subject, "Caf\xC3\xA9 b\xC3\xA4r and more");
+    EXPECT_EQ(m.From, "Ren\xC3\xA9 <r@x>");
+    EXPECT_EQ(m.Headers[3], "From: Ren\xC3\xA9 <r@x>");
+}
+
+TEST(Parser, TextPartsAreConvertedFromTheirCharset) {
+    struct Case {
+        const char* headers;
+        std::string body;
+        std::string text;
+    } const cases[] = {
+        {"Content-Type: text/plain; charset=iso-8859-1", "caf\xE9", "caf\xC3\xA9"},
+        {"Content-Type: text/plain; charset=\"KOI8-R\"", "\xF0\xD2\xC9",
+         "\xD0\x9F\xD1\x80\xD0\xB8"},
+        {"Content-Type: text/plain", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+        {"Content-Type: text/plain", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"Content-Type: text/plain; charset=utf-8", "ok\xC3\xA9 bad\xE9", "ok\xC3\xA9 bad\xC3\xA9"},
+        {"Content-Type: text/plain; charset=x-no-such", "\xE9", "\xC3\xA9"},
+        {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64",
+         "w6k=", "\xC3\xA9"},
+        {"Content-Transfer-Encoding: quoted-printable", "a_b=3Dc =\nd=zz", "a_b=c d=zz"},
+    };
+    for (const Case& c : cases) {
+        const TZavMsg m = Parse(std::string(c.headers) + "\n\n" + c.body + "\n");
+        EXPECT_EQ(Join(m.Text), c.text + "\n") << c.headers;
+    }
+}
+
+const char kMixed[] =
+    "Content-Type: multipart/mixed; boundary=\"outer\"\n\n"
+    "preamble\n"
+    "--outer\n"
+    "Content-Type: multipart/alternative; boundary=inner\n\n"
+    "--inner\n"
+    "Content-Type: text/plain\n\nplain text\n"
+    "--inner\n"
+    "Content-Type: text/html\n\n<p>html</p>\n"
+    "--inner--\n"
+    "--outer  \n"
+    "Content-Type: application/pdf\n"
+    "Content-Transfer-Encoding: base64\n"
+    "Content-Disposition: attachment; filename=\"report.pdf\"\n\n"
+    "SGVsbG8g\nV29y\nbGQ=\n"
+    "--outer\n"
+    "Content-Type: image/gif\nContent-Transfer-Encoding: base64\n\nR0lG\n"
+    "--outer\n"
+    "Content-Type: application/octet-stream\n\nseven bit\n"
+    "--outer--\n"
+    "epilogue\n";
+
+TEST(Parser, MultipartGivesOneAlternativeAndTheAttachmentsInOrder) {
+    const TZavMsg m = Parse(kMixed);
+    EXPECT_EQ(m.ContentType, "MULTIPART/MIXED");
+    EXPECT_EQ(m.Text, (TLines{"plain text", "seven bit"}));
+    ASSERT_EQ(m.AttachedFiles.Count(), 2u);
+    EXPECT_EQ(m.AttachedFiles[0].FileName, "report.pdf");
+    EXPECT_EQ(m.AttachedFiles[0].Data, "Hello World");
+    EXPECT_TRUE(m.AttachedFiles[0].HasData);
+    EXPECT_EQ(m.AttachedFiles[1].FileName, "_cosa_");
+    EXPECT_EQ(m.AttachedFiles[1].Data, "GIF");
+    EXPECT_FALSE(m.IsHtml);
+}
+
+TEST(Parser, AnHtmlOnlyAlternativeCountsAsHtml) {
+    const TZavMsg m = Parse(
+        "Content-Type: multipart/alternative; boundary=b\n\n--b\n"
+        "Content-Type: text/enriched\n\n<bold>x</bold>\n--b\n"
+        "Content-Type: text/html; charset=iso-8859-1\n\n<p>caf\xE9</p>\n--b--\n");
+    EXPECT_EQ(m.Text, (TLines{"<p>caf\xC3\xA9</p>"}));
+    EXPECT_TRUE(m.IsHtml);
+    EXPECT_TRUE(Parse("Content-Type: text/html\n\n<p>x</p>\n").IsHtml);
+}
+
+TEST(Parser, BrokenMultipartsKeepTheirText) {
+    struct Case {
+        const char* name;
+        std::string raw;
+        TLines text;
+    } const cases[] = {
+        {"no delimiter",
+         "Content-Type: multipart/mixed; boundary=zz\n\nline a\nline b\n",
+         {"line a", "line b"}},
+        {"no boundary", "Content-Type: multipart/mixed\n\nline a\n", {"line a"}},
+        {"no closing delimiter",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b\n\ny\n",
+         {"x", "y"}},
+        {"delimiter as last line",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--b\n",
+         {"x"}},
+        {"two delimiters in a row",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\n--b\n\nx\n--b--\n",
+         {"x"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.raw).Text, c.text) << c.name;
+}
+
+TEST(Parser, DeepNestingIsReadAsText) {
+    std::string raw;
+    for (int i = 0; i < 200; ++i)
+        raw += "Content-Type: multipart/mixed; boundary=b" + std::to_string(i) + "\n\n--b" +
+               std::to_string(i) + "\n";
+    raw += "Content-Type: text/plain\n\ndeep\n";
+    const TZavMsg m = Parse(raw);
+    ASSERT_FALSE(m.Text.empty());
+    EXPECT_EQ(m.Text.back(), "deep");
+}
+
+TEST(Parser, UuencodedBlocksInTextBecomeAttachments) {
+    const TZavMsg m = Parse(
+        "Subject: uu\n\nbefore\nbegin 644 photo.jpg\n#86)C\n\n`\nend\nafter\n"
+        "begin 644 broken.bin\n#86)c\nend\n");
+    EXPECT_EQ(m.Text, (TLines{"before", "end", "after", "begin 644 broken.bin", "#86)c", "end"}));
+    ASSERT_EQ(m.AttachedFiles.Count(), 1u);
+    EXPECT_EQ(m.AttachedFiles[0].FileName, "photo.jpg");
+    EXPECT_EQ(m.AttachedFiles[0].Data, "abc");
+    EXPECT_EQ(m.AttachedFiles[0].ContentType, "image/jpeg");
+}
+
+TEST(Parser, AttachmentNamesStayInsideTheAttachmentsFolder) {
+    struct Case {
+        const char* param;
+        const char* name;
+    } const cases[] = {
+        {"name=\"a:b/c?.txt\"", "abc.txt"},
+        {"name=\"../../etc/passwd\"", "etcpasswd"},
+        {"name=\"..\"", "_cosa_"},
+        {"name=\".bashrc\"", "bashrc"},
+        {"name=\"C:\\\\x\\\\y.doc\"", "Cxy.doc"},
+        {"name=\"tab\tand\x01"
+         "ctl.txt\"",
+         "tabandctl.txt"},
+        {"name=\"=?UTF-8?B?Li4vZXZpbC50eHQ=?=\"", "evil.txt"},
+        {"name*=UTF-8''%2E%2E%2Fx%C3%A9.txt", "x\xC3\xA9.txt"},
+        {"name*0=\"a/\"; name*1=\"b.txt\"", "ab.txt"},
+        {"name=\"<>|*\"", "_cosa_"},
+    };
+    for (const Case& c : cases) {
+        const TZavMsg m = Parse(std::string("Content-Type: application/x; ") + c.param +
+                                "\nContent-Transfer-Encoding: base64\n\nQUJD\n");
+        ASSERT_EQ(m.AttachedFiles.Count(), 1u) << c.param;
+        EXPECT_EQ(m.AttachedFiles[0].FileName, c.name) << c.param;
+        EXPECT_EQ(m.AttachedFiles[0].Data, "ABC") << c.param;
+    }
+}
+
+TEST(Parser, AttachmentEncodings) {
+    struct Case {
+        const char* headers;
+        const char* body;
+        std::string data;
+    } const cases[] = {
+        {"Content-Transfer-Encoding: base64", "QUJ\nDRE\nVG\n", "ABCDEF"},
+        {"Content-Transfer-Encoding: quoted-printable", "a_b=3D=\nc\nd", "a_b=c\r\nd"},
+        {"Content-Transfer-Encoding: 8bit", "one\ntwo", "one\r\ntwo"},
+        {"Content-Transfer-Encoding: x-uuencode", "begin 644 f\n#86)C\nend\n", "abc"},
+    };
+    for (const Case& c : cases) {
+        const TZavMsg m = Parse(std::string("Content-Type: text/plain; name=f.txt\n") + c.headers +
+                                "\n\n" + c.body);
+        ASSERT_EQ(m.AttachedFiles.Count(), 1u) << c.headers;
+        EXPECT_EQ(m.AttachedFiles[0].Data, c.data) << c.headers;
+        EXPECT_TRUE(m.Text.empty()) << c.headers;
+    }
+}
+
+TEST(Parser, EnclosedMessageGivesItsBodyButNotItsHeaders) {
+    const TZavMsg m = Parse(
+        "Subject: outer\nContent-Type: multipart/mixed; boundary=b\n\n--b\n"
+        "Content-Type: message/rfc822\n\nSubject: inner\nFrom: in@x\n\ninner body\n--b--\n");
+    EXPECT_EQ(m.Subject, "outer");
+    EXPECT_EQ(m.Text, (TLines{"inner body"}));
+}
+
+TEST(Parser, ParseReadsRawMailLinesOnce) {
+    TZavMsg m;
+    m.RawMail = {"\xEF\xBB\xBFSubject: s", "Content-Type: text/plain", "", "a", "b"};
+    m.Parse();
+    EXPECT_EQ(m.Subject, "s");
+    EXPECT_EQ(m.Text, (TLines{"a", "b"}));
+    EXPECT_TRUE(m.RawMail.empty());
+    TZavMsg keep;
+    keep.ClearRawMailAfterParse = false;
+    keep.RawMail = {"Subject: s", "", "a"};
+    keep.Parse();
+    EXPECT_EQ(keep.RawMail.size(), 3u);
+    TZavMsg empty;
+    empty.Parse();
+    EXPECT_TRUE(empty.Text.empty());
+    EXPECT_EQ(empty.ContentType, "");
+}
+
+TEST(Parser, FromFallsBackToTheFirstHeaderLine) {
+    EXPECT_EQ(Parse("From someone@x Tue May 20\nSubject: s\n\nb\n").From, "someone@x Tue May 20");
+}
+
+}  // namespace
