@@ -58,6 +58,20 @@ std::string CriteriaFieldWord(int criteriaField, bool incoming) {
     return (criteriaField >= 0 && criteriaField <= 6) ? kWords[criteriaField] : "";
 }
 
+std::string CriteriaTypeCaption(int criteriaType) {
+    static const char* const kCaptions[] = {"Is", "Is not", "Contains", "Doesn't contain"};
+    return (criteriaType >= 0 && criteriaType <= 3) ? kCaptions[criteriaType] : "";
+}
+
+std::string CriteriaFieldCaption(int criteriaField, bool incoming) {
+    static const char* const kCaptions[] = {"Author",   "Subject", "Recipient", "\"Sender\" field",
+                                            "CC field", "",        "Body"};
+    if (criteriaField == cfAccount) {
+        return incoming ? "Account with which it was received" : "Account with which it was sent";
+    }
+    return (criteriaField >= 0 && criteriaField <= 6) ? kCaptions[criteriaField] : "";
+}
+
 std::string DescribeRule(int criteriaField, int criteriaType, const std::string& criteria,
                          bool incoming, const std::string& actionText) {
     return "If the " + CriteriaFieldWord(criteriaField, incoming) + " " +

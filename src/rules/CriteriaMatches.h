@@ -34,6 +34,12 @@ std::string CriteriaFieldText(const cPR3Message& message, int criteriaField);
 std::string CriteriaTypeWord(int criteriaType);
 std::string CriteriaFieldWord(int criteriaField, bool incoming);
 
+// The texts of the rule editor's lists: "Is", "Is not", "Contains", "Doesn't contain";
+// "Author", "Subject", … with the account text of incoming ("received") or outgoing
+// ("sent") rules. An unknown value gives an empty text.
+std::string CriteriaTypeCaption(int criteriaType);
+std::string CriteriaFieldCaption(int criteriaField, bool incoming);
+
 // "If the <field> <type> <criteria> then <action>".
 std::string DescribeRule(int criteriaField, int criteriaType, const std::string& criteria,
                          bool incoming, const std::string& actionText);

@@ -112,6 +112,17 @@ cIncomingRule EvaluateIncomingRules(const cIncomingRuleList& rules, const cPR3Me
     return result;
 }
 
+cIncomingEffect IncomingRuleEffect(const cIncomingRule& result, bool leaveMailOnServer) {
+    cIncomingEffect effect;
+    const int action = result.ActionType;
+    effect.Store = action != iaDeleteFromServer && action != iaIgnore;
+    effect.DeleteFromServer =
+        !leaveMailOnServer && action != iaDownloadKeepOnServer && action != iaIgnore;
+    effect.PlaySound = action == iaPlaySound;
+    effect.Forward = action == iaForward;
+    return effect;
+}
+
 cPR3Message MakeForwardCopy(const cPR3Message& message, const std::string& forwardAddress) {
     cPR3Message copy = message;
     copy.SendTo = pr3m_SingleLine(forwardAddress);

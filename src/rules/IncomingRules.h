@@ -63,6 +63,17 @@ bool IsMailboxFile(const std::string& path);
 cIncomingRule EvaluateIncomingRules(const cIncomingRuleList& rules, const cPR3Message& message,
                                     const cRuleFolders& folders, IPrompter& prompter);
 
+// What the fetch run does with a message, given the rule that EvaluateIncomingRules chose.
+struct cIncomingEffect {
+    bool Store = false;             // add it to the rule's DownloadDestination
+    bool DeleteFromServer = false;  // delete it on the server once stored (or at once)
+    bool PlaySound = false;         // play the rule's SoundFile
+    bool Forward = false;           // file MakeForwardCopy(message, ForwardAddress) in "Unsent"
+};
+// `leaveMailOnServer` is the account's setting; it keeps every message on the server.
+// Actions 2 and 3 never delete: such a message is met again at every fetch.
+cIncomingEffect IncomingRuleEffect(const cIncomingRule& result, bool leaveMailOnServer);
+
 // The copy that a forward rule files in "Unsent": addressed to `forwardAddress` only
 // (its CC and BCC emptied, so the original copy recipients are not mailed again).
 cPR3Message MakeForwardCopy(const cPR3Message& message, const std::string& forwardAddress);

@@ -193,3 +193,42 @@ TEST(RuleSuggestions, ComeFromTheMessageOrTheContact) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IncomingRuleEffect, FollowsTheActionAndTheAccountsServerSetting) {
+    struct Case {
+        int action;
+        bool leaveOnServer;
+        bool store, deleteFromServer, sound, forward;
+    } cases[] = {
+        {iaDeleteFromServer, false, false, true, false, false},
+        {iaDeleteFromServer, true, false, false, false, false},
+        {iaDownloadTo, false, true, true, false, false},
+        {iaDownloadTo, true, true, false, false, false},
+        {iaDownloadKeepOnServer, false, true, false, false, false},
+        {iaIgnore, false, false, false, false, false},
+        {iaPlaySound, false, true, true, true, false},
+        {iaForward, true, true, false, false, true},
+    };
+    for (const auto& c : cases) {
+        cIncomingRule rule;
+        rule.ActionType = c.action;
+        cIncomingEffect e = IncomingRuleEffect(rule, c.leaveOnServer);
+        SCOPED_TRACE(std::to_string(c.action) + (c.leaveOnServer ? " leave" : ""));
+        EXPECT_EQ(e.Store, c.store);
+        EXPECT_EQ(e.DeleteFromServer, c.deleteFromServer);
+        EXPECT_EQ(e.PlaySound, c.sound);
+        EXPECT_EQ(e.Forward, c.forward);
+    }
+}
+
+TEST(RuleEditorTexts, NameTheTypesAndFields) {
+    EXPECT_EQ(CriteriaTypeCaption(ctDoesNotContain), "Doesn't contain");
+    EXPECT_EQ(CriteriaFieldCaption(cfSender, true), "\"Sender\" field");
+    EXPECT_EQ(CriteriaFieldCaption(cfAccount, true), "Account with which it was received");
+    EXPECT_EQ(CriteriaFieldCaption(cfAccount, false), "Account with which it was sent");
+    EXPECT_EQ(CriteriaFieldCaption(7, true), "");
+}
+
+}  // namespace
