@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/IniFile.h"
+#include "personal/cAccounts.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -24,7 +25,7 @@ std::string CliPath() {
 // Runs postrider-cli with `args` (already quoted for the shell) and `input` on stdin.
 CliResult RunCli(const std::string& home, const std::string& args, const std::string& input) {
     const std::string cli = CliPath();
-    const std::string command = "printf '%s' '" + input + "' | '" + cli + "' --home '" + home +
+    const std::string command = "printf '%s\\n' '" + input + "' | '" + cli + "' --home '" + home +
                                 "' " + args + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     CliResult result{-1, {}};
@@ -44,8 +45,8 @@ TEST(AccountCli, AddsAccountsAndListsThemAsJson) {
     const std::string work =
         "account add Work --email ann@x.org --name 'Ann Lee' --pop3 pop.x.org:995 "
         "--smtp smtp.x.org --user ann --pop3-security 2 --smtp-auth --default";
-    EXPECT_EQ(RunCli(home.path(), work, "s3cret\n").exitCode, 0);
-    EXPECT_EQ(RunCli(home.path(), work, "again\n").exitCode, 1);  // name in use
+    EXPECT_EQ(RunCli(home.path(), work, "s3cret").exitCode, 0);
+    EXPECT_EQ(RunCli(home.path(), work, "again").exitCode, 1);  // name in use
     struct Case {
         const char* args;
         int exitCode;
@@ -58,9 +59,11 @@ TEST(AccountCli, AddsAccountsAndListsThemAsJson) {
     for (const auto& c : bad)
         EXPECT_EQ(RunCli(home.path(), c.args, "").exitCode, c.exitCode) << c.args;
 
-    IniFile accounts(home.file("PR35_Accounts.ini"));
-    EXPECT_EQ(accounts.ReadSections(), (std::vector<std::string>{"Work"}));
-    EXPECT_EQ(accounts.ReadString("Work", "Password", "").find("s3cret"), std::string::npos);
+    cAccounts accounts(home.file("PR35_Accounts.ini"), home.file("PR35_Options.ini"));
+    EXPECT_EQ(accounts.Names(), (std::vector<std::string>{"Work"}));
+    EXPECT_EQ(accounts.Read("Work").Password, "s3cret");
+    EXPECT_EQ(IniFile(home.file("PR35_Accounts.ini")).ReadString("Work", "Password", "").find("s3"),
+              std::string::npos);
 
     CliResult list = RunCli(home.path(), "account list --json", "");
     ASSERT_EQ(list.exitCode, 0);
