@@ -68,8 +68,10 @@ void IniFile::Parse(const std::string& text) {
             continue;
         }
         size_t eq = line.find('=');
-        bool isKey = eq != std::string::npos && eq > 0 && line[0] != ';';
-        Line entry = isKey ? Line{Trim(line.substr(0, eq)), line.substr(eq + 1)} : Line{"", raw};
+        std::string key = eq == std::string::npos ? std::string() : Trim(line.substr(0, eq));
+        // A line whose key trims to nothing stays a raw line, so saving keeps it whole.
+        bool isKey = !key.empty() && line[0] != ';';
+        Line entry = isKey ? Line{key, line.substr(eq + 1)} : Line{"", raw};
         if (sections_.empty()) {
             leading_.push_back(raw);
         } else {

@@ -87,3 +87,18 @@ TEST(IniFile, SectionListsHaveNoLimitAndErasingDropsTheWholeSection) {
     EXPECT_FALSE(ini.SectionExists("Section number 1"));
     EXPECT_EQ(ini.ReadSections().size(), 3000u);
 }
+
+TEST(IniFile, LinesThatAreNotKeysSurviveASaveWhole) {
+    TempDir dir;
+    const std::string path = dir.file("odd.ini");
+    // "\r=..." has a key that trims to nothing: it must not turn into a key on saving.
+    WriteTestFile(path, "lead\n[S]\n; note=1\n\r=K=v\n =x\nA=1\n");
+    {
+        IniFile ini(path);
+        ini.WriteString("S", "B", "2");
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(ReadWholeFile(path), "lead\r\n[S]\r\n; note=1\r\n\r=K=v\r\n =x\r\nA=1\r\nB=2\r\n");
+    IniFile again(path);
+    EXPECT_EQ(again.ReadSection("S"), (std::vector<std::string>{"A", "B"}));
+}
