@@ -7,6 +7,7 @@
 #include "app/AtomicFile.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
+#include "app/Locations.h"
 #include "personal/SectionNames.h"
 
 namespace fs = std::filesystem;
@@ -122,4 +123,13 @@ bool cContactGroups::DeleteContactGroup(const std::string& name) {
     }
     names_.erase(names_.begin() + at);
     return true;
+}
+
+cContactGroups& ContactGroups() {
+    static cContactGroups groups("", "");
+    const DataLocations& loc = Locations();
+    if (groups.ContactsFile() != loc.ContactsFile || groups.ContactsDir() != loc.ContactsDir) {
+        groups = cContactGroups(loc.ContactsFile, loc.ContactsDir);
+    }
+    return groups;
 }

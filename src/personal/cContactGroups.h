@@ -25,6 +25,8 @@ class cContactGroups {
     std::string StartGroup(const std::string& optionsFile) const;
 
     const std::vector<std::string>& Names() const { return names_; }
+    const std::string& ContactsFile() const { return contactsFile_; }
+    const std::string& ContactsDir() const { return contactsDir_; }
     bool IsContactGroup(const std::string& name) const;
     // The group's file, or empty for a name that is not in the list.
     std::string GetGroupFile(const std::string& name) const;
@@ -48,3 +50,8 @@ class cContactGroups {
     std::string contactsDir_;
     std::vector<std::string> names_;
 };
+
+// The process-wide groups, over Locations().ContactsFile and ContactsDir (bound again,
+// holding the main group alone, when those change). Start-up runs LoadContactGroups().
+// Main thread only.
+cContactGroups& ContactGroups();

@@ -4,6 +4,7 @@
 
 #include "app/Desktop.h"
 #include "app/IniFile.h"
+#include "app/Locations.h"
 #include "app/Utils.h"
 #include "personal/SectionNames.h"
 #include "rules/CriteriaMatches.h"
@@ -25,6 +26,14 @@ void cIncomingRule::Write(IniFile& ini, const std::string& section) const {
     text("DownloadDestination", DownloadDestination);
     text("ForwardAddress", ForwardAddress);
     text("SoundFile", SoundFile);
+}
+
+cIncomingRuleList& IncomingRules() {
+    static cIncomingRuleList list("");
+    if (list.FileName() != Locations().IncomingRulesFile) {
+        list = cIncomingRuleList(Locations().IncomingRulesFile);
+    }
+    return list;
 }
 
 bool IsMailboxFile(const std::string& path) {

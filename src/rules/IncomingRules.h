@@ -40,6 +40,11 @@ struct cIncomingRule {
 
 using cIncomingRuleList = cRuleList<cIncomingRule>;
 
+// The process-wide list, over Locations().IncomingRulesFile (bound again, empty, when
+// that path changes). It starts empty: a fetch run, the rules window and the rule
+// commands Load() it first. Main thread only.
+cIncomingRuleList& IncomingRules();
+
 // "If the SUBJECT contains offer then Download to folder 'Junk'".
 std::string DescribeIncomingRule(const cIncomingRule& rule);
 

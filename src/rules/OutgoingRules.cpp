@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
+#include "app/Locations.h"
 #include "app/Shell.h"
 #include "app/Utils.h"
 #include "personal/SectionNames.h"
@@ -24,6 +25,14 @@ void cOutgoingRule::Write(IniFile& ini, const std::string& section) const {
     WriteRuleTest(ini, section, *this, text);
     text("MoveDestination", MoveDestination);
     text("SoundFile", SoundFile);
+}
+
+cOutgoingRuleList& OutgoingRules() {
+    static cOutgoingRuleList list("");
+    if (list.FileName() != Locations().OutgoingRulesFile) {
+        list = cOutgoingRuleList(Locations().OutgoingRulesFile);
+    }
+    return list;
 }
 
 std::string DescribeOutgoingRule(const cOutgoingRule& rule) {

@@ -37,6 +37,11 @@ struct cOutgoingRule {
 
 using cOutgoingRuleList = cRuleList<cOutgoingRule>;
 
+// The process-wide list, over Locations().OutgoingRulesFile (bound again, empty, when
+// that path changes). It starts empty: a send run Load()s it when it starts, so rules
+// take effect in the first send run. Main thread only.
+cOutgoingRuleList& OutgoingRules();
+
 // "If the RECIPIENT is boss then MOVE to folder 'Work'".
 std::string DescribeOutgoingRule(const cOutgoingRule& rule);
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/AtomicFile.h"
+#include "app/Locations.h"
 #include "personal/PersonalTestSupport.h"
 #include "personal/cContactGroups.h"
 #include "support/TempDir.h"
@@ -80,6 +81,23 @@ TEST_F(GroupsFixture, AddingKeepsAHandMadeFileOfThatName) {
     WriteTestFile(contactsDir + "/Late.mcg", "[Zoe]\r\n");
     ASSERT_TRUE(groups.AddContactGroup("Late"));
     EXPECT_EQ(ReadWholeFile(contactsDir + "/Late.mcg"), "[Zoe]\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessWideGroups, FollowTheLocationsOfTheProcess) {
+    TempDir home;
+    DataLocations loc = MakeLocations(home.path());
+    SetLocations(loc);
+    ForceDirectories(loc.ContactsDir);
+    WriteTestFile(loc.ContactsDir + "/Friends.mcg", "");
+    ContactGroups().LoadContactGroups();
+    EXPECT_EQ(ContactGroups().Names(), (std::vector<std::string>{"Contacts", "Friends"}));
+    EXPECT_EQ(ContactGroups().GetGroupFile("Contacts"), loc.ContactsFile);
+    SetLocations(DataLocations{});
+    EXPECT_EQ(ContactGroups().Names(), (std::vector<std::string>{"Contacts"}));
 }
 
 }  // namespace

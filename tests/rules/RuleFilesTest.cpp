@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/AtomicFile.h"
+#include "app/Locations.h"
 #include "rules/IncomingRules.h"
 #include "rules/OutgoingRules.h"
 #include "support/TempDir.h"
@@ -103,6 +104,30 @@ TEST_F(RuleFilesFixture, CriteriaWithLineBreaksCannotAddSections) {
     reread.Load();
     ASSERT_EQ(reread.Count(), 1u);
     EXPECT_EQ(reread[0].ActionType, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProcessWideRules, FollowTheLocationsOfTheProcess) {
+    TempDir first, second;
+    SetLocations(MakeLocations(first.path()));
+    cIncomingRule rule;
+    rule.Criteria = "x";
+    IncomingRules().Add(rule);
+    OutgoingRules().Add(cOutgoingRule{});
+    EXPECT_TRUE(std::filesystem::exists(first.file("PR35_IncomingRules.ini")));
+    EXPECT_TRUE(std::filesystem::exists(first.file("PR35_OutgoingRules.ini")));
+
+    SetLocations(MakeLocations(second.path()));
+    EXPECT_EQ(IncomingRules().Count(), 0u);
+    EXPECT_EQ(OutgoingRules().FileName(), second.file("PR35_OutgoingRules.ini"));
+    SetLocations(MakeLocations(first.path()));
+    IncomingRules().Load();
+    ASSERT_EQ(IncomingRules().Count(), 1u);
+    EXPECT_EQ(IncomingRules()[0].Criteria, "x");
+    SetLocations(DataLocations{});
 }
 
 }  // namespace
