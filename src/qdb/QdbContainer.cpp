@@ -150,8 +150,14 @@ TSplitContainer SplitContainer(const std::string& path, std::string& password,
     reader.Skip(split.DataSize);
     if (!reader.TagIs(kIndexTag)) ThrowNotValid(path);
     split.IndexSize = reader.SectionLength();
-    split.Data = CopyOut(container.get(), dataOffset, split.DataSize, cipher, path);
     split.Index = CopyOut(container.get(), reader.Position(), split.IndexSize, cipher, path);
+    if (cipher) {
+        split.Data = CopyOut(container.get(), dataOffset, split.DataSize, cipher, path);
+    } else {
+        split.Data = std::move(container);
+        split.DataBase = dataOffset;
+        split.DataShared = true;
+    }
     return split;
 }
 
@@ -176,8 +182,8 @@ std::string SectionHeader(const char (&tag)[kTagSize], int64_t length) {
     return bytes;
 }
 
-bool WriteContainer(int out, const std::string& password, int dataFd, int64_t dataSize, int indexFd,
-                    int64_t indexSize) {
+bool WriteContainer(int out, const std::string& password, int dataFd, int64_t dataBase,
+                    int64_t dataSize, int indexFd, int64_t indexSize) {
     std::string head(kSignatureTag, kTagSize);
     TQDBKey key{};
     if (!password.empty()) {
@@ -191,7 +197,7 @@ bool WriteContainer(int out, const std::string& password, int dataFd, int64_t da
     int64_t pos = 0;
     if (!WriteAt(out, head.data(), head.size(), pos)) return false;
     pos += int64_t(head.size());
-    if (!CopySection(dataFd, 0, out, pos, dataSize, cipher)) return false;
+    if (!CopySection(dataFd, dataBase, out, pos, dataSize, cipher)) return false;
     pos += dataSize;
     std::string indexHead = SectionHeader(kIndexTag, indexSize);
     if (!WriteAt(out, indexHead.data(), indexHead.size(), pos)) return false;
@@ -203,13 +209,13 @@ bool WriteContainer(int out, const std::string& password, int dataFd, int64_t da
 }  // namespace
 
 void AssembleContainer(const std::string& path, const std::string& password, int dataFd,
-                       int64_t dataSize, int indexFd, int64_t indexSize) {
+                       int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize) {
     std::string assemblyPath;
     TFd out(CreateAssemblyFile(path, assemblyPath));
     if (!out) throw EQDBIndexError(qdbmsg::kNoTempFile);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(out.get(), old.st_mode & 07777);
-    bool ok = WriteContainer(out.get(), password, dataFd, dataSize, indexFd, indexSize);
+    bool ok = WriteContainer(out.get(), password, dataFd, dataBase, dataSize, indexFd, indexSize);
     int err = ok ? 0 : errno;
     if (::close(out.release()) != 0 && ok) ok = false, err = errno;
     if (ok && ::rename(assemblyPath.c_str(), path.c_str()) != 0) ok = false, err = errno;

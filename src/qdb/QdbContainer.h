@@ -17,14 +17,18 @@ std::string EmptyContainerBytes();
 void CreateEmptyContainer(const std::string& path);
 
 struct TSplitContainer {
-    TFd Data;  // the data section, plain
+    TFd Data;              // holds the data section, plain, from DataBase on
+    int64_t DataBase = 0;  // where the section starts in Data
     int64_t DataSize = 0;
-    TFd Index;  // the index section, plain
+    bool DataShared = false;  // Data is the container itself: copy it before any write
+    TFd Index;                // the index section, plain
     int64_t IndexSize = 0;
     bool Protected = false;
 };
 
-// Checks the container at `path` and copies its sections into new working files. When
+// Checks the container at `path` and copies its sections into new working files; a plain
+// data section is not copied but left in the container, which stays open as a stable
+// snapshot (writers replace a container by rename, never in place). When
 // it has a password block and `password` is empty, `askPassword` is called once to fill
 // it. Throws EQDBFileError (bad tags, lengths past the end, unreadable file),
 // EQDBInvalidPW (wrong or empty password) or EQDBIndexError (no working file); nothing
@@ -37,4 +41,4 @@ TSplitContainer SplitContainer(const std::string& path, std::string& password,
 // when `password` is not empty. On failure the old container is untouched and the new
 // file is removed. Throws EQDBFileError.
 void AssembleContainer(const std::string& path, const std::string& password, int dataFd,
-                       int64_t dataSize, int indexFd, int64_t indexSize);
+                       int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize);

@@ -60,7 +60,9 @@ class TQDB::TImpl {
     TIndexList ordinary;
     TCacheList cache{kDefaultCacheSize};
     TFd data;
+    int64_t dataBase = 0;  // where the data section starts in `data`
     int64_t dataSize = 0;
+    bool dataShared = false;  // `data` is the opened container: copy before writing
     TFd index;
     int64_t indexSize = 0;
     std::function<void()> pump;
@@ -92,7 +94,7 @@ class TQDB::TImpl {
     std::string ReadPayload(const TIndex& at) const {
         if (!InDataSection(at)) NotValid();
         std::string raw(static_cast<size_t>(at.Size), '\0');
-        if (!ReadAt(data.get(), raw.data(), raw.size(), at.Offset)) NotValid();
+        if (!ReadAt(data.get(), raw.data(), raw.size(), dataBase + at.Offset)) NotValid();
         if ((at.Flags & kFlagCompressed) == 0) return raw;
         try {
             return ExpandPayload(raw);
@@ -103,11 +105,25 @@ class TQDB::TImpl {
         }
     }
 
+    // The first change copies the data section out of the opened container, so reading a
+    // mailbox never costs a copy and the container is never written in place.
+    void OwnData() {
+        if (!dataShared) return;
+        TFd working = CreateWorkingFile(fileName);
+        if (!CopyRange(data.get(), dataBase, working.get(), 0, dataSize)) {
+            ThrowQdbFileError(errno, fileName);
+        }
+        data = std::move(working);
+        dataBase = 0;
+        dataShared = false;
+    }
+
     // Appends at the end of the data section; returns the payload's offset.
     int32_t AppendPayload(std::string_view payload) {
         if (dataSize + int64_t(payload.size()) > kMaxDataSize) {
             throw EQDBFileError(QdbText(qdbmsg::kCannotExtend, fileName));
         }
+        OwnData();
         if (!WriteAt(data.get(), payload.data(), payload.size(), dataSize)) {
             ThrowQdbFileError(errno, fileName);
         }
@@ -127,7 +143,8 @@ class TQDB::TImpl {
     }
 
     void Assemble() {
-        AssembleContainer(fileName, password, data.get(), dataSize, index.get(), indexSize);
+        AssembleContainer(fileName, password, data.get(), dataBase, dataSize, index.get(),
+                          indexSize);
         committedPassword = password;
         stale = false;
     }
@@ -165,7 +182,9 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
     password = given;
     committedPassword = split.Protected ? given : std::string();
     data = std::move(split.Data);
+    dataBase = split.DataBase;
     dataSize = split.DataSize;
+    dataShared = split.DataShared;
     index = std::move(split.Index);
     indexSize = split.IndexSize;
     std::string section(static_cast<size_t>(indexSize), '\0');
@@ -189,7 +208,8 @@ void TQDB::TImpl::PackData() {
     for (const auto* list : {&internal, &ordinary}) {
         for (const auto& entry : list->Entries()) {
             if (!InDataSection(entry.Index)) NotValid();
-            if (!CopyRange(data.get(), entry.Index.Offset, packed.get(), at, entry.Index.Size)) {
+            if (!CopyRange(data.get(), dataBase + entry.Index.Offset, packed.get(), at,
+                           entry.Index.Size)) {
                 ThrowQdbFileError(errno, fileName);
             }
             offsets.push_back(static_cast<int32_t>(at));
@@ -203,6 +223,8 @@ void TQDB::TImpl::PackData() {
         for (size_t i = 0; i < list->Count(); ++i) list->At(i).Index.Offset = offsets[next++];
     }
     data = std::move(packed);
+    dataBase = 0;
+    dataShared = false;
     dataSize = at;
     Changed();
 }
@@ -217,7 +239,8 @@ void TQDB::TImpl::Reset() {
     cache.Clear();
     data = TFd();
     index = TFd();
-    dataSize = indexSize = 0;
+    dataBase = dataSize = indexSize = 0;
+    dataShared = false;
     SetCurrent(0);
 }
 
@@ -341,7 +364,9 @@ void TQDB::ChangeItem(std::string_view bytes) {
     std::string_view payload = impl_->compression ? std::string_view(compressed) : bytes;
     TIndex moved = entry.Index;
     if (payload.size() <= size_t(std::max(moved.Size, 0)) && impl_->InDataSection(moved)) {
-        if (!WriteAt(impl_->data.get(), payload.data(), payload.size(), moved.Offset)) {
+        impl_->OwnData();
+        if (!WriteAt(impl_->data.get(), payload.data(), payload.size(),
+                     impl_->dataBase + moved.Offset)) {
             ThrowQdbFileError(errno, impl_->fileName);
         }
     } else {

@@ -2,12 +2,14 @@
 // one. docs/formats/qdb.md describes the container's bytes.
 //
 // Promises:
-// - While a database is open, its sections live in private working files (created
+// - While a database is open, its changes live in private working files (created
 //   exclusively, owner-only, never reachable through a planted link, removed by the
-//   system even when the process dies). The container is rewritten only by Commit() and
-//   Close(), and then atomically: a complete, flushed file replaces it in one rename, so
-//   after a crash the container holds either the state of the last commit or the one
-//   before it, never a mixture.
+//   system even when the process dies). An unenciphered data section is read from the
+//   container as it was opened, and copied out only at the first change. The container
+//   is rewritten only by Commit() and Close(), and then atomically: a complete, flushed
+//   file replaces it in one rename, so after a crash the container holds either the state
+//   of the last commit or the one before it, never a mixture. (A program that rewrites
+//   the container in place while it is open is not supported.)
 // - A database that was not changed is never rewritten. A read-only database (opened with
 //   TQDBOpenMode::ReadOnly, or whose container has no write permission) reads and lists,
 //   refuses every change with EQDBReadOnly, and leaves the container byte for byte as it was.
