@@ -1,0 +1,335 @@
+// The fetch run's walk over the accounts, the connection of each, and the end of the run.
+#include "transport/FetchRun.h"
+
+#include <algorithm>
+
+#include "app/ErrorLog.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "app/Options.h"
+#include "app/Utils.h"
+#include "transport/FetchRunState.h"
+#include "transport/RasSupport.h"
+#include "transport/RunLog.h"
+#include "transport/RunMailboxes.h"
+#include "transport/TZavPOP.h"
+#include "transport/UidlBook.h"
+
+namespace {
+
+constexpr char kErrorOrigin[] = "mail check";
+
+std::string PopErrorText(int code, const std::string& text) {
+    if (code == 10061) return "Port not responding.";
+    if (code == 11001) return "Host lookup failed.";
+    return text;
+}
+
+std::vector<uint32_t> ParseMessageNumbers(const std::vector<std::string>& texts) {
+    std::vector<uint32_t> numbers;
+    for (const std::string& text : texts) {
+        const int n = StrToIntOr(text, 0);
+        if (n > 0) numbers.push_back(static_cast<uint32_t>(n));
+    }
+    return numbers;
+}
+
+cRuleFolders RunFolders() {
+    const std::string& mailDir = Locations().MailDir;
+    return {mailDir, SpecialMailboxFile(mailDir, "Inbox"),
+            SpecialMailboxFile(mailDir, "Sent Items")};
+}
+
+}  // namespace
+
+TNewMailState& NewMailState() {
+    static TNewMailState state;
+    return state;
+}
+
+TFetchRun::TFetchRun(TDataMain& data, IFetchObserver& observer, IRunPrompter& prompts,
+                     IPrompter& prompter)
+    : data_(data),
+      observer_(observer),
+      prompts_(prompts),
+      prompter_(prompter),
+      log_(std::make_unique<TRunLog>(observer)),
+      mailboxes_(std::make_unique<TRunMailboxes>(data, "GetMailWindow")),
+      uids_(std::make_unique<TUidlBook>()),
+      rules_(std::make_unique<TIncomingRuleSet>(Locations().IncomingRulesFile, RunFolders())) {
+    IniFile options(Locations().OptionsFile);
+    sizeLimitExists_ = ReadOption(options, opt::FetchSizeLimitExists);
+    sizeLimitKB_ = ReadOption(options, opt::FetchSizeLimit);
+    try {
+        rules_->list.Load();
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while loading the incoming rules");
+    }
+    observer_.TrayStateChanged(trBusy, "Checking for new mail");
+}
+
+TFetchRun::~TFetchRun() = default;
+
+const std::vector<std::string>& TFetchRun::Errors() const { return log_->Errors(); }
+
+void TFetchRun::Stop() {
+    if (!stopRequested_) log_->Line("Stopping all running tasks", TLogColour::Red);
+    stopRequested_ = true;
+}
+
+bool TFetchRun::RequestClose() {
+    if (!pop_) return true;
+    Stop();
+    return false;
+}
+
+void TFetchRun::SetTask(int image) { observer_.TaskImageChanged(accountIndex_, image); }
+
+void TFetchRun::Run(const std::string& account, const std::vector<std::string>& messageNumbers) {
+    running_ = true;
+    restricted_ = !account.empty() || !messageNumbers.empty();
+    messageNumbers_ = ParseMessageNumbers(messageNumbers);
+    IniFile accounts(Locations().AccountsFile);
+    if (!account.empty()) {
+        accountNames_ = {account};
+    } else {
+        for (const std::string& name : accounts.ReadSections()) {
+            if (!accounts.ReadBool(name, "DoNotCheckMail", false)) accountNames_.push_back(name);
+        }
+    }
+    for (size_t i = 0; i < accountNames_.size(); ++i) {
+        observer_.TaskAdded(static_cast<int>(i),
+                            "Check mail on account '" + accountNames_[i] + "'");
+    }
+    NextAccounts();
+    FinishRun();
+    running_ = false;
+}
+
+void TFetchRun::NextAccounts() {
+    for (accountIndex_ = 0; accountIndex_ < static_cast<int>(accountNames_.size());
+         ++accountIndex_) {
+        observer_.Pump();
+        const std::string& name = accountNames_[accountIndex_];
+        if (stopRequested_) {
+            log_->AddError("Mail transfer cancelled.", kErrorOrigin);
+            return;
+        }
+        if (!LoadAccountSettings(name)) {
+            SetTask(tiFailed);
+            log_->AddError("Account '" + name + "' is missing information. Skipped.", kErrorOrigin);
+            continue;
+        }
+        SetTask(tiInProgress);
+        observer_.CurrentAccountChanged(name);
+        FetchAccount();
+        if (account_->Complete) completeAccounts_.push_back(name);
+        account_.reset();
+    }
+}
+
+bool TFetchRun::LoadAccountSettings(const std::string& name) {
+    try {
+        IniFile accounts(Locations().AccountsFile);
+        auto state = std::make_unique<TAccountState>();
+        state->Name = name;
+        state->Settings = ReadAccount(accounts, name);
+        const cAccount& a = state->Settings;
+        if (a.POP3Server.empty() || a.UserID.empty()) return false;
+        auto pop = std::make_unique<TZavPOP>();
+        pop->Host = a.POP3Server;
+        pop->UserId = a.UserID;
+        pop->UserPasswd = a.Password;
+        if (pop->UserPasswd.empty()) {
+            std::string typed;
+            if (prompts_.AskPop3Password(name, typed)) pop->UserPasswd = typed;
+        }
+        pop->Port = a.POP3Port;
+        pop->Security = TransportSecurityFromInt(a.POP3Security);
+        pop->TrustedCAFile = a.TrustedCAFile;
+        if (a.LeaveMailOnServer) LoadUids();
+        AttachPop(*pop);
+        pop_ = std::move(pop);
+        account_ = std::move(state);
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) +
+                    " has occured while loading account settings for: " + QuoteFailure(name));
+        return false;
+    }
+}
+
+void TFetchRun::LoadUids() {
+    if (uids_->Loaded()) return;
+    try {
+        uids_->Load(Locations().UidlFile);
+    } catch (const std::exception&) {
+        ReportError("Error loading UIDL list from file " + Locations().UidlFile);
+        // Saving over a file that could not be read would forget every id in it.
+        uidSaveBlocked_ = true;
+    }
+}
+
+void TFetchRun::AttachPop(TZavPOP& pop) {
+    pop.pump = [this] { observer_.Pump(); };
+    pop.OnConnecting = [this](TZavPOP&) { observer_.ConnectionStatusChanged("Connecting..."); };
+    pop.OnConnect = [this](TZavPOP&) { observer_.ConnectionStatusChanged("Connected"); };
+    pop.OnQuit = [this](TZavPOP&) { observer_.ConnectionStatusChanged("Disconnected"); };
+    pop.OnError = [this](TZavPOP&, int code, const std::string& text) {
+        popError_ = true;
+        log_->AddError("(" + account_->Name + ") Error #" + std::to_string(code) + ": " +
+                           PopErrorText(code, text),
+                       kErrorOrigin);
+    };
+    pop.OnRetrieveProgress = [this](TZavPOP&, uint16_t percent) {
+        observer_.ProgressChanged(percent);
+    };
+    pop.OnAfterRetrieve = [this](TZavPOP&) { observer_.ProgressChanged(0); };
+    AttachLog(true);
+}
+
+void TFetchRun::AttachLog(bool attach) {
+    if (!pop_ && !attach) return;
+    TZavPOP* pop = pop_.get();
+    if (!pop) return;
+    if (attach) {
+        pop->OnSendTextToSocket = [this](TZavPOP&, const std::string& s) { log_->Sent(s); };
+        pop->OnReceiveTextFromSocket = [this](TZavPOP&, const std::string& s) {
+            log_->Received(s);
+        };
+    } else {
+        pop->OnSendTextToSocket = nullptr;
+        pop->OnReceiveTextFromSocket = nullptr;
+    }
+}
+
+void TFetchRun::FetchAccount() {
+    popError_ = false;
+    try {
+        observer_.Pump();
+        if (stopRequested_) return EndSession(true);
+        if (!pop_->Connect()) {
+            log_->AddError("Could not connect to server.", kErrorOrigin);
+            return EndSession(true);
+        }
+        observer_.OperationChanged("Authenticating...");
+        if (!pop_->Login()) {
+            log_->AddError(pop_->LastReplyText(), kErrorOrigin);
+            return EndSession(true);
+        }
+        observer_.OperationChanged("Getting message count");
+        if (!pop_->Stat()) {
+            log_->AddError(pop_->LastReplyText(), kErrorOrigin);
+            return EndSession(true);
+        }
+        AttachLog(false);
+        const bool stopped = !MessageLoop();
+        AttachLog(true);
+        if (stopped) return EndSession(true);
+        observer_.OperationChanged("Disconnecting...");
+        EndSession(false);
+        observer_.OperationChanged("No operation in progress");
+    } catch (const std::exception& e) {
+        AttachLog(true);
+        log_->AddError(
+            QuoteFailure(e.what()) + " has occured while checking mail on " + account_->Name,
+            kErrorOrigin);
+        EndSession(true);
+    }
+}
+
+bool TFetchRun::MessageLoop() {
+    std::vector<uint32_t> numbers = messageNumbers_;
+    if (numbers.empty()) {
+        for (uint32_t n = 1; n <= pop_->MessageCount(); ++n) numbers.push_back(n);
+    }
+    bool complete = true;
+    for (uint32_t n : numbers) {
+        observer_.Pump();
+        if (stopRequested_) return false;
+        const bool ok = ProcessMessage(n);
+        if (stopRequested_) return false;
+        if (!ok || popError_ || !pop_->Connected()) {
+            complete = false;
+            break;
+        }
+    }
+    account_->Complete = complete && account_->IdsListed;
+    return true;
+}
+
+void TFetchRun::EndSession(bool failed) {
+    SetTask(failed ? tiFailed : tiFinished);
+    if (failed && account_) account_->Complete = false;
+    // Everything stored so far becomes durable before the server may delete anything.
+    const bool committed = mailboxes_->CommitAll();
+    if (!committed) uidSaveBlocked_ = true;
+    if (pop_ && pop_->Connected()) {
+        if (committed) {
+            pop_->Quit();
+        } else {
+            log_->AddError("The mailboxes could not be saved; nothing was deleted on the server.",
+                           kErrorOrigin);
+            pop_->Disconnect();
+        }
+    }
+    pop_.reset();
+}
+
+void TFetchRun::FinishRun() {
+    observer_.SummaryChanged("", "");
+    if (ReadOption(opt::LogPOP3)) log_->AppendTo(Locations().Pop3LogFile);
+    CloseRun();
+    const bool clean = log_->Errors().empty() || ReadOption(opt::Advanced_SuppressErrors);
+    if (!clean) {
+        observer_.TrayStateChanged(trErrors, "Errors during mail check - Post Rider");
+        observer_.PlaySound("MailErrorSound", false);
+        observer_.RunFinished(true);
+        return;
+    }
+    observer_.OperationChanged("All tasks completed.");
+    TNewMailState& state = NewMailState();
+    if (newCount_ > 0 || state.NewMailPending) {
+        if (newCount_ > 0) observer_.PlaySound("NewMailSound", false);
+        state.NewMailTotal += newCount_;
+        state.NewMailPending = true;
+        const std::string total = std::to_string(state.NewMailTotal);
+        observer_.MainStatusChanged(total + " new emails");
+        observer_.TrayStateChanged(trNewMail, total + " new email(s) - Halvorn Post Rider");
+    } else {
+        observer_.MainStatusChanged("No new emails");
+        observer_.TrayStateChanged(trNoNewMail, "No new emails - Post Rider");
+    }
+    observer_.RunFinished(false);
+    const bool sending = ReadOption(opt::SendMailAfterFetch) && observer_.SendUnsentAfterFetch();
+    if (!sending) HangUpAfterOperation();
+}
+
+bool TFetchRun::MayForgetIds() const {
+    if (restricted_) return false;
+    // Ids carry no account name: ids of an account that was not listed completely
+    // cannot be told apart, so nothing is forgotten then.
+    IniFile accounts(Locations().AccountsFile);
+    for (const std::string& name : accounts.ReadSections()) {
+        const bool checked =
+            std::find(accountNames_.begin(), accountNames_.end(), name) != accountNames_.end();
+        const bool complete = std::find(completeAccounts_.begin(), completeAccounts_.end(), name) !=
+                              completeAccounts_.end();
+        if (checked && !complete) return false;
+        if (!checked && accounts.ReadBool(name, "LeaveMailOnServer", false)) return false;
+    }
+    return true;
+}
+
+void TFetchRun::CloseRun() {
+    if (uids_->Loaded() && !uidSaveBlocked_) {
+        try {
+            uids_->Save(Locations().UidlFile, MayForgetIds());
+        } catch (const std::exception& e) {
+            ReportError(std::string(e.what()) + " has occured while saving the UIDL to file " +
+                        Locations().UidlFile);
+        }
+    }
+    observer_.OperationChanged("Closing all opened mailboxes...");
+    mailboxes_->CloseAll();
+}

@@ -1,0 +1,27 @@
+// State of a fetch run shared by its source files (private to the fetch run).
+#pragma once
+
+#include <string>
+
+#include "personal/cAccounts.h"
+#include "rules/IncomingRules.h"
+#include "transport/FetchRun.h"
+
+// The account being fetched.
+struct TFetchRun::TAccountState {
+    std::string Name;
+    cAccount Settings;
+    // Every message of the server was handled (or listed as already downloaded) without
+    // error or Stop, and every id was listed: the run may forget ids that are gone.
+    bool Complete = false;
+    bool IdsListed = true;  // false once the server refused UIDL
+};
+
+// The incoming rules as read when the run was created, and the folders they refer to.
+class TIncomingRuleSet {
+  public:
+    TIncomingRuleSet(const std::string& rulesFile, const cRuleFolders& ruleFolders)
+        : list(rulesFile), folders(ruleFolders) {}
+    cIncomingRuleList list;
+    cRuleFolders folders;
+};

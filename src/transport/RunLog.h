@@ -1,0 +1,35 @@
+// The Errors list and the communication log of one run, shared by the fetch and send
+// runs: every line goes to the observer, the log lines are kept for the POP3 or SMTP
+// log file, and each error is appended to the error log when "LogErrors" is on.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "transport/RunObserver.h"
+
+class TRunLog {
+  public:
+    // `observer` is not owned and must outlive the log.
+    explicit TRunLog(IRunObserver& observer) : observer_(observer) {}
+
+    // A line of the Errors list; with [Logging] "LogErrors" on, also a two-line entry
+    // (a header naming `origin`, then the text) in the error log.
+    void AddError(const std::string& text, const std::string& origin);
+    // A line of the run itself.
+    void Line(const std::string& text, TLogColour colour);
+    // Text the client sent (blue) or received (green), one line with its CR LF. A sent
+    // command that starts with "pass" (any case) is shown as "PASS <PASSWORD>".
+    void Sent(const std::string& text);
+    void Received(const std::string& text);
+    // Appends every line so far to the log at `path` as one entry.
+    void AppendTo(const std::string& path) const;
+
+    const std::vector<std::string>& Errors() const { return errors_; }
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+  private:
+    IRunObserver& observer_;
+    std::vector<std::string> errors_;
+    std::vector<std::string> lines_;
+};

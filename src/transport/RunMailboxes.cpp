@@ -1,0 +1,43 @@
+#include "transport/RunMailboxes.h"
+
+#include "app/ErrorLog.h"
+#include "app/Utils.h"
+#include "qdb/TQDB.h"
+#include "store/TDataMain.h"
+
+std::string SpecialMailboxFile(const std::string& mailDir, const std::string& name) {
+    return AddTrailingBackslash(mailDir) + name + ".prm";
+}
+
+TRunMailboxes::~TRunMailboxes() { CloseAll(); }
+
+TQDB* TRunMailboxes::GetQDBForFile(const std::string& path) {
+    for (auto& [file, engine] : open_) {
+        if (file == path) return engine.get();
+    }
+    TQDBRef engine;
+    // OpenMailbox reports its own failure with the engine's text.
+    if (!data_.OpenMailbox(path, label_, engine) || !engine) return nullptr;
+    open_.emplace_back(path, engine);
+    return engine.get();
+}
+
+bool TRunMailboxes::CommitAll() {
+    bool ok = true;
+    for (auto& entry : open_) ok = data_.CommitMailbox(*entry.second) && ok;
+    return ok;
+}
+
+bool TRunMailboxes::CloseAll() {
+    bool ok = CommitAll();
+    for (auto& entry : open_) {
+        try {
+            ok = data_.CloseMailbox(entry.second) && ok;
+        } catch (const std::exception& e) {
+            ReportError(QuoteFailure(e.what()) + " has occured while closing open mailboxes.");
+            ok = false;
+        }
+    }
+    open_.clear();
+    return ok;
+}

@@ -1,0 +1,5 @@
+#include "transport/RunObserver.h"
+
+#include "app/Shell.h"
+
+void IRunObserver::PlaySound(const std::string& name, bool byFile) { PlayEventSound(name, byFile); }

@@ -1,0 +1,87 @@
+// One send run: the queue of one account, sent through one SMTP connection, one
+// message after the other. Each message the server accepted is filed by the outgoing
+// rules (out of "Unsent", by default into "Sent Items"); a message whose send failed
+// stays in "Unsent" and, because the SMTP client's error flag stays set, so do the
+// remaining messages of the account.
+//
+// The envelope sender (MAIL FROM) is the account's own address, so a forwarded or
+// redirected message whose header From is someone else is not refused by the
+// submission server.
+//
+// Single-threaded: Run() returns when the run is over; in between it lets window
+// events run through ISendObserver::Pump, from which Stop() and EnqueueMessage() may be
+// called (an item queued then is sent in turn).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/cPR3Message.h"
+#include "transport/RunObserver.h"
+
+class IPrompter;
+class TDataMain;
+class TZavSMTP;
+class TRunLog;
+
+// One queued message: where it lies and its record (owned by the queue).
+struct cQueuedItem {
+    std::string MailboxPath;
+    std::string Key;
+    cPR3Message Record;
+};
+
+class TSendRun {
+  public:
+    // Not owned; all must outlive the run. `prompter` carries the reports of the
+    // outgoing rules. Reads the outgoing rules file and sets the tray to
+    // "Sending mail - Halvorn Post Rider".
+    TSendRun(std::string account, TDataMain& data, IPrompter& prompter);
+    ~TSendRun();
+    TSendRun(const TSendRun&) = delete;
+    TSendRun& operator=(const TSendRun&) = delete;
+
+    // Null: nothing is shown. Set before Run().
+    void SetObserver(ISendObserver* observer);
+
+    // Appends the item unless the same mailbox path and key are queued already (then
+    // `record` is discarded and false returned). Items may be queued until the run has
+    // reached its end.
+    bool EnqueueMessage(const std::string& path, const std::string& key, cPR3Message record);
+    // Loads the SMTP settings, connects, sends every queued item and ends with the
+    // end-of-run report. Called once.
+    void Run();
+    void Stop();
+
+    const std::string& Account() const { return account_; }
+    bool Started() const { return started_; }
+    bool Finished() const { return finished_; }
+    const std::vector<cQueuedItem>& Queue() const { return queue_; }
+    // Task picture (TTaskImage) of each queued item.
+    const std::vector<int>& TaskImages() const { return images_; }
+    const std::vector<std::string>& Errors() const;
+
+  private:
+    bool LoadSmtpSettings();
+    void SendQueue();
+    void SendOne(size_t index);
+    void FinishRun();
+    void SetImage(size_t index, int image);
+    void AttachLog(bool attach);
+
+    std::string account_;
+    TDataMain& data_;
+    IPrompter& prompter_;
+    ISendObserver* observer_ = nullptr;
+    std::unique_ptr<ISendObserver> silent_;
+    std::unique_ptr<TRunLog> log_;
+    std::unique_ptr<TZavSMTP> smtp_;
+    std::string envelopeSender_;
+    std::vector<cQueuedItem> queue_;
+    std::vector<int> images_;
+    bool started_ = false;
+    bool finished_ = false;
+    bool stopRequested_ = false;
+};

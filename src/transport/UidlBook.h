@@ -1,0 +1,34 @@
+// The unique ids of messages already downloaded from servers that keep them
+// ("popUIDL.dat"): plain text, one id a line, lines ended by CR LF, one list for all
+// accounts. Ids are compared exactly: servers may tell ids apart by letter case.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class TUidlBook {
+  public:
+    // Reads the file when it exists; a missing file is an empty list. Throws EFileError
+    // when it cannot be read.
+    void Load(const std::string& path);
+    bool Loaded() const { return loaded_; }
+
+    bool Known(const std::string& uid) const { return known_.count(uid) != 0; }
+    // A message handled in this run: known from now on.
+    void AddKnown(const std::string& uid);
+    // An id listed by a server in this run.
+    void AddSeen(const std::string& uid) { seen_.insert(uid); }
+
+    // The list to keep: every known id, or with `prune` only the known ids that the
+    // servers listed in this run, in the order they became known.
+    std::vector<std::string> Result(bool prune) const;
+    // Replaces the file atomically with Result(prune). Throws EFileError.
+    void Save(const std::string& path, bool prune) const;
+
+  private:
+    bool loaded_ = false;
+    std::vector<std::string> order_;
+    std::unordered_set<std::string> known_;
+    std::unordered_set<std::string> seen_;
+};
