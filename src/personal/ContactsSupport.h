@@ -1,6 +1,8 @@
 // Routines on the contacts of one group file. Each opens the file, works and saves it;
-// no contact is held in memory. Refusals and failures are reported through ReportError
-// and give false. Main thread only.
+// no contact is held in memory. The routines that change a file report refusals and
+// failures through ReportError and give false; the ones that only read throw EFileError
+// for a file that exists but cannot be read (a missing file reads as an empty group).
+// Main thread only.
 #pragma once
 
 #include <string>

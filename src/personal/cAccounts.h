@@ -45,8 +45,10 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name);
 // one line). The caller saves `ini`.
 void WriteAccount(IniFile& ini, const cAccount& account);
 
-// Nothing is held in memory: every call reads or writes the files. Refusals and failures
-// are reported through ReportError and give false. Main thread only.
+// Nothing is held in memory: every call reads or writes the files. The operations that
+// return bool report refusals and failures through ReportError and give false; the others
+// throw EFileError for a file that exists but cannot be read or saved (a missing file
+// reads as empty). Main thread only.
 class cAccounts {
   public:
     cAccounts(std::string accountsFile, std::string optionsFile);

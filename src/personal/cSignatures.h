@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-// Nothing is held in memory: every call reads or writes the files. Refusals and failures
-// are reported through ReportError. Main thread only.
+// Nothing is held in memory: every call reads or writes the files. The operations that
+// return bool, and SaveSignature, report refusals and failures through ReportError; the
+// others throw EFileError for a file that exists but cannot be read or saved (a missing
+// file reads as empty). Main thread only.
 class cSignatures {
   public:
     cSignatures(std::string signaturesFile, std::string signaturesDir, std::string optionsFile);

@@ -24,8 +24,10 @@ struct cTemplate {
 // 0..4 counts as 0 ("RichEdit").
 std::string FocusControlOf(long long focusedItem);
 
-// Nothing is held in memory: every call reads or writes the templates file. Refusals
-// and failures are reported through ReportError. Main thread only.
+// Nothing is held in memory: every call reads or writes the templates file. The
+// operations that change it, and LaunchTemplate, report refusals and failures through
+// ReportError; Names and ReadTemplate throw EFileError for a file that exists but cannot
+// be read (a missing file reads as empty). Main thread only.
 class cTemplates {
   public:
     explicit cTemplates(std::string templatesFile);
