@@ -64,9 +64,12 @@ void cSignatures::SaveSignature(const std::string& name, const std::vector<std::
         ReportError(QuoteFailure(e.what()) + " has occured while saving a signature to " +
                     fs::path(target).filename().string());
     }
-    IniFile ini(signaturesFile_);
-    ini.WriteString(name, "Filename", fs::path(target).filename().string());
-    ini.UpdateFile();
+    ReportFailures("saving the signatures file", [&] {
+        IniFile ini(signaturesFile_);
+        ini.WriteString(name, "Filename", fs::path(target).filename().string());
+        ini.UpdateFile();
+        return true;
+    });
 }
 
 std::string cSignatures::GetDefaultSignature() const {
