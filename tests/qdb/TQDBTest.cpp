@@ -329,3 +329,30 @@ TEST(TQDB, FileInAnotherOrderIsStillSearchable) {
     ASSERT_TRUE(db.FindKey("c"));
     EXPECT_EQ(db.GetItem(), "C");
 }
+
+TEST(TQDB, DataSectionNeverGrowsPastSignedOffsets) {
+    TempDir dir;
+    std::string path = dir.file("full.QDB");
+    // A sparse container whose data section is ten bytes short of the largest offset.
+    const int64_t data = INT32_MAX - 10;
+    std::string index = Int32(1) + Entry("k", 0, 1, 0);
+    WriteTestFile(path, Tag("QDB") + Int32(data));
+    {
+        FILE* f = fopen(path.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fseeko(f, 8 + data, SEEK_SET), 0);
+        std::string tail = Tag("QIX") + Int32(int64_t(index.size())) + index;
+        ASSERT_EQ(fwrite(tail.data(), 1, tail.size(), f), tail.size());
+        fclose(f);
+    }
+    ino_t before = InodeOf(path);
+    TQDB db;
+    db.SetFileName(path);
+    const std::string text = "Unable to extend the file " + path;
+    EXPECT_EQ(FailureText<EQDBFileError>([&] { db.AddItem(std::string(11, 'x'), "new"); }), text);
+    EXPECT_EQ(FailureText<EQDBFileError>([&] { db.ChangeItem(std::string(11, 'x')); }), text);
+    EXPECT_EQ(db.ItemCount(), 1);
+    EXPECT_EQ(db.GetItem(), std::string(1, '\0')) << "the entry still points at its payload";
+    db.Close();
+    EXPECT_EQ(InodeOf(path), before);
+}
