@@ -1,7 +1,5 @@
 #include "rules/IncomingRules.h"
 
-#include <filesystem>
-
 #include "app/Desktop.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -34,11 +32,6 @@ cIncomingRuleList& IncomingRules() {
         list = cIncomingRuleList(Locations().IncomingRulesFile);
     }
     return list;
-}
-
-bool IsMailboxFile(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 std::string DescribeIncomingRule(const cIncomingRule& rule) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rules/CriteriaMatches.h"
+#include "rules/RuleFolders.h"
 #include "rules/cRuleList.h"
 #include "store/cPR3Message.h"
 
@@ -47,17 +48,6 @@ cIncomingRuleList& IncomingRules();
 
 // "If the SUBJECT contains offer then Download to folder 'Junk'".
 std::string DescribeIncomingRule(const cIncomingRule& rule);
-
-// The folders a rule's result refers to.
-struct cRuleFolders {
-    std::string MailDir;        // the mail folder, with or without a trailing '/'
-    std::string InboxFile;      // full path of the Inbox mailbox
-    std::string SentItemsFile;  // full path of the "Sent Items" mailbox
-};
-
-// Whether a rule's target mailbox can be used: a regular file exists at `path` (the mail
-// folder itself, which an empty destination gives, is no mailbox).
-bool IsMailboxFile(const std::string& path);
 
 // The first rule whose test passes decides; with none, the message is downloaded into the
 // Inbox. The result's DownloadDestination is a full path. A matching rule whose mailbox

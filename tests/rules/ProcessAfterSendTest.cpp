@@ -3,32 +3,42 @@
 #include "personal/PersonalTestSupport.h"
 #include "qdb/TQDB.h"
 #include "rules/OutgoingRules.h"
+#include "store/FolderTree.h"
 #include "store/TDataMain.h"
 #include "store/cPR3Message.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Real mailboxes in a temporary mail folder: a sent message waits in "Unsent" and the
-// outgoing rules file it.
+// Real mailboxes in a temporary mail folder with its folder tree: a sent message waits
+// in "Unsent" and the outgoing rules file it.
 struct AfterSendFixture : ::testing::Test {
     TempDir dir;
-    cRuleFolders folders{dir.path() + "/", dir.file("Inbox.prm"), dir.file("Sent Items.prm")};
-    std::string unsent = dir.file("Unsent.prm");
     cOutgoingRuleList rules{dir.file("PR35_OutgoingRules.ini")};
     RecordingPrompter prompter;
     RecordingShell shell;
     TDataMain data;
+    TFolderTree tree{dir.path(), dir.file("PR35_Options.ini"), data};
+    cRuleFolders folders;
+    std::string unsent;
     cPR3Message message;
     std::string key;
 
     void SetUp() override {
+        data.SetFolderTree(&tree);
+        tree.CreateDefaultMailboxes();
+        folders = RuleFoldersOf(tree);
+        ASSERT_EQ(folders.SentItemsFile, dir.file("Sent Items.prm"));
+        ASSERT_EQ(folders.InboxFile, dir.file("Inbox.prm"));
+        unsent = tree.GetNodeMailboxFile(*tree.SpecialNode(npUnsent));
+        tree.CreateEmptyMailbox(dir.file("Work.prm"));
         pr3m_Init(message);
         message.SendTo = "boss@corp.example";
         message.Subject = "Report";
         message.IsRead = true;
         QueueMessage();
     }
+    void TearDown() override { data.SetFolderTree(nullptr); }  // the tree goes first
     // Empties every mailbox, then puts the message into "Unsent" as a send run finds it.
     void QueueMessage() {
         for (const auto& box : {unsent, folders.SentItemsFile, dir.file("Work.prm")}) {
