@@ -96,14 +96,17 @@ TEST_F(RuleFilesFixture, OutgoingRulesKeepEveryKeyAcrossARestart) {
     EXPECT_EQ(reread[1].CriteriaField, cfSubject);
 }
 
-TEST_F(RuleFilesFixture, CriteriaWithLineBreaksCannotAddSections) {
+TEST_F(RuleFilesFixture, CriteriaReadBackAsTheListHoldsThem) {
     cIncomingRuleList rules(incomingFile);
-    cIncomingRule r = Rule("a\r\n[Rule #9]\r\nActionType=0");
-    rules.Add(r);
+    rules.Add(Rule("a\r\n[Rule #9]\r\nActionType=0"));  // cannot add a section
+    rules.Add(Rule(" offer "));
+    rules.Add(Rule("\"quoted\""));
     cIncomingRuleList reread(incomingFile);
     reread.Load();
-    ASSERT_EQ(reread.Count(), 1u);
+    ASSERT_EQ(reread.Count(), 3u);
     EXPECT_EQ(reread[0].ActionType, 1);
+    EXPECT_EQ(reread[1].Criteria, " offer ");
+    EXPECT_EQ(reread[2].Criteria, "\"quoted\"");
 }
 
 }  // namespace
