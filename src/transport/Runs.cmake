@@ -10,6 +10,9 @@ target_sources(pr_transport PRIVATE
     ${_runs}/RunMailboxes.cpp
     ${_runs}/RunObserver.cpp
     ${_runs}/RunPrompts.cpp
+    ${_runs}/SendMessage.cpp
+    ${_runs}/SendRegistry.cpp
+    ${_runs}/SendRun.cpp
     ${_runs}/UidlBook.cpp
 )
 target_link_libraries(pr_transport PUBLIC pr_store pr_rules pr_personal)

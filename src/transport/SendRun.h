@@ -58,6 +58,8 @@ class TSendRun {
     const std::string& Account() const { return account_; }
     bool Started() const { return started_; }
     bool Finished() const { return finished_; }
+    // Whether an item queued now is still sent by this run.
+    bool AcceptsItems() const { return !queueClosed_; }
     const std::vector<cQueuedItem>& Queue() const { return queue_; }
     // Task picture (TTaskImage) of each queued item.
     const std::vector<int>& TaskImages() const { return images_; }
@@ -69,13 +71,16 @@ class TSendRun {
     void SendOne(size_t index);
     void FinishRun();
     void SetImage(size_t index, int image);
+    void AttachSmtp();
     void AttachLog(bool attach);
+    struct TRules;
 
     std::string account_;
     TDataMain& data_;
     IPrompter& prompter_;
     ISendObserver* observer_ = nullptr;
     std::unique_ptr<ISendObserver> silent_;
+    std::unique_ptr<TRules> rules_;
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TZavSMTP> smtp_;
     std::string envelopeSender_;
@@ -84,4 +89,6 @@ class TSendRun {
     bool started_ = false;
     bool finished_ = false;
     bool stopRequested_ = false;
+    bool queueClosed_ = false;  // the run has passed the end of its queue
+    size_t current_ = 0;        // the item being sent
 };

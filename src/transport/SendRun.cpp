@@ -1,0 +1,234 @@
+// One account's send run: settings, connection, the queue, the end of the run.
+#include "transport/SendRun.h"
+
+#include "app/ErrorLog.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "app/Options.h"
+#include "mime/HeaderUtils.h"
+#include "personal/cAccounts.h"
+#include "rules/OutgoingRules.h"
+#include "transport/RasSupport.h"
+#include "transport/RunLog.h"
+#include "transport/RunMailboxes.h"
+#include "transport/SendMessage.h"
+#include "transport/TZavSMTP.h"
+
+namespace {
+
+constexpr char kErrorOrigin[] = "mail sending";
+
+cRuleFolders SendFolders() {
+    const std::string& mailDir = Locations().MailDir;
+    return {mailDir, SpecialMailboxFile(mailDir, "Inbox"),
+            SpecialMailboxFile(mailDir, "Sent Items")};
+}
+
+}  // namespace
+
+struct TSendRun::TRules {
+    cOutgoingRuleList list{Locations().OutgoingRulesFile};
+};
+
+TSendRun::TSendRun(std::string account, TDataMain& data, IPrompter& prompter)
+    : account_(std::move(account)),
+      data_(data),
+      prompter_(prompter),
+      silent_(std::make_unique<ISendObserver>()),
+      rules_(std::make_unique<TRules>()) {
+    observer_ = silent_.get();
+    log_ = std::make_unique<TRunLog>(*observer_);
+    try {
+        rules_->list.Load();
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while loading the outgoing rules");
+    }
+}
+
+TSendRun::~TSendRun() = default;
+
+const std::vector<std::string>& TSendRun::Errors() const { return log_->Errors(); }
+
+void TSendRun::SetObserver(ISendObserver* observer) {
+    observer_ = observer ? observer : silent_.get();
+    log_ = std::make_unique<TRunLog>(*observer_);
+    observer_->TrayStateChanged(trBusy, "Sending mail - Halvorn Post Rider");
+}
+
+bool TSendRun::EnqueueMessage(const std::string& path, const std::string& key, cPR3Message record) {
+    for (const cQueuedItem& item : queue_) {
+        if (item.MailboxPath == path && item.Key == key) return false;
+    }
+    if (!AcceptsItems()) return false;
+    queue_.push_back({path, key, std::move(record)});
+    images_.push_back(tiWaiting);
+    observer_->QueueLengthChanged(static_cast<int>(queue_.size()));
+    observer_->TaskAdded(static_cast<int>(queue_.size() - 1), queue_.back().Record.Subject);
+    return true;
+}
+
+void TSendRun::Stop() {
+    if (!stopRequested_) log_->Line("Stopping all tasks", TLogColour::Red);
+    stopRequested_ = true;
+}
+
+void TSendRun::SetImage(size_t index, int image) {
+    if (index >= images_.size()) return;
+    images_[index] = image;
+    observer_->TaskImageChanged(static_cast<int>(index), image);
+}
+
+void TSendRun::Run() {
+    started_ = true;
+    observer_->AccountUsedChanged(account_);
+    observer_->ShowRun();
+    observer_->Pump();
+    try {
+        if (LoadSmtpSettings()) {
+            if (!smtp_->Connect() || smtp_->ErrorFlag()) {
+                log_->AddError("Could not connect: " + smtp_->LastReplyText(), kErrorOrigin);
+            } else {
+                SendQueue();
+            }
+        }
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured in unitSendMail -> StartSendingMail");
+    }
+    queueClosed_ = true;
+    FinishRun();
+}
+
+bool TSendRun::LoadSmtpSettings() {
+    try {
+        IniFile accounts(Locations().AccountsFile);
+        const cAccount a = ReadAccount(accounts, account_);
+        if (a.SMTPServer.empty()) {
+            log_->AddError(account_ + " has missing vital info.", kErrorOrigin);
+            return false;
+        }
+        auto smtp = std::make_unique<TZavSMTP>();
+        smtp->Host = a.SMTPServer;
+        smtp->Port = a.SMTPPort;
+        smtp->Security = TransportSecurityFromInt(a.SMTPSecurity);
+        smtp->TrustedCAFile = a.TrustedCAFile;
+        smtp->UseAuth = a.SMTPAuth;
+        const bool ownLogin = !a.SMTPUserID.empty();
+        smtp->AuthUserId = ownLogin ? a.SMTPUserID : a.UserID;
+        smtp->AuthPassword = ownLogin ? a.SMTPPassword : a.Password;
+        smtp->EncodeProgressStep = 10;
+        smtp->SendProgressStep = 5;
+        envelopeSender_ = a.Email.empty() ? std::string() : ExtractAddress(a.Email, false);
+        smtp_ = std::move(smtp);
+        AttachSmtp();
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) +
+                    " has occured while loading settings for the account " + account_);
+        return false;
+    }
+}
+
+void TSendRun::AttachSmtp() {
+    TZavSMTP& smtp = *smtp_;
+    smtp.pump = [this] { observer_->Pump(); };
+    smtp.OnConnecting = [this](TZavSMTP&) { observer_->ConnectionStatusChanged("Connecting..."); };
+    smtp.OnConnect = [this](TZavSMTP&) { observer_->ConnectionStatusChanged("Connected"); };
+    smtp.OnQuit = [this](TZavSMTP&) { observer_->ConnectionStatusChanged("Disconnected"); };
+    smtp.OnError = [this](TZavSMTP&, int code, const std::string& text) {
+        log_->AddError("Err #" + std::to_string(code) + ": " + text, kErrorOrigin);
+        SetImage(current_, tiFailed);
+    };
+    smtp.OnSendProgress = [this](TZavSMTP&, uint16_t percent) {
+        observer_->ProgressChanged(percent);
+        observer_->Pump();
+    };
+    AttachLog(true);
+}
+
+void TSendRun::AttachLog(bool attach) {
+    if (!smtp_) return;
+    if (attach) {
+        smtp_->OnSendTextToSocket = [this](TZavSMTP&, const std::string& s) { log_->Sent(s); };
+        smtp_->OnReceiveTextFromSocket = [this](TZavSMTP&, const std::string& s) {
+            log_->Received(s);
+        };
+    } else {
+        smtp_->OnSendTextToSocket = nullptr;
+        smtp_->OnReceiveTextFromSocket = nullptr;
+    }
+}
+
+void TSendRun::SendQueue() {
+    for (size_t i = 0;; ++i) {
+        if (i > 0 && images_[i - 1] != tiFailed) SetImage(i - 1, tiFinished);
+        // The remaining items stay in "Unsent" after a failed message.
+        if (i >= queue_.size() || smtp_->ErrorFlag()) {
+            queueClosed_ = true;
+            observer_->OperationChanged("All tasks completed, quitting...");
+            smtp_->Quit();
+            return;
+        }
+        if (stopRequested_) {
+            queueClosed_ = true;
+            log_->AddError("Mail transfer cancelled.", kErrorOrigin);
+            smtp_->Quit();
+            return;
+        }
+        observer_->OperationChanged("Proceeding to next message...");
+        observer_->Pump();
+        SendOne(i);
+    }
+}
+
+void TSendRun::SendOne(size_t index) {
+    current_ = index;
+    observer_->CurrentMessageChanged(static_cast<int>(index + 1));
+    observer_->OperationChanged("Sending message...");
+    SetImage(index, tiInProgress);
+    if (stopRequested_) {
+        SetImage(index, tiFailed);
+        smtp_->Quit();
+        return;
+    }
+    cQueuedItem& item = queue_[index];
+    try {
+        TZavMsg msg;
+        BuildZavMsg(item.Record, msg);
+        log_->Line("Sending queued msg #" + std::to_string(index + 1), TLogColour::Black);
+        AttachLog(false);
+        const bool sent = SendWithEnvelopeSender(*smtp_, msg, envelopeSender_);
+        AttachLog(true);
+        observer_->ProgressChanged(0);
+        if (sent && !smtp_->ErrorFlag()) {
+            ProcessMessagesAfterSend(data_, rules_->list, item.Record, item.MailboxPath, item.Key,
+                                     SendFolders(), prompter_);
+        }
+    } catch (const std::exception& e) {
+        AttachLog(true);
+        // Nothing went out for this message: it stays in "Unsent" and is not shown as sent.
+        SetImage(index, tiFailed);
+        ReportError("'" + std::string(e.what()) + "' has occured when sending message #" +
+                    std::to_string(index + 1) + " on account " + account_);
+    }
+    pr3m_Dispose(item.Record);
+}
+
+void TSendRun::FinishRun() {
+    if (ReadOption(opt::LogSMTP)) log_->AppendTo(Locations().SmtpLogFile);
+    observer_->OperationChanged("Closing window...");
+    const bool clean = log_->Errors().empty() || ReadOption(opt::Advanced_SuppressErrors);
+    finished_ = true;
+    if (!clean) {
+        observer_->TrayStateChanged(trErrors, "Errors during mail sending - Post Rider");
+        observer_->MainStatusChanged("Error sending mail");
+        observer_->PlaySound("MailErrorSound", false);
+        observer_->RunFinished(true);
+        return;
+    }
+    observer_->TrayStateChanged(trNoNewMail, "Halvorn Post Rider");
+    observer_->OperationChanged("All tasks completed.");
+    observer_->MainStatusChanged(" " + std::to_string(queue_.size()) + " email(s) sent.");
+    observer_->RunFinished(false);
+    observer_->PlaySound("MailSentSound", false);
+    HangUpAfterOperation();
+}
