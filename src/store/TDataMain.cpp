@@ -65,13 +65,17 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
 }
 
 bool TDataMain::CloseEngine(const TQDBRef& engine) {
+    bool ok = true;
     try {
         engine->Close();
     } catch (const std::exception& e) {
         ReportError(std::string("Error finalizing QDB\r") + e.what());
-        return false;
+        ok = false;
     }
-    return true;
+    // A holder may keep the closed engine past the life of this data module.
+    engine->SetPump(nullptr);
+    engine->OnDemandPassword = nullptr;
+    return ok;
 }
 
 bool TDataMain::CloseMailbox(const TQDBRef& engine, bool force, bool* closed) {

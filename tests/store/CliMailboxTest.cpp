@@ -19,8 +19,9 @@ struct CliResult {
 class CliMailboxTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* cli = std::getenv("PR_CLI");
-        if (!cli || ::access(cli, X_OK) != 0) GTEST_SKIP() << "postrider-cli is not built";
+        const char* fromEnvironment = std::getenv("PR_CLI");
+        const char* cli = fromEnvironment ? fromEnvironment : PR_CLI_DEFAULT;
+        if (::access(cli, X_OK) != 0) GTEST_SKIP() << "postrider-cli is not built";
         cli_ = cli;
     }
     CliResult Run(const std::string& arguments) {
