@@ -80,8 +80,17 @@ template <typename Take>
 void ForEachLine(std::string_view text, Take take) {
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) {
+        // Two memchr scans: far faster than find_first_of with a set of two characters.
+        const char* start = text.data() + pos;
+        const size_t rest = text.size() - pos;
+        const void* lf = std::memchr(start, '\n', rest);
+        const size_t lfLength =
+            lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : rest;
+        const void* cr = std::memchr(start, '\r', lfLength);
+        const size_t length =
+            cr ? static_cast<size_t>(static_cast<const char*>(cr) - start) : lfLength;
+        const size_t end = pos + length;
+        if (end == text.size()) {
             take(text.substr(pos));
             return;
         }
