@@ -1,6 +1,7 @@
 // Turning a TZavMsg into the lines sent after DATA.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "app/AtomicFile.h"
@@ -54,26 +55,34 @@ bool NeedsQuotedPrintable(const TLines& text, bool eightBitAllowed) {
     });
 }
 
-// Encodes the body lines; returns the transfer encoding name.
-std::string EncodeBody(const TZavMsg& msg, bool eightBitMime, TLines& body) {
-    if (msg.TextEncoding == TTextEncoding::teBase64) {
+std::string BodyEncodingName(const TZavMsg& msg, bool eightBitMime) {
+    if (msg.TextEncoding == TTextEncoding::teBase64) return "base64";
+    return NeedsQuotedPrintable(msg.Text, eightBitMime) ? "quoted-printable" : "8Bit";
+}
+
+// Appends the body lines in the transfer encoding `encoding`.
+void AppendBody(const TLines& text, const std::string& encoding, TLines& out) {
+    if (encoding == "base64") {
         std::string joined;
-        for (const std::string& line : msg.Text) joined += line + "\r\n";
-        std::string encoded = Base64Encode(joined);
+        for (const std::string& line : text) joined += line + "\r\n";
+        const std::string encoded = Base64Encode(joined);
         size_t start = 0;
         while (start < encoded.size()) {
             const size_t end = std::min(encoded.find("\r\n", start), encoded.size());
-            body.push_back(encoded.substr(start, end - start));
+            out.push_back(encoded.substr(start, end - start));
             start = end + 2;
         }
-        return "base64";
+    } else if (encoding == "quoted-printable") {
+        for (const std::string& line : text) AppendQuotedPrintable(line, out);
+    } else {
+        out.insert(out.end(), text.begin(), text.end());
     }
-    if (NeedsQuotedPrintable(msg.Text, eightBitMime)) {
-        for (const std::string& line : msg.Text) AppendQuotedPrintable(line, body);
-        return "quoted-printable";
-    }
-    body = msg.Text;
-    return "8Bit";
+}
+
+int64_t FileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<int64_t>(size);
 }
 
 std::string FileNameParams(const std::string& fileName, const char* key) {
@@ -110,14 +119,18 @@ class LineTarget : public TStreamTarget {
 }  // namespace
 
 void TZavMsg::EncodeAttachment(TAttachedFile& item) {
+    item.EncodedLines.clear();
+    EncodeAttachmentInto(item, item.EncodedLines);
+}
+
+void TZavMsg::EncodeAttachmentInto(TAttachedFile& item, TLines& out) {
     std::ifstream in(item.PathName, std::ios::binary);
     if (!in) throw EFileError("cannot open " + item.PathName + ": " + std::strerror(errno));
     in.seekg(0, std::ios::end);
     const int64_t size = static_cast<int64_t>(in.tellg());
     in.seekg(0, std::ios::beg);
-    item.EncodedLines.clear();
-    item.EncodedLines.reserve(static_cast<size_t>(size / 57 + 1));
-    LineTarget target(item.EncodedLines);
+    out.reserve(out.size() + static_cast<size_t>(size / 57 + 1));
+    LineTarget target(out);
     TBase64EncodingStream encoder(target);
     if (OnEncodeStart) OnEncodeStart(item.FileName, size);
     const int step = EncodeProgressStep > 0 ? EncodeProgressStep : 10;
@@ -144,57 +157,58 @@ void TZavMsg::EncodeAttachment(TAttachedFile& item) {
 }
 
 TLines TZavMsg::BuildMessageLines(const TBuildOptions& options) {
-    TLines head, body;
-    AppendHeader(head, "Message-Id", GenerateMessageId(options.LocalHostName));
-    if (!InReplyTo.empty()) AppendHeader(head, "In-Reply-To", InReplyTo);
-    AppendHeader(head, "Date", Date);
-    AppendHeader(head, "X-Priority", std::to_string(static_cast<int>(Priority) + 1));
-    AppendHeader(head, "From", FromValue(*this, options));
-    if (!ReplyTo.empty()) AppendHeader(head, "Reply-To", EncodeAddressList(ReplyTo));
-    AppendHeader(head, "X-Mailer", kMailer);
-    AppendHeader(head, "To", EncodeAddressList(SendTo));
-    if (!CC.empty()) AppendHeader(head, "CC", EncodeAddressList(CC));
-    AppendHeader(head, "MIME-Version", "1.0");
-    const std::string encoding = EncodeBody(*this, options.Server8BitMime, body);
-    AppendHeader(head, "Subject",
+    TLines out;
+    AppendHeader(out, "Message-Id", GenerateMessageId(options.LocalHostName));
+    if (!InReplyTo.empty()) AppendHeader(out, "In-Reply-To", InReplyTo);
+    AppendHeader(out, "Date", Date);
+    AppendHeader(out, "X-Priority", std::to_string(static_cast<int>(Priority) + 1));
+    AppendHeader(out, "From", FromValue(*this, options));
+    if (!ReplyTo.empty()) AppendHeader(out, "Reply-To", EncodeAddressList(ReplyTo));
+    AppendHeader(out, "X-Mailer", kMailer);
+    AppendHeader(out, "To", EncodeAddressList(SendTo));
+    if (!CC.empty()) AppendHeader(out, "CC", EncodeAddressList(CC));
+    AppendHeader(out, "MIME-Version", "1.0");
+    const std::string encoding = BodyEncodingName(*this, options.Server8BitMime);
+    AppendHeader(out, "Subject",
                  TextEncoding == TTextEncoding::teBase64 && !Subject.empty()
                      ? EncodeWords(OneLine(Subject))
                      : EncodeUnstructured(Subject));
     const std::string textType = "Text/Plain; charset=UTF-8";
-    if (AttachedFiles.Empty()) {
-        AppendHeader(head, "Content-Type", textType);
-        AppendHeader(head, "Content-Transfer-Encoding", encoding);
+    const std::string boundary = AttachedFiles.Empty() ? "" : GenerateBoundary();
+    const std::string delimiter = "--" + boundary;
+    if (boundary.empty()) {
+        AppendHeader(out, "Content-Type", textType);
+        AppendHeader(out, "Content-Transfer-Encoding", encoding);
     } else {
-        const std::string boundary = GenerateBoundary();
-        const std::string delimiter = "--" + boundary;
-        AppendHeader(head, "Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
-        TLines parts{delimiter, "Content-Type: " + textType,
-                     "Content-Transfer-Encoding: " + encoding, ""};
-        parts.insert(parts.end(), std::make_move_iterator(body.begin()),
-                     std::make_move_iterator(body.end()));
-        for (size_t i = 0; i < AttachedFiles.Count(); ++i) {
-            TAttachedFile& item = AttachedFiles[i];
-            parts.push_back(delimiter);
-            AppendHeader(parts, "Content-Type",
-                         OneLine(item.ContentType) + "; " + FileNameParams(item.FileName, "name"));
-            parts.push_back("Content-Transfer-Encoding: base64");
-            AppendHeader(parts, "Content-Disposition",
-                         "inline; " + FileNameParams(item.FileName, "FileName"));
-            parts.push_back("");
-            EncodeAttachment(item);
-            parts.insert(parts.end(), std::make_move_iterator(item.EncodedLines.begin()),
-                         std::make_move_iterator(item.EncodedLines.end()));
-            item.EncodedLines.clear();
-        }
-        parts.insert(parts.end(), {"", delimiter + "--", ""});
-        body = std::move(parts);
+        AppendHeader(out, "Content-Type", "multipart/mixed; boundary=\"" + boundary + "\"");
     }
-    AppendExtraHeaders(ExtraHeaders, head);
-    head.push_back("");
-    head.insert(head.end(), std::make_move_iterator(body.begin()),
-                std::make_move_iterator(body.end()));
-    for (std::string& line : head) {
+    AppendExtraHeaders(ExtraHeaders, out);
+    out.push_back("");
+    // The whole message is one list of lines: its size is known well enough to place it
+    // once, so an attachment's lines are never copied on the way.
+    size_t estimate = out.size() + Text.size() * 2 + 8;
+    for (size_t i = 0; i < AttachedFiles.Count(); ++i)
+        estimate += static_cast<size_t>(FileSize(AttachedFiles[i].PathName) / 57) + 8;
+    out.reserve(estimate);
+    if (!boundary.empty()) {
+        out.insert(out.end(), {delimiter, "Content-Type: " + textType,
+                               "Content-Transfer-Encoding: " + encoding, ""});
+    }
+    AppendBody(Text, encoding, out);
+    for (size_t i = 0; i < AttachedFiles.Count(); ++i) {
+        TAttachedFile& item = AttachedFiles[i];
+        out.push_back(delimiter);
+        AppendHeader(out, "Content-Type",
+                     OneLine(item.ContentType) + "; " + FileNameParams(item.FileName, "name"));
+        out.push_back("Content-Transfer-Encoding: base64");
+        AppendHeader(out, "Content-Disposition",
+                     "inline; " + FileNameParams(item.FileName, "FileName"));
+        out.push_back("");
+        EncodeAttachmentInto(item, out);
+    }
+    if (!boundary.empty()) out.insert(out.end(), {"", delimiter + "--", ""});
+    for (std::string& line : out) {
         if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
     }
-    return head;
+    return out;
 }

@@ -43,6 +43,16 @@ bool UUBeginName(std::string_view line, std::string& name) {
     return !name.empty();
 }
 
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Bytes [begin, end) of UTF-8 text, both ends moved back to a character start.
+std::string Utf8Slice(const std::string& text, size_t begin, size_t end) {
+    end = std::min(end, text.size());
+    while (end < text.size() && end > 0 && IsContinuationByte(text[end])) --end;
+    while (begin < end && begin > 0 && IsContinuationByte(text[begin])) --begin;
+    return begin < end ? text.substr(begin, end - begin) : std::string();
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitRawLines(std::string_view raw) {
@@ -184,7 +194,8 @@ std::string SafeAttachmentName(std::string_view name) {
 void ReadHeaderFields(TZavMsg& msg) {
     const TLines& h = msg.Headers;
     std::string line;
-    if (!h.empty()) msg.From = h[0].size() > 5 ? h[0].substr(5, 72) : std::string();
+    // Characters 6 to 77 of the first line, never cut inside a character.
+    if (!h.empty()) msg.From = Utf8Slice(h[0], 5, 77);
     auto value = [&](const char* name, std::string& field) {
         if (FindHeader(name, h, line)) field = GetHeaderValue(line);
     };

@@ -129,7 +129,12 @@ void AppendHeader(TLines& out, std::string_view name, std::string_view value) {
             at = kMaxLine;
         }
         out.push_back(line.substr(0, at));
-        line = (line[at] == ' ' ? "" : " ") + line.substr(at);
+        // A continuation line starts with a blank: the one folded at, or one added.
+        if (line[at] == ' ') {
+            line.erase(0, at);
+        } else {
+            line.replace(0, at, 1, ' ');
+        }
         first = false;
     }
     out.push_back(line);

@@ -112,4 +112,8 @@ class TZavMsg {
     // Fills `item.EncodedLines` with the Base64 lines (76 characters) of the file
     // `item.PathName`, reading it in blocks. Throws EFileError when it cannot be read.
     void EncodeAttachment(TAttachedFile& item);
+
+  private:
+    // EncodeAttachment appending to `out` (the writer's own list of lines).
+    void EncodeAttachmentInto(TAttachedFile& item, TLines& out);
 };

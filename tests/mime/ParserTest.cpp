@@ -1,6 +1,7 @@
 // Reading received messages: header fields, parts, attachments, text conversion.
 #include <gtest/gtest.h>
 
+#include "mime/Charset.h"
 #include "mime/TZavMsg.h"
 
 namespace {
@@ -239,6 +240,12 @@ TEST(Parser, ParseReadsRawMailLinesOnce) {
 
 TEST(Parser, FromFallsBackToTheFirstHeaderLine) {
     EXPECT_EQ(Parse("From someone@x Tue May 20\nSubject: s\n\nb\n").From, "someone@x Tue May 20");
+    // Cut by bytes, but never inside a character.
+    for (const char* first : {" F\x90\x91\x9b\x9e\x8d\x86\xc2\xdd"
+                              "Enmime",
+                              "From \xC3\xA9\xC3\xA9"})
+        EXPECT_TRUE(IsValidUtf8(Parse(std::string(first) + "\n\nx\n").From)) << first;
+    EXPECT_EQ(Parse("From " + std::string(71, 'a') + "\xC3\xA9\n\nx\n").From, std::string(71, 'a'));
 }
 
 }  // namespace
