@@ -148,8 +148,8 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
         pop->Security = TransportSecurityFromInt(a.POP3Security);
         pop->TrustedCAFile = a.TrustedCAFile;
         if (a.LeaveMailOnServer) LoadUids();
-        AttachPop(*pop);
         pop_ = std::move(pop);
+        AttachPop(*pop_);
         account_ = std::move(state);
         return true;
     } catch (const std::exception& e) {

@@ -1,0 +1,247 @@
+// The fetch run against a real Dovecot: what lands in which mailbox, what stays on the
+// server, what the run reports.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/AtomicFile.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "runs/RunsTestSupport.h"
+#include "store/TDataMain.h"
+#include "transport/FetchRun.h"
+#include "transport/fixtures/DovecotFixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+
+class FetchRunTest : public ::testing::Test {
+  protected:
+    TestAccount Account(const std::string& name, bool leave = false) const {
+        TestAccount a;
+        a.name = name;
+        a.pop3Port = server.Pop3Port();
+        a.user = server.User();
+        a.password = server.Password();
+        a.leaveOnServer = leave;
+        return a;
+    }
+    // One run; the observer and prompter of the fixture see it.
+    void Fetch(const std::string& account = "", const std::vector<std::string>& numbers = {}) {
+        observer = RecordingFetch();
+        TDataMain data(&prompter);
+        TFetchRun run(data, observer, prompts, prompter);
+        run.Run(account, numbers);
+        newCount = run.NewCount();
+    }
+    void SetUp() override { NewMailState() = {}; }
+    void Rules(const std::string& text) { home.WriteFile("PR35_IncomingRules.ini", text); }
+
+    DovecotFixture server;
+    RunsHome home;
+    ReportLog reports;
+    CautiousPrompter prompter;
+    ScriptedRunPrompter prompts;
+    RecordingFetch observer;
+    int newCount = 0;
+};
+
+TEST_F(FetchRunTest, DeletesFetchedMessagesOnlyAfterStoringThemAndReports) {
+    home.AddAccount(Account("Work"));
+    for (const char* s : {"one", "two", "three"}) server.AddMessage(TextMessage(s));
+    Fetch();
+    EXPECT_THAT(home.Subjects("Inbox"), ::testing::UnorderedElementsAre("one", "two", "three"));
+    EXPECT_EQ(server.MessageCount(), 0u);
+    EXPECT_EQ(newCount, 3);
+    ASSERT_EQ(observer.tasks.size(), 1u);
+    EXPECT_EQ(observer.tasks[0], std::make_pair(std::string("Check mail on account 'Work'"),
+                                                static_cast<int>(tiFinished)));
+    EXPECT_THAT(observer.sounds, ElementsAre("event:NewMailSound"));
+    EXPECT_EQ(observer.tray.first, trNewMail);
+    EXPECT_THAT(observer.finished, ElementsAre(false));
+    EXPECT_TRUE(observer.Logged("'two' from Ann <ann@example.org>"));
+    EXPECT_TRUE(observer.Logged("PASS <PASSWORD>"));
+    const cPR3Message rec = home.Messages("Inbox").at(0);
+    EXPECT_EQ(rec.Account, "Work");
+    EXPECT_EQ(rec.FromEmail, "ann@example.org");
+    EXPECT_FALSE(rec.IsRead);
+    EXPECT_TRUE(reports.reports.empty());
+}
+
+TEST_F(FetchRunTest, LeaveOnServerDownloadsOnceAndKeepsIdsInTheFile) {
+    home.AddAccount(Account("Keep", true));
+    for (const char* s : {"a", "b"}) server.AddMessage(TextMessage(s));
+    Fetch();
+    EXPECT_EQ(home.Subjects("Inbox").size(), 2u);
+    Fetch();
+    EXPECT_EQ(home.Subjects("Inbox").size(), 2u);
+    EXPECT_EQ(newCount, 0);
+    EXPECT_TRUE(observer.Logged("Msg #1 already downloaded."));
+    EXPECT_TRUE(observer.Logged("Msg #2 already downloaded."));
+    EXPECT_EQ(server.MessageCount(), 2u);
+    const std::string uidl = ReadWholeFile(Locations().UidlFile);
+    EXPECT_EQ(std::count(uidl.begin(), uidl.end(), '\n'), 2);
+    EXPECT_EQ(uidl.substr(uidl.size() - 2), "\r\n");
+}
+
+TEST_F(FetchRunTest, FullRunKeepsIdsOfAnAccountThatFailedAndForgetsThemOnlyAfterAFullListing) {
+    home.AddAccount(Account("Keep", true));
+    server.AddMessage(TextMessage("kept"));
+    Fetch();
+    // An id of another server, and an account of that server that cannot be reached.
+    WriteTestFile(Locations().UidlFile, ReadWholeFile(Locations().UidlFile) + "other-id\r\n");
+    TestAccount down = Account("Down", true);
+    down.pop3Port = 1;
+    home.AddAccount(down);
+    Fetch();
+    EXPECT_NE(ReadWholeFile(Locations().UidlFile).find("other-id\r\n"), std::string::npos);
+    EXPECT_EQ(home.Subjects("Inbox").size(), 1u);
+    EXPECT_EQ(observer.tasks.at(1).second, tiFailed);
+    EXPECT_THAT(observer.finished, ElementsAre(true));
+    EXPECT_EQ(observer.tray.first, trErrors);
+    EXPECT_THAT(observer.sounds, ElementsAre("event:MailErrorSound"));
+    EXPECT_THAT(observer.errors, ::testing::Contains("(Down) Error #10061: Port not responding."));
+    EXPECT_THAT(observer.errors, ::testing::Contains("Could not connect to server."));
+    // Once every account listed its messages, ids no server has any more are forgotten.
+    {
+        IniFile accounts(Locations().AccountsFile);
+        accounts.EraseSection("Down");
+        accounts.UpdateFile();
+    }
+    Fetch();
+    const std::string uidl = ReadWholeFile(Locations().UidlFile);
+    EXPECT_EQ(uidl.find("other-id"), std::string::npos);
+    EXPECT_EQ(std::count(uidl.begin(), uidl.end(), '\n'), 1);
+}
+
+TEST_F(FetchRunTest, DoNotCheckMailIsSkippedUnlessNamed) {
+    TestAccount quiet = Account("Quiet");
+    quiet.doNotCheckMail = true;
+    home.AddAccount(quiet);
+    server.AddMessage(TextMessage("waiting"));
+    Fetch();
+    EXPECT_TRUE(observer.tasks.empty());
+    EXPECT_EQ(server.MessageCount(), 1u);
+    EXPECT_EQ(observer.mainStatus, "No new emails");
+    Fetch("Quiet");
+    EXPECT_THAT(home.Subjects("Inbox"), ElementsAre("waiting"));
+}
+
+TEST_F(FetchRunTest, SizeLimitPromptDecidesForMessagesAboveTheLimitOnly) {
+    home.AddAccount(Account("Work"));
+    home.SetOption("Options", "FetchSizeLimitExists", "1");
+    home.SetOption("Options", "FetchSizeLimit", "500");
+    server.AddMessage(SizedMessage("just-under", 500 * 1024 + 512));
+    server.AddMessage(SizedMessage("skipped", 600 * 1024));
+    server.AddMessage(SizedMessage("erased", 600 * 1024));
+    prompts.sizeAnswers = {TSizeLimitChoice::SkipIt, TSizeLimitChoice::EraseFromServer};
+    Fetch();
+    ASSERT_EQ(prompts.sizeAsked.size(), 2u);
+    EXPECT_EQ(prompts.sizeAsked[0].Subject, "skipped");
+    EXPECT_EQ(prompts.sizeAsked[0].LimitKB, 500);
+    EXPECT_THAT(home.Subjects("Inbox"), ElementsAre("just-under"));
+    ASSERT_EQ(server.MessageCount(), 1u);
+    EXPECT_NE(server.Messages()[0].find("Subject: skipped"), std::string::npos);
+}
+
+TEST_F(FetchRunTest, AttachmentsWithTheSameNameGetNumberedNames) {
+    home.AddAccount(Account("Work"));
+    server.AddMessage(MessageWithAttachments("files", {"a.txt", "a.txt"}));
+    Fetch();
+    const auto records = home.Messages("Inbox");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].HasAttachments);
+    EXPECT_THAT(records[0].Attachments,
+                ElementsAre(home.AttachmentsDir() + "a.txt", home.AttachmentsDir() + "a (1).txt"));
+    EXPECT_EQ(ReadWholeFile(home.AttachmentsDir() + "a (1).txt"), "content 1");
+}
+
+TEST_F(FetchRunTest, RuleActionsStoreForwardAndDeleteAsTheRuleSays) {
+    home.AddAccount(Account("Work"));
+    // Field 1 is the subject, type 2 "contains"; actions 5 forward, 0 delete, 2 keep.
+    Rules(
+        "[Rule #1]\nCriteria=fwd\nCriteriaType=2\nCriteriaField=1\nActionType=5\n"
+        "DownloadDestination=Inbox.prm\nForwardAddress=boss@example.org\n"
+        "[Rule #2]\nCriteria=spam\nCriteriaType=2\nCriteriaField=1\nActionType=0\n"
+        "[Rule #3]\nCriteria=keep\nCriteriaType=2\nCriteriaField=1\nActionType=2\n"
+        "DownloadDestination=Inbox.prm\n");
+    home.CreateMailbox("Inbox");
+    for (const char* s : {"fwd this", "spam offer", "keep me"}) server.AddMessage(TextMessage(s));
+    Fetch();
+    EXPECT_THAT(home.Subjects("Inbox"), ::testing::UnorderedElementsAre("fwd this", "keep me"));
+    const auto unsent = home.Messages("Unsent");
+    ASSERT_EQ(unsent.size(), 1u);
+    EXPECT_EQ(unsent[0].SendTo, "boss@example.org");
+    EXPECT_EQ(unsent[0].From, "Ann <ann@example.org>");
+    EXPECT_EQ(unsent[0].Subject, "fwd this");
+    ASSERT_EQ(server.MessageCount(), 1u);
+    EXPECT_NE(server.Messages()[0].find("keep me"), std::string::npos);
+    // The kept message is stored once, not at every fetch.
+    Fetch();
+    EXPECT_EQ(home.Subjects("Inbox").size(), 2u);
+    EXPECT_TRUE(observer.Logged("Msg #1 already downloaded."));
+}
+
+TEST_F(FetchRunTest, DeleteRuleOnALeaveOnServerAccountDeletesNothing) {
+    home.AddAccount(Account("Keep", true));
+    Rules("[Rule #1]\nCriteria=spam\nCriteriaType=2\nCriteriaField=1\nActionType=0\n");
+    server.AddMessage(TextMessage("spam"));
+    Fetch();
+    EXPECT_TRUE(home.Subjects("Inbox").empty());
+    EXPECT_EQ(server.MessageCount(), 1u);
+}
+
+TEST_F(FetchRunTest, StopInTheMiddleEndsTheAccountAndCancelsTheRest) {
+    home.AddAccount(Account("First"));
+    home.AddAccount(Account("Second"));
+    for (const char* s : {"m1", "m2", "m3"}) server.AddMessage(TextMessage(s));
+    TDataMain data(&prompter);
+    TFetchRun run(data, observer, prompts, prompter);
+    observer.onPump = [&] {
+        if (run.NewCount() == 1) run.Stop();
+    };
+    run.Run();
+    EXPECT_EQ(home.Subjects("Inbox").size(), 1u);
+    EXPECT_EQ(server.MessageCount(), 2u);
+    EXPECT_EQ(observer.tasks.at(0).second, tiFailed);
+    EXPECT_EQ(observer.tasks.at(1).second, tiWaiting);
+    EXPECT_THAT(observer.errors, ElementsAre("Mail transfer cancelled."));
+    EXPECT_TRUE(observer.Logged("Stopping all running tasks"));
+}
+
+TEST_F(FetchRunTest, MissingServerSkipsTheAccountAndUnparsableDateStoresZero) {
+    TestAccount broken = Account("Broken");
+    broken.pop3Server = "";
+    home.AddAccount(broken);
+    home.AddAccount(Account("Work"));
+    server.AddMessage("From: a@example.org\nSubject: no date\nDate: someday\n\nx\n");
+    Fetch();
+    EXPECT_THAT(observer.errors, ElementsAre("Account 'Broken' is missing information. Skipped."));
+    EXPECT_EQ(observer.tasks.at(0).second, tiFailed);
+    ASSERT_EQ(home.Messages("Inbox").size(), 1u);
+    EXPECT_EQ(home.Messages("Inbox")[0].Date, 0.0);
+}
+
+TEST_F(FetchRunTest, RestrictedRunFetchesTheNamedNumbersOnly) {
+    home.AddAccount(Account("Work"));
+    for (const char* s : {"n1", "n2", "n3"}) server.AddMessage(TextMessage(s));
+    Fetch("Work", {"2"});
+    EXPECT_THAT(home.Subjects("Inbox"), ElementsAre("n2"));
+    EXPECT_EQ(server.MessageCount(), 2u);
+}
+
+TEST_F(FetchRunTest, EmptyPasswordIsAskedForThisRunOnly) {
+    TestAccount a = Account("Ask");
+    a.password = "";
+    home.AddAccount(a);
+    server.AddMessage(TextMessage("secret"));
+    prompts.password_ = server.Password();
+    Fetch();
+    EXPECT_THAT(prompts.passwordAsked, ElementsAre("Ask"));
+    EXPECT_THAT(home.Subjects("Inbox"), ElementsAre("secret"));
+    EXPECT_EQ(ReadWholeFile(Locations().AccountsFile).find(server.Password()), std::string::npos);
+}
+
+}  // namespace
