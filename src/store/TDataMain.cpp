@@ -119,7 +119,14 @@ bool TDataMain::CloseCurrentMailbox() {
 }
 
 std::string TDataMain::CurrentMailboxFile() const {
-    return current_ ? current_->FileName() : std::string();
+    if (!current_) return {};
+    const cRefData* entry = refs_.FindEngine(current_.get());
+    return entry ? entry->Path : current_->FileName();
+}
+
+std::string TDataMain::PathOf(const TQDB& engine) const {
+    const cRefData* entry = refs_.FindEngine(&engine);
+    return entry ? entry->Path : engine.FileName();
 }
 
 int TDataMain::OpenCount(const std::string& path) const {

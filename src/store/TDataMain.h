@@ -135,6 +135,8 @@ class TDataMain {
     void InstallPump(TQDB& engine);
     void AdjustUnread(const std::string& path, int delta, bool show);
     bool IsCurrent(const TQDB& engine) const;
+    // The path the engine was opened with (what the folder tree holds), else its file.
+    std::string PathOf(const TQDB& engine) const;
     bool IsUnread(TQDB& engine);
     bool CloseEngine(const TQDBRef& engine);
     bool CommitBoth(TQDB& source, TQDB& target, bool move);

@@ -54,7 +54,7 @@ bool TDataMain::AddMessage(TQDB& engine, const cPR3Message& rec, const std::stri
         ReportError(std::string("Error adding message key!\r") + e.what());
         return false;
     }
-    if (!rec.IsRead) AdjustUnread(engine.FileName(), 1, true);
+    if (!rec.IsRead) AdjustUnread(PathOf(engine), 1, true);
     if (IsCurrent(engine) && view_) view_->MessageAdded(key, rec);
     // The message is in the mailbox either way; a failed commit is reported on its own.
     if (commit == TCommit::Now) CommitMailbox(engine);
@@ -115,7 +115,7 @@ bool TDataMain::DeleteMessage(TQDB& engine, const std::string& key, TCommit comm
         ReportError(QuoteFailure(e.what()) + " has occured when deleting an email.");
         return false;
     }
-    if (unread) AdjustUnread(engine.FileName(), -1, false);
+    if (unread) AdjustUnread(PathOf(engine), -1, false);
     if (commit == TCommit::Now) return CommitMailbox(engine);
     return true;
 }
@@ -213,7 +213,7 @@ void TDataMain::EmptyMailbox(TQDB& engine) {
         return;
     }
     if (tree_) {
-        if (TFolderNode* node = tree_->FindMailboxNode(engine.FileName())) {
+        if (TFolderNode* node = tree_->FindMailboxNode(PathOf(engine))) {
             tree_->SetUnreadCount(*node, 0);
         }
     }

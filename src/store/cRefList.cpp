@@ -18,6 +18,10 @@ cRefData* cRefList::FindEngine(const TQDB* engine) {
     return it == entries_.end() ? nullptr : &*it;
 }
 
+const cRefData* cRefList::FindEngine(const TQDB* engine) const {
+    return const_cast<cRefList*>(this)->FindEngine(engine);
+}
+
 cRefData& cRefList::Add(cRefData data) {
     entries_.push_back(std::move(data));
     return entries_.back();

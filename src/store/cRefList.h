@@ -23,6 +23,7 @@ class cRefList {
     cRefData* Find(const std::string& path);
     const cRefData* Find(const std::string& path) const;
     cRefData* FindEngine(const TQDB* engine);
+    const cRefData* FindEngine(const TQDB* engine) const;
     cRefData& Add(cRefData data);
     void Remove(const TQDB* engine);
     bool Empty() const { return entries_.empty(); }
