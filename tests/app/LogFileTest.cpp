@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "app/AtomicFile.h"
+#include "app/CollectingErrorSink.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -11,18 +12,6 @@
 #include "support/TempDir.h"
 
 namespace {
-
-// Collects reports instead of showing them.
-class CollectingSink : public IErrorSink {
-  public:
-    CollectingSink() { previous_ = SetErrorSink(this); }
-    ~CollectingSink() override { SetErrorSink(previous_); }
-    void ShowError(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-
-  private:
-    IErrorSink* previous_;
-};
 
 const std::time_t kWhen = 1700000000;
 
@@ -70,7 +59,7 @@ TEST(LogFile, AFailedAppendIsReportedOnceAndNotLogged) {
     SetLocations(MakeLocations(dir.path()));
     WriteTestFile(Locations().OptionsFile, "[Logging]\r\nLogErrors=1\r\n");
     ::mkdir(Locations().ErrorLogFile.c_str(), 0700);  // a folder cannot be written as a log
-    CollectingSink sink;
+    CollectingErrorSink sink;
     ReportError("boom");
     ASSERT_EQ(sink.texts.size(), 2u);
     EXPECT_EQ(sink.texts[0], "boom");
@@ -83,7 +72,7 @@ TEST(LogFile, AFailedAppendIsReportedOnceAndNotLogged) {
 TEST(ErrorLog, ReportsAreLoggedOnlyWhenAskedAndNeverWhenSilent) {
     TempDir dir;
     SetLocations(MakeLocations(dir.path()));
-    CollectingSink sink;
+    CollectingErrorSink sink;
     ReportError("not logged");
     EXPECT_FALSE(FileExists(Locations().ErrorLogFile));
 

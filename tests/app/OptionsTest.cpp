@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
+#include "app/CollectingErrorSink.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -98,17 +99,10 @@ TEST(Startup, PasswordMustMatchExactly) {
     SetLocations(MakeLocations(dir.path()));
     WriteTestFile(Locations().OptionsFile, "[Options]\r\nPromptStartupPwd=1\r\nStartupPwd=" +
                                                ScramblePassword("Pa55") + "\r\n");
-    std::vector<std::string> reports;
-    struct Sink : IErrorSink {
-        std::vector<std::string>* out;
-        void ShowError(const std::string& t) override { out->push_back(t); }
-    } sink;
-    sink.out = &reports;
-    IErrorSink* previous = SetErrorSink(&sink);
+    CollectingErrorSink sink;
     EXPECT_TRUE(StartupPasswordMatches("Pa55"));
     EXPECT_FALSE(StartupPasswordMatches("pa55"));
-    SetErrorSink(previous);
-    EXPECT_EQ(reports,
+    EXPECT_EQ(sink.texts,
               (std::vector<std::string>{"The password is incorrect. Post Rider will now quit."}));
     SetLocations({});
 }

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "app/AtomicFile.h"
+#include "app/CollectingErrorSink.h"
 #include "app/ErrorLog.h"
 #include "app/Locations.h"
 #include "app/Utils.h"
@@ -18,17 +19,6 @@
 #include "ui/TfrmStartupPasswdPrompt.h"
 
 namespace {
-
-class CollectingSink : public IErrorSink {
-  public:
-    CollectingSink() { previous_ = SetErrorSink(this); }
-    ~CollectingSink() override { SetErrorSink(previous_); }
-    void ShowError(const std::string& text) override { texts.push_back(text); }
-    std::vector<std::string> texts;
-
-  private:
-    IErrorSink* previous_;
-};
 
 unsigned ModeOf(const std::string& path) {
     struct stat st {};
@@ -90,7 +80,7 @@ class StartupWindowsTest : public QObject {
 
     void wizardRefusesAPathThatIsNoFolder() {
         WriteTestFile(dir_->file("plain"), "");
-        CollectingSink sink;
+        CollectingErrorSink sink;
         TfrmFirstRunWizard wizard(Q(dir_->file("plain")));
         wizard.show();
         QTest::mouseClick(wizard.findChild<QPushButton*>(QStringLiteral("btnNext")),
