@@ -91,6 +91,9 @@ class TPreviewSession {
     bool Interrupted();
     bool ListHeaders();
     std::vector<uint32_t> RenumberAfterErase(const std::vector<uint32_t>& chosen);
+    // Lists the server afresh and replaces `chosen` by the numbers the messages with
+    // these unique ids have now; false when that cannot be told.
+    bool ListAgain(const std::vector<std::string>& uids, std::vector<uint32_t>& chosen);
 
     IPreviewObserver& observer_;
     std::unique_ptr<TZavPOP> pop_;

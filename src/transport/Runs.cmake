@@ -5,6 +5,7 @@ target_sources(pr_transport PRIVATE
     ${_runs}/FetchActions.cpp
     ${_runs}/FetchRun.cpp
     ${_runs}/FetchedMessage.cpp
+    ${_runs}/PreviewSession.cpp
     ${_runs}/RasSupport.cpp
     ${_runs}/RunLog.cpp
     ${_runs}/RunMailboxes.cpp

@@ -1,0 +1,174 @@
+// The send runs against the real SMTP server: one run per account, filing by the
+// outgoing rules, failures that keep messages in "Unsent".
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/Locations.h"
+#include "qdb/TQDB.h"
+#include "runs/RunsTestSupport.h"
+#include "store/TDataMain.h"
+#include "transport/SendRegistry.h"
+#include "transport/SendRun.h"
+#include "transport/fixtures/SmtpServerFixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+
+// Records every send window the registry makes, by account.
+class RecordingWindows : public ISendWindows {
+  public:
+    ISendObserver* CreateSendWindow(const std::shared_ptr<TSendRun>& run) override {
+        runs.push_back(run);
+        return &windows[run->Account()];
+    }
+    void ReleaseSendWindow(const std::shared_ptr<TSendRun>& run) override {
+        released.push_back(run->Account());
+    }
+    std::map<std::string, RecordingSend> windows;
+    std::vector<std::shared_ptr<TSendRun>> runs;
+    std::vector<std::string> released;
+};
+
+class SendRunTest : public ::testing::Test {
+  protected:
+    explicit SendRunTest(SmtpServerFixture::Options options = {}) : server(options) {}
+
+    void AddAccount(const std::string& name, const std::string& email) {
+        TestAccount a;
+        a.name = name;
+        a.email = email;
+        a.smtpPort = server.Port();
+        a.user = "u";
+        home.AddAccount(a);
+    }
+    std::string Queue(const std::string& account, const std::string& subject,
+                      const std::string& to = "you@example.org",
+                      const std::string& from = "me@example.org") {
+        return home.Store("Unsent", OutgoingRecord(account, subject, to, from));
+    }
+    void SendUnsent() {
+        TDataMain data(&prompter);
+        TSendRegistry registry(data, prompter, &windows);
+        registry.SendUnsentMessages(home.Mailbox("Unsent"));
+        EXPECT_TRUE(registry.Runs().empty());
+    }
+
+    SmtpServerFixture server;
+    RunsHome home;
+    ReportLog reports;
+    CautiousPrompter prompter;
+    RecordingWindows windows;
+};
+
+TEST_F(SendRunTest, OneRunPerAccountSendsAllAndFilesThemInSentItems) {
+    AddAccount("Work", "work@example.org");
+    AddAccount("Home", "home@example.org");
+    Queue("Work", "w1");
+    Queue("home", "h1");  // account names match without regard to case
+    Queue("WORK", "w2", "x@example.org", "Somebody Else <else@example.org>");
+    SendUnsent();
+    ASSERT_EQ(windows.runs.size(), 2u);
+    EXPECT_EQ(windows.runs[0]->Queue().size(), 2u);
+    EXPECT_EQ(windows.runs[1]->Queue().size(), 1u);
+    EXPECT_THAT(windows.runs[0]->TaskImages(), ElementsAre(tiFinished, tiFinished));
+    EXPECT_TRUE(home.Subjects("Unsent").empty());
+    EXPECT_THAT(home.Subjects("Sent Items"), UnorderedElementsAre("w1", "w2", "h1"));
+    const auto received = server.Received();
+    ASSERT_EQ(received.size(), 3u);
+    for (const auto& stored : received) {
+        // The envelope sender is the account's own address, whatever the header says.
+        const bool work = stored.data.find("Subject: w") != std::string::npos;
+        EXPECT_EQ(stored.mailFrom, work ? "work@example.org" : "home@example.org");
+    }
+    RecordingSend& work = windows.windows["Work"];
+    EXPECT_EQ(work.mainStatus, " 2 email(s) sent.");
+    EXPECT_THAT(work.sounds, ElementsAre("event:MailSentSound"));
+    EXPECT_THAT(work.finished, ElementsAre(false));
+    EXPECT_TRUE(work.Logged("Sending queued msg #1"));
+    EXPECT_THAT(windows.released, UnorderedElementsAre("Work", "home"));
+}
+
+TEST_F(SendRunTest, SameItemQueuedTwiceIsSentOnce) {
+    AddAccount("Work", "work@example.org");
+    const std::string key = Queue("Work", "once");
+    TDataMain data(&prompter);
+    TSendRegistry registry(data, prompter, &windows);
+    TQDBRef unsent;
+    ASSERT_TRUE(data.OpenMailbox(home.Mailbox("Unsent"), "test", unsent));
+    registry.DoSendMessageExt(home.Mailbox("Unsent"), key, *unsent, false);
+    registry.DoSendMessageExt(home.Mailbox("Unsent"), key, *unsent, true);
+    data.CloseMailbox(unsent);
+    EXPECT_EQ(server.Received().size(), 1u);
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("once"));
+}
+
+TEST_F(SendRunTest, OutgoingRuleMovesTheSentMessage) {
+    AddAccount("Work", "work@example.org");
+    home.CreateMailbox("Archive");
+    // Field 2 is the recipient, type 2 "contains", action 0 move.
+    home.WriteFile("PR35_OutgoingRules.ini",
+                   "[Rule #1]\nCriteria=boss\nCriteriaType=2\nCriteriaField=2\nActionType=0\n"
+                   "MoveDestination=Archive.prm\n");
+    Queue("Work", "to boss", "boss@example.org");
+    Queue("Work", "to you");
+    SendUnsent();
+    EXPECT_THAT(home.Subjects("Archive"), ElementsAre("to boss"));
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("to you"));
+    EXPECT_TRUE(home.Subjects("Unsent").empty());
+}
+
+TEST_F(SendRunTest, MissingServerIsReportedAndNothingIsSent) {
+    TestAccount a;
+    a.name = "NoServer";
+    a.smtpServer = "";
+    home.AddAccount(a);
+    Queue("NoServer", "stays");
+    SendUnsent();
+    RecordingSend& w = windows.windows["NoServer"];
+    EXPECT_THAT(w.errors, ElementsAre("NoServer has missing vital info."));
+    EXPECT_THAT(w.finished, ElementsAre(true));
+    EXPECT_EQ(w.tray.first, trErrors);
+    EXPECT_THAT(home.Subjects("Unsent"), ElementsAre("stays"));
+}
+
+class RefusingSendRunTest : public SendRunTest {
+  protected:
+    static SmtpServerFixture::Options Refusing() {
+        SmtpServerFixture::Options o;
+        o.refusedRecipients = {"nobody@example.org"};
+        return o;
+    }
+    RefusingSendRunTest() : SendRunTest(Refusing()) {}
+};
+
+TEST_F(RefusingSendRunTest, RefusedRecipientKeepsEveryMessageOfTheAccountInUnsent) {
+    AddAccount("Work", "work@example.org");
+    Queue("Work", "first", "nobody@example.org");
+    Queue("Work", "second");
+    Queue("Work", "third");
+    SendUnsent();
+    EXPECT_EQ(home.Subjects("Unsent").size(), 3u);
+    EXPECT_TRUE(home.Subjects("Sent Items").empty());
+    EXPECT_TRUE(server.Received().empty());
+    RecordingSend& w = windows.windows["Work"];
+    ASSERT_EQ(w.errors.size(), 1u);
+    EXPECT_EQ(w.errors[0].rfind("Err #550: ", 0), 0u) << w.errors[0];
+    EXPECT_EQ(w.mainStatus, "Error sending mail");
+    EXPECT_THAT(windows.runs[0]->TaskImages(), ElementsAre(tiFailed, tiWaiting, tiWaiting));
+}
+
+TEST_F(RefusingSendRunTest, SuppressedErrorsCloseTheRunAsAfterACleanOne) {
+    AddAccount("Work", "work@example.org");
+    home.SetOption("Options", "Advanced_SuppressErrors", "1");
+    for (const char* s : {"a", "b", "c"}) Queue("Work", s, "nobody@example.org");
+    SendUnsent();
+    RecordingSend& w = windows.windows["Work"];
+    EXPECT_THAT(w.finished, ElementsAre(false));
+    EXPECT_EQ(w.mainStatus, " 3 email(s) sent.");
+}
+
+}  // namespace
