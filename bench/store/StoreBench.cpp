@@ -39,7 +39,8 @@ cPR3Message TypicalMessage(int n) {
     m.FromName = "Ann Lee";
     m.FromEmail = "ann.lee@example.org";
     m.SendTo = "bob@example.org";
-    m.MessageId = "<" + std::to_string(n) + ".1234@mail.example.org>";
+    m.MessageId = std::to_string(n);  // appended to: GCC 12 warns wrongly on "<" + text
+    m.MessageId.insert(0, 1, '<').append(".1234@mail.example.org>");
     m.Account = "Work";
     m.IsRead = n % 3 == 0;
     const char* names[] = {"Received",
