@@ -66,6 +66,7 @@ class TQDB::TImpl {
     TFd index;
     int64_t indexSize = 0;
     std::function<void()> pump;
+    bool createdByOpen = false;  // the open under way made the container
 
     [[noreturn]] void NotValid() const {
         throw EQDBFileError(QdbText(qdbmsg::kNotValid, fileName));
@@ -174,6 +175,7 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT || readOnlyMode) ThrowQdbFileError(errno, path);
         CreateEmptyContainer(path);
+        createdByOpen = true;
         if (::stat(path.c_str(), &st) != 0) ThrowQdbFileError(errno, path);
     }
     readOnly = readOnlyMode || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
@@ -265,9 +267,11 @@ void TQDB::Open(const std::string& path, TQDBOpenMode mode) {
     auto ask = [this](std::string& password) {
         if (OnDemandPassword) OnDemandPassword(*this, password);
     };
+    impl_->createdByOpen = false;
     try {
         impl_->OpenFile(full, mode == TQDBOpenMode::ReadOnly, ask);
     } catch (...) {
+        if (impl_->createdByOpen) ::unlink(full.c_str());  // a failed open leaves nothing
         impl_->Reset();
         throw;
     }

@@ -18,8 +18,8 @@ struct CliRun {
 
 // Runs the CLI with `arguments` (already quoted), standard input from `input`.
 CliRun Cli(const TempDir& dir, const std::string& arguments, const std::string& input = "") {
-    const char* cli = std::getenv("PR_CLI");
-    EXPECT_NE(cli, nullptr);
+    const char* fromEnvironment = std::getenv("PR_CLI");
+    const char* cli = fromEnvironment ? fromEnvironment : PR_CLI_DEFAULT;
     WriteTestFile(dir.file("stdin"), input);
     std::string command = std::string(cli) + " qdb " + arguments + " < '" + dir.file("stdin") +
                           "' > '" + dir.file("stdout") + "' 2>/dev/null";
