@@ -165,7 +165,9 @@ void ClientSocket::FailTls(const char* during, int sslError) {
     if (verify != X509_V_OK) {
         text = std::string("The server's certificate is not trusted: ") +
                X509_verify_cert_error_string(verify) + ".";
-    } else if (sslError == SSL_ERROR_SYSCALL || sslError == SSL_ERROR_ZERO_RETURN) {
+    } else if (sslError == SSL_ERROR_SYSCALL || sslError == SSL_ERROR_ZERO_RETURN ||
+               (sslError == SSL_ERROR_SSL &&
+                ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING)) {
         ERR_clear_error();
         Fail(TransportErrorCode::ConnectionClosed, "The server closed the connection.");
     } else {
@@ -202,14 +204,19 @@ void ClientSocket::StartTls(const std::string& host, int timeoutMs) {
     for (;;) {
         int rc = SSL_connect(ssl_);
         if (rc == 1) return;
-        int error = SSL_get_error(ssl_, rc);
-        if (error == SSL_ERROR_WANT_READ)
-            Wait(Want::Read, timeoutMs, kTimeoutText);
-        else if (error == SSL_ERROR_WANT_WRITE)
-            Wait(Want::Write, timeoutMs, kTimeoutText);
-        else
-            FailTls("the handshake", error);
+        WaitForTls(SSL_get_error(ssl_, rc), timeoutMs, "the handshake");
     }
+}
+
+// A TLS call that could not finish waits for the socket it needs; any other outcome
+// ends the connection.
+void ClientSocket::WaitForTls(int sslError, int timeoutMs, const char* during) {
+    if (sslError == SSL_ERROR_WANT_READ)
+        Wait(Want::Read, timeoutMs, kTimeoutText);
+    else if (sslError == SSL_ERROR_WANT_WRITE)
+        Wait(Want::Write, timeoutMs, kTimeoutText);
+    else
+        FailTls(during, sslError);
 }
 
 size_t ClientSocket::WriteSome(std::string_view data, int timeoutMs) {
@@ -218,13 +225,7 @@ size_t ClientSocket::WriteSome(std::string_view data, int timeoutMs) {
             int rc = SSL_write(ssl_, data.data(),
                                static_cast<int>(std::min<size_t>(data.size(), 1 << 30)));
             if (rc > 0) return static_cast<size_t>(rc);
-            int error = SSL_get_error(ssl_, rc);
-            if (error == SSL_ERROR_WANT_READ)
-                Wait(Want::Read, timeoutMs, kTimeoutText);
-            else if (error == SSL_ERROR_WANT_WRITE)
-                Wait(Want::Write, timeoutMs, kTimeoutText);
-            else
-                FailTls("sending", error);
+            WaitForTls(SSL_get_error(ssl_, rc), timeoutMs, "sending");
             continue;
         }
         ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
@@ -250,17 +251,7 @@ size_t ClientSocket::ReadSome(char* into, size_t room, int idleTimeoutMs) {
         if (ssl_) {
             int rc = SSL_read(ssl_, into, static_cast<int>(std::min<size_t>(room, 1 << 30)));
             if (rc > 0) return static_cast<size_t>(rc);
-            int error = SSL_get_error(ssl_, rc);
-            if (error == SSL_ERROR_WANT_READ)
-                Wait(Want::Read, idleTimeoutMs, kTimeoutText);
-            else if (error == SSL_ERROR_WANT_WRITE)
-                Wait(Want::Write, idleTimeoutMs, kTimeoutText);
-            else if (error == SSL_ERROR_SSL &&
-                     ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
-                ERR_clear_error();
-                Fail(TransportErrorCode::ConnectionClosed, "The server closed the connection.");
-            } else
-                FailTls("reading", error);
+            WaitForTls(SSL_get_error(ssl_, rc), idleTimeoutMs, "reading");
             continue;
         }
         ssize_t n = ::recv(fd_, into, room, 0);

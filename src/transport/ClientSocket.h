@@ -71,6 +71,7 @@ class ClientSocket {
     size_t WriteSome(std::string_view data, int timeoutMs);
     [[noreturn]] void Fail(int code, const std::string& text);
     [[noreturn]] void FailTls(const char* during, int sslError);
+    void WaitForTls(int sslError, int timeoutMs, const char* during);
 
     int fd_ = -1;
     SSL_CTX* ctx_ = nullptr;

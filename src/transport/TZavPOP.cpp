@@ -1,7 +1,6 @@
 #include "transport/TZavPOP.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 
 #include "transport/ProtocolReplies.h"
@@ -15,32 +14,7 @@ constexpr int kErrDele = 2003;
 constexpr int kErrRetrieve = 2004;
 constexpr int kErrStat = 2006;
 
-uint16_t PortNumber(const std::string& text, uint16_t fallback) {
-    unsigned value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    bool ok = ec == std::errc() && ptr == text.data() + text.size() && value > 0 && value < 65536;
-    return ok ? static_cast<uint16_t>(value) : fallback;
-}
-
 }  // namespace
-
-// Runs one step of the dialogue; a failure of the connection itself ends it with
-// that failure's code and text.
-template <typename F>
-bool TZavPOP::Guarded(F&& step) {
-    try {
-        return step();
-    } catch (const ESocketError& e) {
-        lastReplyText_ = e.what();
-        SignalError(e.code());
-        return false;
-    }
-}
-
-void TZavPOP::SendCommand(const std::string& text, const std::string& logText) {
-    socket_.Write(text + "\r\n", ReplyTimeOut);
-    if (OnSendTextToSocket) OnSendTextToSocket(*this, (logText.empty() ? text : logText) + "\r\n");
-}
 
 bool TZavPOP::ReceiveReply() {
     std::string_view line = socket_.ReadLine(ReplyTimeOut);
@@ -53,34 +27,13 @@ bool TZavPOP::ReceiveReply() {
 }
 
 bool TZavPOP::Command(const std::string& text, const std::string& logText) {
-    SendCommand(text, logText);
+    SendCommand(text, logText, ReplyTimeOut);
     return ReceiveReply();
 }
 
-void TZavPOP::CloseSocket() {
-    socket_.Close();
-    bool was = connected_;
-    connected_ = false;
-    if (was && OnQuit) OnQuit(*this);
-}
-
-void TZavPOP::SignalError(int code) {
-    errorFlag_ = true;
-    CloseSocket();
-    if (OnError) OnError(*this, code, lastReplyText_);
-}
-
 void TZavPOP::OpenConnection() {
-    bool tls = Security == TransportSecurity::Tls;
-    uint16_t port = PortNumber(Port, tls ? 995 : 110);
-    socket_.SetPump(pump);
-    socket_.SetTrustedCAFile(TrustedCAFile);
-    if (OnLookup) OnLookup(*this);
-    if (OnConnecting) OnConnecting(*this);
-    socket_.Connect(Host, port, ConnectTimeOut);
-    connected_ = true;
-    if (OnConnect) OnConnect(*this);
-    if (tls) socket_.StartTls(Host, ReplyTimeOut);
+    uint16_t port = PortNumber(Port, Security == TransportSecurity::Tls ? 995 : 110);
+    OpenSocket(port, ConnectTimeOut, ReplyTimeOut);
     ReceiveReply();  // the greeting's status decides nothing; Login will tell
     if (Security == TransportSecurity::StartTls) {
         if (!Command("STLS"))
@@ -231,5 +184,3 @@ bool TZavPOP::Quit() {
         return true;
     });
 }
-
-void TZavPOP::Disconnect() { CloseSocket(); }

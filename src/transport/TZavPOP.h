@@ -20,7 +20,7 @@
 
 #include "app/Desktop.h"
 #include "mime/TZavMsg.h"
-#include "transport/ClientSocket.h"
+#include "transport/ProtocolClient.h"
 #include "transport/TransportSecurity.h"
 
 // A message as the server sent it, ready for the parser: the lines without the status
@@ -31,7 +31,7 @@ struct TPop3Message {
     std::string Uidl;   // filled when GetUIDLsOnRetrieve is set
 };
 
-class TZavPOP {
+class TZavPOP : public TProtocolClient<TZavPOP> {
   public:
     using TNotifyEvent = std::function<void(TZavPOP& sender)>;
     using TOnError = std::function<void(TZavPOP& sender, int error, const std::string& msg)>;
@@ -90,36 +90,18 @@ class TZavPOP {
     // Sends QUIT so the server applies the deletions, then closes. Without a
     // connection it does nothing and returns true.
     bool Quit();
-    // Drops the connection without QUIT: the server deletes nothing.
-    void Disconnect();
-    // Ends the running wait (from the pump, e.g. a Stop button) with error Cancelled.
-    void Cancel() { socket_.Cancel(); }
 
-    bool Connected() const { return connected_; }
     bool LoggedIn() const { return loggedIn_; }
-    bool ErrorFlag() const { return errorFlag_; }
     uint32_t MessageCount() const { return messageCount_; }
-    const std::string& LastStatus() const { return lastStatus_; }
-    const std::string& LastReplyText() const { return lastReplyText_; }
 
   private:
-    void SendCommand(const std::string& text, const std::string& logText = {});
     bool ReceiveReply();
     bool Command(const std::string& text, const std::string& logText = {});
-    void SignalError(int code);
     void OpenConnection();
     static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
     std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, const std::string& command);
     void ReadMessageLines(TPop3Message& message);
-    void CloseSocket();
-    template <typename F>
-    bool Guarded(F&& step);
 
-    ClientSocket socket_;
-    bool connected_ = false;
     bool loggedIn_ = false;
-    bool errorFlag_ = false;
     uint32_t messageCount_ = 0;
-    std::string lastStatus_;
-    std::string lastReplyText_;
 };

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 
 #include "transport/TransportError.h"
@@ -16,13 +15,6 @@ constexpr int kAny2xx = 200;  // as an expected code: any positive completion re
 constexpr int kErrNoAuthMethod = -7;
 
 bool Positive(int code, int wanted) { return wanted == kAny2xx ? code / 100 == 2 : code == wanted; }
-
-uint16_t PortNumber(const std::string& text, uint16_t fallback) {
-    unsigned value = 0;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    bool ok = ec == std::errc() && ptr == text.data() + text.size() && value > 0 && value < 65536;
-    return ok ? static_cast<uint16_t>(value) : fallback;
-}
 
 std::string Base64(const std::string& data) {
     std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
@@ -70,22 +62,6 @@ bool HasEightBitByte(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-template <typename F>
-bool TZavSMTP::Guarded(F&& step) {
-    try {
-        return step();
-    } catch (const ESocketError& e) {
-        lastReplyText_ = e.what();
-        SignalError(e.code());
-        return false;
-    }
-}
-
-void TZavSMTP::SendCommand(const std::string& text, const std::string& logText) {
-    socket_.Write(text + "\r\n", TimeOut);
-    if (OnSendTextToSocket) OnSendTextToSocket(*this, (logText.empty() ? text : logText) + "\r\n");
-}
-
 int TZavSMTP::ReceiveReply(int timeOut) {
     reply_.Clear();
     for (;;) {
@@ -102,41 +78,16 @@ int TZavSMTP::ReceiveReply(int timeOut) {
 // Sends `command` (nothing when empty) and reads the reply; a reply other than
 // `wanted` ends the connection with the reply's code.
 bool TZavSMTP::Expect(const std::string& command, int wanted, const std::string& logText) {
-    if (!command.empty()) SendCommand(command, logText);
+    if (!command.empty()) SendCommand(command, logText, TimeOut);
     int code = ReceiveReply(TimeOut);
     if (Positive(code, wanted)) return true;
     SignalError(code);
     return false;
 }
 
-void TZavSMTP::CloseSocket() {
-    socket_.Close();
-    bool was = connected_;
-    connected_ = false;
-    if (was && OnQuit) OnQuit(*this);
-}
-
-void TZavSMTP::SignalError(int code) {
-    errorFlag_ = true;
-    CloseSocket();
-    if (OnError) OnError(*this, code, lastReplyText_);
-}
-
-void TZavSMTP::OpenConnection() {
-    bool tls = Security == TransportSecurity::Tls;
-    socket_.SetPump(pump);
-    socket_.SetTrustedCAFile(TrustedCAFile);
-    if (OnLookup) OnLookup(*this);
-    if (OnConnecting) OnConnecting(*this);
-    socket_.Connect(Host, PortNumber(Port, tls ? 465 : 25), ConnectTimeOut);
-    connected_ = true;
-    if (OnConnect) OnConnect(*this);
-    if (tls) socket_.StartTls(Host, TimeOut);
-}
-
 bool TZavSMTP::Greet() {
     const std::string& name = greetingName_;
-    SendCommand("EHLO " + name);
+    SendCommand("EHLO " + name, {}, TimeOut);
     int code = ReceiveReply(TimeOut);
     if (code == 250) {
         caps_ = ParseEhloReply(reply_.Lines());
@@ -172,7 +123,8 @@ bool TZavSMTP::Connect() {
     errorFlag_ = false;
     caps_ = {};
     return Guarded([&] {
-        OpenConnection();
+        OpenSocket(PortNumber(Port, Security == TransportSecurity::Tls ? 465 : 25), ConnectTimeOut,
+                   TimeOut);
         greetingName_ = GreetingName(socket_);
         if (!Expect({}, 220) || !Greet()) return false;
         if (Security == TransportSecurity::StartTls && !UpgradeToTls()) return false;
@@ -219,7 +171,7 @@ bool TZavSMTP::Transaction(const std::string& sender, const std::vector<std::str
     }
     // The transaction is complete; RSET only starts the next one clean, so its answer
     // cannot undo this message (a refusal shows at the next MAIL).
-    SendCommand("RSET");
+    SendCommand("RSET", {}, TimeOut);
     ReceiveReply(TimeOut);
     return true;
 }
@@ -253,5 +205,3 @@ void TZavSMTP::Quit() {
     errorFlag_ = flagBefore;
     CloseSocket();
 }
-
-void TZavSMTP::Disconnect() { CloseSocket(); }

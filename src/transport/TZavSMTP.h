@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "app/Desktop.h"
-#include "transport/ClientSocket.h"
+#include "transport/ProtocolClient.h"
 #include "transport/ProtocolReplies.h"
 #include "transport/TransportSecurity.h"
 
 class TZavMsg;
 
-class TZavSMTP {
+class TZavSMTP : public TProtocolClient<TZavSMTP> {
   public:
     using TNotifyEvent = std::function<void(TZavSMTP& sender)>;
     using TOnError = std::function<void(TZavSMTP& sender, int error, const std::string& msg)>;
@@ -87,41 +87,21 @@ class TZavSMTP {
     // Sends QUIT and closes. A reply other than 221 is reported through OnError but
     // leaves ErrorFlag as it was: the messages the server accepted stay accepted.
     void Quit();
-    // Drops the connection without QUIT.
-    void Disconnect();
-    // Ends the running wait (from the pump, e.g. a Stop button) with error Cancelled.
-    void Cancel() { socket_.Cancel(); }
 
     // Whether the server announced 8BITMIME: the writer sends 8-bit bodies only then.
     bool Offers8BitMime() const { return caps_.EightBitMime; }
-    bool Connected() const { return connected_; }
-    bool ErrorFlag() const { return errorFlag_; }
-    const std::string& LastStatus() const { return lastStatus_; }
-    const std::string& LastReplyText() const { return lastReplyText_; }
 
   private:
-    void SendCommand(const std::string& text, const std::string& logText = {});
     int ReceiveReply(int timeOut);
     bool Expect(const std::string& command, int wanted, const std::string& logText = {});
-    void SignalError(int code);
-    void CloseSocket();
-    void OpenConnection();
     bool Greet();
     bool UpgradeToTls();
     bool Authenticate();
     bool Transaction(const std::string& sender, const std::vector<std::string>& recipients,
                      const std::vector<std::string>& lines);
     void SendLines(const std::vector<std::string>& lines);
-    template <typename F>
-    bool Guarded(F&& step);
-
-    ClientSocket socket_;
     SmtpReplyReader reply_;
     SmtpCapabilities caps_;
     std::string greetingName_;  // what EHLO announced: also the host of new Message-Ids
-    bool connected_ = false;
-    bool errorFlag_ = false;
-    std::string lastStatus_;
-    std::string lastReplyText_;
     uint32_t lastSendPercent_ = 0;
 };

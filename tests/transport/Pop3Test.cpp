@@ -171,7 +171,9 @@ TEST(Pop3Dovecot, SecureConnectionsVerifyTheCertificate) {
         SCOPED_TRACE(static_cast<int>(c.security) * 10 + c.trusted);
         uint16_t port =
             c.security == TransportSecurity::Tls ? server.Pop3sPort() : server.Pop3Port();
-        PopClient pop(port, c.security);
+        // The certificate names both: checked by address for one, by name for the other.
+        PopClient pop(port, c.security,
+                      c.security == TransportSecurity::Tls ? "localhost" : "127.0.0.1");
         if (c.trusted) pop.client.TrustedCAFile = server.CertFile();
         pop.client.UserId = server.User();
         pop.client.UserPasswd = server.Password();

@@ -30,7 +30,8 @@ void Connect(SmtpClient& smtp, const SmtpServerFixture& server) {
 
 TEST(SmtpServer, ToCcAndBccGoInOneTransactionAndBccInNoHeader) {
     SmtpServerFixture server;
-    SmtpClient smtp(server.Port());
+    // By name: "localhost" may resolve to ::1 first, where nobody listens.
+    SmtpClient smtp(server.Port(), TransportSecurity::None, "localhost");
     Connect(smtp, server);
     EXPECT_TRUE(smtp.client.Offers8BitMime());
     EXPECT_TRUE(smtp.client.SendMail("ann@example.org", kRecipients, kLines));
