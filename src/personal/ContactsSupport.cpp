@@ -42,7 +42,8 @@ bool AddContactDirect(const std::string& groupFile, const std::string& name,
     return ReportFailures("adding a contact", [&] {
         IniFile ini(groupFile);
         cContact contact = InitContact();
-        contact.FullName = CutContactText(TrimName(name));
+        // A sender without a display name is kept under its address.
+        contact.FullName = CutContactText(TrimName(TrimName(name).empty() ? address : name));
         std::string problem = SectionNameProblem(contact.FullName);
         if (!problem.empty()) {
             ReportError(problem);

@@ -21,8 +21,9 @@ enum class DuplicateContact {
 // Contact names of a group file in file order; a missing file gives none.
 std::vector<std::string> ContactNames(const std::string& groupFile);
 
-// Stores a new contact of `name` and `address`. A name in use in the group is asked about
-// (through `prompter`) or skipped, never overwritten unasked. Returns true when stored.
+// Stores a new contact of `name` and `address` (an empty name: the address serves as the
+// name). A name in use in the group is asked about (through `prompter`) or skipped, never
+// overwritten unasked. Returns true when stored.
 bool AddContactDirect(const std::string& groupFile, const std::string& name,
                       const std::string& address, IPrompter& prompter,
                       DuplicateContact onDuplicate = DuplicateContact::Ask);

@@ -88,10 +88,13 @@ TEST_F(ContactsFixture, AddingUnderAnExistingNameAsksOrSkips) {
     EXPECT_EQ(ContactNames(group), (std::vector<std::string>{"Ann"}));
 
     CollectedErrors errors;
-    for (const char* bad : {"", "[x]", "a\r\nb"}) {
+    for (const char* bad : {"[x]", "a\r\nb"}) {
         EXPECT_FALSE(AddContactDirect(group, bad, "x@y", yes)) << bad;
     }
+    EXPECT_FALSE(AddContactDirect(group, "", "", yes));
     EXPECT_EQ(errors.texts.size(), 3u);
+    EXPECT_TRUE(AddContactDirect(group, " ", "anon@x.org", yes));
+    EXPECT_EQ(ReadContact(group, "anon@x.org").Email, "anon@x.org");
 }
 
 TEST_F(ContactsFixture, RenameAndDeleteKeepTheOtherContacts) {
