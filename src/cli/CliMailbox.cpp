@@ -8,10 +8,10 @@
 #include "app/Locations.h"
 #include "app/Utils.h"
 #include "cli/Commands.h"
-#include "mime/InternetDate.h"
 #include "mime/TZavMsg.h"
 #include "qdb/TQDB.h"
 #include "store/TDataMain.h"
+#include "transport/FetchedMessage.h"
 
 namespace {
 
@@ -122,56 +122,15 @@ int Show(const std::string& path, const std::string& key, bool json) {
     return box.Close() ? 0 : 1;
 }
 
-// The record a received message becomes, as a fetch builds it.
-cPR3Message RecordOf(const TZavMsg& msg) {
-    cPR3Message m;
-    pr3m_Init(m);
-    m.Subject = msg.Subject;
-    m.From = msg.From;
-    m.FromName = DisplayNameOfAddress(msg.From);
-    m.FromEmail = EmailOfAddress(msg.From);
-    m.ReplyTo = msg.ReplyTo;
-    m.SendTo = msg.SendTo;
-    m.CC = msg.CC;
-    m.BCC = msg.BCC;
-    m.MessageId = msg.MessageId;
-    m.ContentType = msg.ContentType;
-    m.IsHtml = LowerCase(msg.ContentType) == "text/html";
-    m.HasAttachments = !msg.AttachedFiles.Empty();
-    m.Sender = msg.Sender;
-    m.Date = ParseInternetDate(msg.Date);
-    m.Body = msg.Text;
-    m.Headers = msg.Headers;
-    pr3m_MakeSingleLine(m);
-    return m;
-}
-
-// "report.doc", else "report (1).doc", "report (2).doc" ... in `folder`.
-std::string AttachmentPath(const std::string& folder, const std::string& name) {
-    const std::string dir = AddTrailingBackslash(folder);
-    if (!FileExists(dir + name)) return dir + name;
-    const size_t dot = name.find_last_of('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-    for (int k = 1;; ++k) {
-        std::string candidate = dir + stem + " (" + std::to_string(k) + ")" + ext;
-        if (!FileExists(candidate)) return candidate;
-    }
-}
-
 int Import(const std::string& path, const std::vector<std::string>& files) {
     const std::string attachments = Locations().AttachmentsDir;
     OpenedMailbox box(path, false);
     for (const std::string& file : files) {
         TZavMsg msg;
         msg.ParseRaw(ReadWholeFile(file));
-        cPR3Message m = RecordOf(msg);
-        for (size_t i = 0; i < msg.AttachedFiles.Count(); ++i) {
-            if (!ForceDirectories(attachments)) return CliFailure("cannot create " + attachments);
-            const std::string saved = AttachmentPath(attachments, msg.AttachedFiles[i].FileName);
-            msg.AttachedFiles[i].SaveToFile(saved);
-            m.Attachments.push_back(saved);
-        }
+        // The record and attachment files a fetch makes of the same message.
+        cPR3Message m = ConvertMessage(msg, "");
+        if (!SaveAttachments(msg, m, attachments)) return 1;
         std::string key;
         if (!box.Data().AddMessage(box.Engine(), m, "", &key, TCommit::Later)) return 1;
         std::cout << file << '\t' << key << '\n';
