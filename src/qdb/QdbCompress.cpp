@@ -38,6 +38,34 @@ size_t MatchLength(const uint8_t* in, size_t n, size_t x, size_t p) {
     return m;
 }
 
+// Encodes the item at in[x] into out[y] and advances both; true when it wrote a code (a
+// run or a back reference), false for a literal.
+bool EncodeItem(const uint8_t* in, size_t n, size_t& x, uint8_t* out, size_t& y,
+                TEncodeTables& tables) {
+    size_t r = RunLength(in, n, x);
+    if (r >= kMinRun) {
+        out[y] = 0;
+        PutHighFirst(out + y + 1, static_cast<uint32_t>(r - kMinRun));
+        out[y + 3] = in[x];
+        y += 4;
+        x += r;
+        return true;
+    }
+    uint32_t h = HashAt(in, n, x);
+    size_t p = tables.Positions[h];
+    tables.Positions[h] = static_cast<uint16_t>(x);
+    size_t m = 0;
+    if (p != kNoPosition && x - p <= kMaxDistance) m = MatchLength(in, n, x, p);
+    if (m >= kMinMatch) {
+        PutHighFirst(out + y, static_cast<uint32_t>((x - p) * 16 + (m - kMinMatch)));
+        y += 2;
+        x += m;
+        return true;
+    }
+    out[y++] = in[x++];
+    return false;
+}
+
 }  // namespace
 
 size_t EncodePiece(const uint8_t* in, size_t n, uint8_t* out, TEncodeTables& tables) {
@@ -46,6 +74,7 @@ size_t EncodePiece(const uint8_t* in, size_t n, uint8_t* out, TEncodeTables& tab
     size_t y = 3, z = 1, x = 0;
     uint32_t w = 0;
     int g = 0;
+    // The output may pass n by at most one control word and one run: n + 6 bytes.
     while (x < n && y <= n) {
         if (g == kGroupItems) {
             PutHighFirst(out + z, w);
@@ -54,30 +83,7 @@ size_t EncodePiece(const uint8_t* in, size_t n, uint8_t* out, TEncodeTables& tab
             w = 0;
             g = 0;
         }
-        size_t r = RunLength(in, n, x);
-        if (r >= kMinRun) {
-            out[y] = 0;
-            PutHighFirst(out + y + 1, static_cast<uint32_t>(r - kMinRun));
-            out[y + 3] = in[x];
-            y += 4;
-            x += r;
-            w = 2 * w + 1;
-        } else {
-            uint32_t h = HashAt(in, n, x);
-            size_t p = tables.Positions[h];
-            tables.Positions[h] = static_cast<uint16_t>(x);
-            size_t m = 0;
-            if (p != kNoPosition && x - p <= kMaxDistance) m = MatchLength(in, n, x, p);
-            if (m >= kMinMatch) {
-                PutHighFirst(out + y, static_cast<uint32_t>((x - p) * 16 + (m - kMinMatch)));
-                y += 2;
-                x += m;
-                w = 2 * w + 1;
-            } else {
-                out[y++] = in[x++];
-                w = 2 * w;
-            }
-        }
+        w = 2 * w + (EncodeItem(in, n, x, out, y, tables) ? 1 : 0);
         ++g;
     }
     PutHighFirst(out + z, w << (kGroupItems - g));

@@ -116,36 +116,34 @@ TFd CreateWorkingFile(const std::string& containerPath) {
     return TFd(fd);
 }
 
-bool ReadAt(int fd, void* buffer, size_t n, int64_t offset) {
-    auto* at = static_cast<char*>(buffer);
+namespace {
+
+// Repeats a positioned read or write until all n bytes are done; a call that moves no
+// byte fails with `stuckErrno` (end of file, or a device that takes nothing).
+template <typename Call, typename Byte>
+bool WholeTransfer(Call call, int fd, Byte* at, size_t n, int64_t offset, int stuckErrno) {
     while (n > 0) {
-        ssize_t got = ::pread(fd, at, n, offset);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got == 0) errno = EIO;
+        ssize_t moved = call(fd, at, n, offset);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved <= 0) {
+            if (moved == 0) errno = stuckErrno;
             return false;
         }
-        at += got;
-        n -= static_cast<size_t>(got);
-        offset += got;
+        at += moved;
+        n -= static_cast<size_t>(moved);
+        offset += moved;
     }
     return true;
 }
 
+}  // namespace
+
+bool ReadAt(int fd, void* buffer, size_t n, int64_t offset) {
+    return WholeTransfer(::pread, fd, static_cast<char*>(buffer), n, offset, EIO);
+}
+
 bool WriteAt(int fd, const void* buffer, size_t n, int64_t offset) {
-    const auto* at = static_cast<const char*>(buffer);
-    while (n > 0) {
-        ssize_t put = ::pwrite(fd, at, n, offset);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        at += put;
-        n -= static_cast<size_t>(put);
-        offset += put;
-    }
-    return true;
+    return WholeTransfer(::pwrite, fd, static_cast<const char*>(buffer), n, offset, ENOSPC);
 }
 
 namespace {

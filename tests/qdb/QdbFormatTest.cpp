@@ -8,6 +8,7 @@
 #include "qdb/QdbBytes.h"
 #include "qdb/QdbCipher.h"
 #include "qdb/QdbContainer.h"
+#include "qdb/QdbFixture.h"
 #include "qdb/TQDB.h"
 #include "support/TempDir.h"
 
@@ -99,12 +100,7 @@ TEST(QdbFormat, EmptyIndexSectionsLoad) {
 TEST(QdbFormat, PasswordBlockAndEncipheredSections) {
     TempDir dir;
     std::string path = dir.file("p.QDB");
-    {
-        TQDB db;
-        db.SetFileName(path);
-        db.AddItem("hello", "k");
-        db.SetPassword("pw429");
-    }
+    WriteItems(path, {{"k", "hello"}}, "pw429");
     std::string index = Int32(1) + Entry("k", 0, 5, 0);
     std::string expected =
         Tag("QDB") + PasswordBlock("pw429") + Int32(5) + Enciphered("hello", "pw429", {5}) +

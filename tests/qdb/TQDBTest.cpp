@@ -8,6 +8,7 @@
 
 #include "app/AtomicFile.h"
 #include "qdb/QdbBytes.h"
+#include "qdb/QdbFixture.h"
 #include "support/TempDir.h"
 
 using namespace qdbtest;
@@ -212,12 +213,7 @@ TEST(TQDB, OperationsFailWithTheirClassesAndTexts) {
 TEST(TQDB, ReadOnlyContainerReadsListsAndRefusesChanges) {
     TempDir dir;
     std::string path = dir.file("ro.QDB");
-    {
-        TQDB db;
-        db.SetFileName(path);
-        db.AddItem("one", "1");
-        db.AddItem("two", "2");
-    }
+    WriteItems(path, {{"1", "one"}, {"2", "two"}});
     std::string before = ReadWholeFile(path);
     ::chmod(path.c_str(), 0444);
     for (auto mode : {TQDBOpenMode::ReadWrite, TQDBOpenMode::ReadOnly}) {
@@ -278,12 +274,7 @@ TEST(TQDB, CommitMakesChangesDurableAndUnchangedDatabasesAreNotRewritten) {
 TEST(TQDB, PasswordIsAskedOnceAndCheckedAgainstTheStoredValue) {
     TempDir dir;
     std::string path = dir.file("p.QDB");
-    {
-        TQDB db;
-        db.SetFileName(path);
-        db.AddItem("private", "k");
-        db.SetPassword("right");
-    }
+    WriteItems(path, {{"k", "private"}}, "right");
     struct Case {
         const char* answer;
         bool opens;
