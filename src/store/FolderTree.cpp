@@ -116,7 +116,9 @@ void TFolderTree::CreateDefaultMailboxes() {
         const std::string path = mailDir_ + s.name + kMailboxExtension;
         AddChild(*root_, s.name, s.picture, nkMailbox, path);
     }
+    loaded_.clear();
     LoadFolderTree(*root_, mailDir_);
+    loaded_.clear();
     root_->Expanded = true;
     if (view_) view_->TreeChanged();
     // The special mailboxes are always there; a missing file is made again.
@@ -132,6 +134,9 @@ void TFolderTree::CreateDefaultMailboxes() {
 
 void TFolderTree::LoadFolderTree(TFolderNode& node, const std::string& directory) {
     const std::string dir = AddTrailingBackslash(directory);
+    std::error_code ec;
+    const std::string real = fs::canonical(dir, ec).string();
+    if (!ec && !loaded_.insert(real).second) return;
     for (const std::string& name : EntriesWith(dir, kMailboxExtension, false)) {
         if (dir == mailDir_ && IsSpecialName(name)) continue;
         TFolderNode& child =

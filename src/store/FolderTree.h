@@ -45,6 +45,7 @@ class TFolderTree {
     // --- building and lookups ---
 
     void CreateDefaultMailboxes();
+    // A directory reached a second time (a link back up the tree) is shown empty.
     void LoadFolderTree(TFolderNode& node, const std::string& directory);
     // Null until the tree is built.
     TFolderNode* Root() const { return root_.get(); }
@@ -114,4 +115,5 @@ class TFolderTree {
     std::unique_ptr<TFolderNode> root_;
     std::vector<std::pair<std::string, TFolderNode*>> map_;
     std::set<std::string> bolded_;  // only while the tree is built
+    std::set<std::string> loaded_;  // real paths of the directories read while building
 };

@@ -65,6 +65,7 @@ TEST_F(FolderTreeTest, BuildsTheTreeFromTheDiskLayout) {
     Touch("inbox.prm");
     Touch("Old.FLD/2001.prm");
     Touch("notes.txt");
+    std::filesystem::create_directory_symlink(mail, Mail("Old.FLD/Loop.FLD"));
     tree.CreateDefaultMailboxes();
 
     const TFolderNode& root = *tree.Root();
@@ -73,7 +74,7 @@ TEST_F(FolderTreeTest, BuildsTheTreeFromTheDiskLayout) {
     EXPECT_TRUE(root.Expanded);
     EXPECT_EQ(Shape(root),
               "Inbox[1] Unsent[2] Sent Items[3] Unfinished[4] Trash[5] inbox[6] Work[6] "
-              "Old[7](2001[6])");
+              "Old[7](2001[6] Loop[7])");  // a link back up is not read again
     const TFolderNode* old = Named(*tree.Root(), "Old");
     EXPECT_EQ(old->Info.Kind, nkFolder);
     EXPECT_EQ(old->Info.Path, Mail("Old.FLD/"));
