@@ -53,6 +53,15 @@ std::string Utf8Slice(const std::string& text, size_t begin, size_t end) {
     return begin < end ? text.substr(begin, end - begin) : std::string();
 }
 
+// An encoded word can carry CR, LF or NUL; a header field read here never does, so it
+// cannot start a new header line when it is written again (reply, forward).
+std::string SingleLine(std::string value) {
+    std::replace_if(
+        value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; },
+        ' ');
+    return value;
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitRawLines(std::string_view raw) {
@@ -196,19 +205,21 @@ void ReadHeaderFields(TZavMsg& msg) {
     std::string line;
     // Characters 6 to 77 of the first line, never cut inside a character.
     if (!h.empty()) msg.From = Utf8Slice(h[0], 5, 77);
-    auto value = [&](const char* name, std::string& field) {
-        if (FindHeader(name, h, line)) field = GetHeaderValue(line);
+    using Reading = std::string (*)(std::string_view);
+    const Reading asWritten = [](std::string_view v) { return std::string(v); };
+    auto read = [&](const char* name, std::string& field, Reading how) {
+        if (FindHeader(name, h, line)) field = SingleLine(how(GetHeaderValue(line)));
     };
-    if (FindHeader("FROM:", h, line)) msg.From = DecodeEncodedWords(GetHeaderValue(line));
-    if (FindHeader("SENDER:", h, line)) msg.Sender = FormatAddressList(GetHeaderValue(line));
-    value("MESSAGE-ID:", msg.MessageId);
-    value("IN-REPLY-TO:", msg.InReplyTo);
-    value("RETURN-PATH:", msg.ReturnPath);
-    if (FindHeader("REPLY-TO:", h, line)) msg.ReplyTo = FormatAddressList(GetHeaderValue(line));
-    value("TO:", msg.SendTo);
-    if (FindHeader("CC:", h, line)) msg.CC = FormatAddressList(GetHeaderValue(line));
-    value("DATE:", msg.Date);
-    if (FindHeader("SUBJECT:", h, line)) msg.Subject = DecodeEncodedWords(GetHeaderValue(line));
+    read("FROM:", msg.From, DecodeEncodedWords);
+    read("SENDER:", msg.Sender, FormatAddressList);
+    read("MESSAGE-ID:", msg.MessageId, asWritten);
+    read("IN-REPLY-TO:", msg.InReplyTo, asWritten);
+    read("RETURN-PATH:", msg.ReturnPath, asWritten);
+    read("REPLY-TO:", msg.ReplyTo, FormatAddressList);
+    read("TO:", msg.SendTo, asWritten);
+    read("CC:", msg.CC, FormatAddressList);
+    read("DATE:", msg.Date, asWritten);
+    read("SUBJECT:", msg.Subject, DecodeEncodedWords);
     msg.ContentType = FindHeader("CONTENT-TYPE:", h, line)
                           ? UpperCase(GetHeaderParam("CONTENT-TYPE:", line))
                           : "TEXT/PLAIN";

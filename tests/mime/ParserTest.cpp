@@ -50,6 +50,7 @@ TEST(Parser, HeaderTextBecomesUtf8) {
     EXPECT_EQ(m.Subject, "Caf\xC3\xA9 b\xC3\xA4r and more");
     EXPECT_EQ(m.From, "Ren\xC3\xA9 <r@x>");
     EXPECT_EQ(m.Headers[3], "From: Ren\xC3\xA9 <r@x>");
+    EXPECT_EQ(Parse("Subject: =?UTF-8?Q?a=0D=0ABcc:_x=00?=\n\n").Subject, "a  Bcc: x ");
 }
 
 TEST(Parser, TextPartsAreConvertedFromTheirCharset) {
