@@ -38,7 +38,7 @@ std::string BigMessage(size_t bytes) {
 void LogIn(PopClient& pop, const DovecotFixture& server) {
     pop.client.UserId = server.User();
     pop.client.UserPasswd = server.Password();
-    ASSERT_TRUE(pop.client.Connect()) << pop.errors.at(0).text;
+    ASSERT_TRUE(pop.client.Connect()) << pop.errors.at(0).text << "\n" << server.Log();
     ASSERT_TRUE(pop.client.Login()) << pop.errors.at(0).text << "\n" << server.Log();
 }
 
