@@ -1,7 +1,10 @@
-// The reply readers on their own: status lines, numbers in reply texts, SMTP lines.
+// The reply readers on their own (status lines, numbers in reply texts, SMTP lines),
+// and the clients refusing calls that cannot work.
 #include <gtest/gtest.h>
 
 #include "transport/ProtocolReplies.h"
+#include "transport/TZavPOP.h"
+#include "transport/TZavSMTP.h"
 #include "transport/TransportError.h"
 
 TEST(ProtocolReplies, Pop3StatusLines) {
@@ -49,4 +52,23 @@ TEST(ProtocolReplies, SmtpLinesAndEhloKeywords) {
     EXPECT_EQ(reader.Text().size(), 64u);
     for (const char* bad : {"25", "2x0 ok", "250:ok", "hello"})
         EXPECT_THROW(reader.Add(bad), ESocketError) << bad;
+}
+
+TEST(ProtocolClients, CallsWithoutAConnectionFailBeforeSending) {
+    auto message = [](auto&& call) {
+        try {
+            call();
+        } catch (const ETransportError& e) {
+            return std::string(e.what());
+        }
+        return std::string("no error");
+    };
+    TZavPOP pop;
+    EXPECT_EQ(message([&] { pop.Login(); }), "Invalid Op. Not connected.");
+    EXPECT_EQ(message([&] { pop.Retrieve(1); }), "Not connected.");
+    EXPECT_EQ(message([&] { pop.RetrieveHeaders(1); }), "Not connected.");
+    EXPECT_EQ(message([&] { pop.Dele(1); }), "Not connected.");
+    EXPECT_TRUE(pop.Quit());
+    TZavSMTP smtp;
+    EXPECT_EQ(message([&] { smtp.SendMail("a@b", {"c@d"}, {}); }), "Not connected.");
 }

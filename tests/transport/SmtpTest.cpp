@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestClients.h"
+#include "mime/TZavMsg.h"
 #include "transport/TransportError.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 
@@ -47,6 +48,31 @@ TEST(SmtpServer, ToCcAndBccGoInOneTransactionAndBccInNoHeader) {
     EXPECT_EQ(received[0].data.find("dora"), std::string::npos);
     EXPECT_NE(smtp.log.find("MAIL FROM:<ann@example.org> BODY=8BITMIME\r\n"), std::string::npos);
     EXPECT_TRUE(smtp.errors.empty());
+}
+
+TEST(SmtpServer, AMessageIsWrittenDatedAndSentToEveryAddressOfItsLists) {
+    SmtpServerFixture server;
+    SmtpClient smtp(server.Port());
+    Connect(smtp, server);
+    TZavMsg message;
+    message.From = "Ann <ann@example.org>";
+    message.SendTo = "Bob <Bob@Example.ORG>, ";
+    message.CC = "carl@example.org";
+    message.BCC = "dora@example.org";
+    message.Subject = "Hi";
+    message.Text = {"caf\xC3\xA9", ".dot"};
+    ASSERT_TRUE(smtp.client.SendMail(message));
+    auto received = server.Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].mailFrom, "ann@example.org");
+    EXPECT_EQ(received[0].rcptTos, (std::vector<std::string>{"bob@example.org", "carl@example.org",
+                                                             "dora@example.org"}));
+    const std::string& data = received[0].data;
+    EXPECT_NE(data.find("\r\nDate: " + message.Date + "\r\n"), std::string::npos);
+    EXPECT_NE(data.find("\r\nCC: carl@example.org\r\n"), std::string::npos) << data;
+    EXPECT_EQ(data.find("dora"), std::string::npos) << data;
+    // The server offers 8BITMIME, so the text goes as it is; the dot arrives unstuffed.
+    EXPECT_NE(data.find("\r\n\r\ncaf\xC3\xA9\r\n.dot\r\n"), std::string::npos) << data;
 }
 
 TEST(SmtpServer, ARefusedRecipientFailsTheWholeMessage) {
