@@ -134,23 +134,26 @@ size_t TBase64DecodingStream::Read(void*, size_t) { InvalidOperation(); }
 
 int64_t TBase64DecodingStream::Seek(int64_t, TSeekOrigin) { InvalidOperation(); }
 
-std::string Base64Encode(std::string_view data) {
+namespace {
+
+// All of `data` through one stream, ended with Finish.
+template <typename Stream>
+std::string Filter(std::string_view data, size_t expectedSize) {
     std::string out;
-    out.reserve(data.size() / 57 * 78 + 80);
+    out.reserve(expectedSize);
     TStringTarget target(out);
-    {
-        TBase64EncodingStream encoder(target);
-        encoder.Write(data);
-    }
+    Stream stream(target);
+    stream.Write(data);
+    stream.Finish();
     return out;
 }
 
+}  // namespace
+
+std::string Base64Encode(std::string_view data) {
+    return Filter<TBase64EncodingStream>(data, data.size() / 57 * 78 + 80);
+}
+
 std::string Base64Decode(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    TStringTarget target(out);
-    TBase64DecodingStream decoder(target);
-    decoder.Write(text);
-    decoder.Finish();
-    return out;
+    return Filter<TBase64DecodingStream>(text, text.size() / 4 * 3 + 3);
 }

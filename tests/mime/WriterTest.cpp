@@ -48,25 +48,28 @@ TLines HeaderBlock(const TLines& lines) {
     return head;
 }
 
+// The header lines every message of Simple() starts with.
+const std::string kSimpleHeaders =
+    "Message-Id: <ID@me.local>\n"
+    "Date: Tue, 20 May 2003 14:05:09 +0200\n"
+    "X-Priority: 3\n"
+    "From: ann@x.example\n"
+    "X-Mailer: Post Rider\n"
+    "To: bob@y.example\n"
+    "MIME-Version: 1.0\n"
+    "Subject: Hello\n";
+
 TEST(Writer, PlainMessageHasItsHeadersInOrderAndIsDotStuffed) {
     TZavMsg m = Simple();
     m.BCC = "secret@z.example";
     EXPECT_EQ(Normalized(m.BuildMessageLines(Options())),
-              "Message-Id: <ID@me.local>\n"
-              "Date: Tue, 20 May 2003 14:05:09 +0200\n"
-              "X-Priority: 3\n"
-              "From: ann@x.example\n"
-              "X-Mailer: Post Rider\n"
-              "To: bob@y.example\n"
-              "MIME-Version: 1.0\n"
-              "Subject: Hello\n"
-              "Content-Type: Text/Plain; charset=UTF-8\n"
-              "Content-Transfer-Encoding: 8Bit\n"
-              "\n"
-              "line one\n"
-              "..hidden\n"
-              "..\n"
-              "end\n");
+              kSimpleHeaders + std::string("Content-Type: Text/Plain; charset=UTF-8\n"
+                                           "Content-Transfer-Encoding: 8Bit\n"
+                                           "\n"
+                                           "line one\n"
+                                           "..hidden\n"
+                                           "..\n"
+                                           "end\n"));
 }
 
 TEST(Writer, OptionalHeadersFromFormsAndPriorities) {
@@ -97,31 +100,24 @@ TEST(Writer, OneAttachmentMakesAMultipart) {
     m.Text = {"see attached"};
     TAttachedFile& a = m.AttachedFiles.Add(dir.file("photo.jpg"));
     a.ContentType = "image/jpeg";
-    EXPECT_EQ(Normalized(m.BuildMessageLines(Options())),
-              "Message-Id: <ID@me.local>\n"
-              "Date: Tue, 20 May 2003 14:05:09 +0200\n"
-              "X-Priority: 3\n"
-              "From: ann@x.example\n"
-              "X-Mailer: Post Rider\n"
-              "To: bob@y.example\n"
-              "MIME-Version: 1.0\n"
-              "Subject: Hello\n"
-              "Content-Type: multipart/mixed; boundary=\"--_ZAV_bound_B\"\n"
-              "\n"
-              "----_ZAV_bound_B\n"
-              "Content-Type: Text/Plain; charset=UTF-8\n"
-              "Content-Transfer-Encoding: 8Bit\n"
-              "\n"
-              "see attached\n"
-              "----_ZAV_bound_B\n"
-              "Content-Type: image/jpeg; name=\"photo.jpg\"\n"
-              "Content-Transfer-Encoding: base64\n"
-              "Content-Disposition: inline; FileName=\"photo.jpg\"\n"
-              "\n"
-              "TWFu\n"
-              "\n"
-              "----_ZAV_bound_B--\n"
-              "\n");
+    EXPECT_EQ(
+        Normalized(m.BuildMessageLines(Options())),
+        kSimpleHeaders + std::string("Content-Type: multipart/mixed; boundary=\"--_ZAV_bound_B\"\n"
+                                     "\n"
+                                     "----_ZAV_bound_B\n"
+                                     "Content-Type: Text/Plain; charset=UTF-8\n"
+                                     "Content-Transfer-Encoding: 8Bit\n"
+                                     "\n"
+                                     "see attached\n"
+                                     "----_ZAV_bound_B\n"
+                                     "Content-Type: image/jpeg; name=\"photo.jpg\"\n"
+                                     "Content-Transfer-Encoding: base64\n"
+                                     "Content-Disposition: inline; FileName=\"photo.jpg\"\n"
+                                     "\n"
+                                     "TWFu\n"
+                                     "\n"
+                                     "----_ZAV_bound_B--\n"
+                                     "\n"));
 }
 
 TEST(Writer, NonAsciiBodyIsEightBitOnlyWhenTheServerOffersIt) {
