@@ -73,15 +73,28 @@ bool SmtpReplyReader::Add(std::string_view line) {
 SmtpCapabilities ParseEhloReply(const std::vector<std::string>& lines) {
     SmtpCapabilities caps;
     for (size_t i = 1; i < lines.size(); ++i) {
-        std::string words =
-            Upper(Trim(std::string_view(lines[i]).substr(std::min<size_t>(4, lines[i].size()))));
-        std::string keyword = words.substr(0, words.find(' '));
-        if (keyword == "STARTTLS") caps.StartTls = true;
-        if (keyword == "8BITMIME") caps.EightBitMime = true;
-        if (keyword == "AUTH" || keyword == "AUTH=PLAIN" || keyword == "AUTH=LOGIN") {
-            std::string rest = " " + words.substr(keyword.size()) + " ";
-            caps.AuthPlain |= rest.find(" PLAIN ") != std::string::npos || keyword == "AUTH=PLAIN";
-            caps.AuthLogin |= rest.find(" LOGIN ") != std::string::npos || keyword == "AUTH=LOGIN";
+        const std::string& line = lines[i];
+        std::string upper =
+            Upper(Trim(std::string_view(line).substr(std::min<size_t>(4, line.size()))));
+        std::vector<std::string_view> words;
+        for (size_t at = 0; at < upper.size();) {
+            size_t end = std::min(upper.find(' ', at), upper.size());
+            if (end > at) words.push_back(std::string_view(upper).substr(at, end - at));
+            at = end + 1;
+        }
+        if (words.empty()) continue;
+        caps.StartTls |= words[0] == "STARTTLS";
+        caps.EightBitMime |= words[0] == "8BITMIME";
+        // "AUTH=LOGIN PLAIN" is the form some older servers announce.
+        if (words[0].starts_with("AUTH="))
+            words[0].remove_prefix(5);
+        else if (words[0] == "AUTH")
+            words.erase(words.begin());
+        else
+            continue;
+        for (std::string_view method : words) {
+            caps.AuthPlain |= method == "PLAIN";
+            caps.AuthLogin |= method == "LOGIN";
         }
     }
     return caps;
