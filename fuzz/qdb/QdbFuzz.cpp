@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "app/AtomicFile.h"
@@ -12,15 +13,19 @@
 
 namespace {
 
+// Memory-backed when available: every open, commit and close flushes to disk.
+std::string MakeFolder() {
+    for (std::string pattern : {"/dev/shm/qdbfuzzXXXXXX", "/tmp/qdbfuzzXXXXXX"}) {
+        if (::mkdtemp(pattern.data())) return pattern;
+    }
+    std::abort();
+}
+
 const std::string& FuzzFile() {
-    static const std::string path = [] {
-        // Memory-backed when available: every open, commit and close flushes to disk.
-        char dir[] = "/dev/shm/qdbfuzzXXXXXX";
-        char fallback[] = "/tmp/qdbfuzzXXXXXX";
-        if (!::mkdtemp(dir) && !::mkdtemp(fallback)) std::abort();
-        if (dir[sizeof dir - 2] == 'X') return std::string(fallback) + "/fuzz.QDB";
-        return std::string(dir) + "/fuzz.QDB";
-    }();
+    static const std::string folder = MakeFolder();
+    static const std::string path = folder + "/fuzz.QDB";
+    static const int removeAtExit = std::atexit([] { std::filesystem::remove_all(folder); });
+    (void)removeAtExit;
     return path;
 }
 

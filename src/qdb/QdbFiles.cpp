@@ -149,7 +149,8 @@ bool WriteAt(int fd, const void* buffer, size_t n, int64_t offset) {
 namespace {
 
 bool CopyThroughBuffer(int from, int64_t fromOffset, int to, int64_t toOffset, int64_t n) {
-    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(n, 1 << 20)));
+    if (n <= 0) return true;
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<int64_t>(n, 1, 1 << 20)));
     while (n > 0) {
         size_t chunk = static_cast<size_t>(std::min<int64_t>(n, int64_t(buffer.size())));
         if (!ReadAt(from, buffer.data(), chunk, fromOffset) ||
