@@ -116,6 +116,41 @@ class LineTarget : public TStreamTarget {
     std::string current_;
 };
 
+// The header lines from Message-Id to Subject, in their fixed order.
+void AppendLeadingHeaders(const TZavMsg& msg, const TBuildOptions& options, TLines& out) {
+    AppendHeader(out, "Message-Id", GenerateMessageId(options.LocalHostName));
+    if (!msg.InReplyTo.empty()) AppendHeader(out, "In-Reply-To", msg.InReplyTo);
+    AppendHeader(out, "Date", msg.Date);
+    AppendHeader(out, "X-Priority", std::to_string(static_cast<int>(msg.Priority) + 1));
+    AppendHeader(out, "From", FromValue(msg, options));
+    if (!msg.ReplyTo.empty()) AppendHeader(out, "Reply-To", EncodeAddressList(msg.ReplyTo));
+    AppendHeader(out, "X-Mailer", kMailer);
+    AppendHeader(out, "To", EncodeAddressList(msg.SendTo));
+    if (!msg.CC.empty()) AppendHeader(out, "CC", EncodeAddressList(msg.CC));
+    AppendHeader(out, "MIME-Version", "1.0");
+    AppendHeader(out, "Subject",
+                 msg.TextEncoding == TTextEncoding::teBase64 && !msg.Subject.empty()
+                     ? EncodeWords(OneLine(msg.Subject))
+                     : EncodeUnstructured(msg.Subject));
+}
+
+void AppendPartHeaders(const TAttachedFile& item, const std::string& delimiter, TLines& out) {
+    out.push_back(delimiter);
+    AppendHeader(out, "Content-Type",
+                 OneLine(item.ContentType) + "; " + FileNameParams(item.FileName, "name"));
+    out.push_back("Content-Transfer-Encoding: base64");
+    AppendHeader(out, "Content-Disposition",
+                 "inline; " + FileNameParams(item.FileName, "FileName"));
+    out.push_back("");
+}
+
+size_t EstimatedBodyLines(const TZavMsg& msg) {
+    size_t lines = msg.Text.size() * 2 + 8;
+    for (size_t i = 0; i < msg.AttachedFiles.Count(); ++i)
+        lines += static_cast<size_t>(FileSize(msg.AttachedFiles[i].PathName) / 57) + 8;
+    return lines;
+}
+
 }  // namespace
 
 void TZavMsg::EncodeAttachment(TAttachedFile& item) {
@@ -158,21 +193,8 @@ void TZavMsg::EncodeAttachmentInto(TAttachedFile& item, TLines& out) {
 
 TLines TZavMsg::BuildMessageLines(const TBuildOptions& options) {
     TLines out;
-    AppendHeader(out, "Message-Id", GenerateMessageId(options.LocalHostName));
-    if (!InReplyTo.empty()) AppendHeader(out, "In-Reply-To", InReplyTo);
-    AppendHeader(out, "Date", Date);
-    AppendHeader(out, "X-Priority", std::to_string(static_cast<int>(Priority) + 1));
-    AppendHeader(out, "From", FromValue(*this, options));
-    if (!ReplyTo.empty()) AppendHeader(out, "Reply-To", EncodeAddressList(ReplyTo));
-    AppendHeader(out, "X-Mailer", kMailer);
-    AppendHeader(out, "To", EncodeAddressList(SendTo));
-    if (!CC.empty()) AppendHeader(out, "CC", EncodeAddressList(CC));
-    AppendHeader(out, "MIME-Version", "1.0");
     const std::string encoding = BodyEncodingName(*this, options.Server8BitMime);
-    AppendHeader(out, "Subject",
-                 TextEncoding == TTextEncoding::teBase64 && !Subject.empty()
-                     ? EncodeWords(OneLine(Subject))
-                     : EncodeUnstructured(Subject));
+    AppendLeadingHeaders(*this, options, out);
     const std::string textType = "Text/Plain; charset=UTF-8";
     const std::string boundary = AttachedFiles.Empty() ? "" : GenerateBoundary();
     const std::string delimiter = "--" + boundary;
@@ -184,31 +206,21 @@ TLines TZavMsg::BuildMessageLines(const TBuildOptions& options) {
     }
     AppendExtraHeaders(ExtraHeaders, out);
     out.push_back("");
-    // The whole message is one list of lines: its size is known well enough to place it
-    // once, so an attachment's lines are never copied on the way.
-    size_t estimate = out.size() + Text.size() * 2 + 8;
-    for (size_t i = 0; i < AttachedFiles.Count(); ++i)
-        estimate += static_cast<size_t>(FileSize(AttachedFiles[i].PathName) / 57) + 8;
-    out.reserve(estimate);
+    // The whole message is one list of lines, placed once, so that an attachment's lines
+    // are never copied on the way.
+    out.reserve(out.size() + EstimatedBodyLines(*this));
     if (!boundary.empty()) {
         out.insert(out.end(), {delimiter, "Content-Type: " + textType,
                                "Content-Transfer-Encoding: " + encoding, ""});
     }
     AppendBody(Text, encoding, out);
     for (size_t i = 0; i < AttachedFiles.Count(); ++i) {
-        TAttachedFile& item = AttachedFiles[i];
-        out.push_back(delimiter);
-        AppendHeader(out, "Content-Type",
-                     OneLine(item.ContentType) + "; " + FileNameParams(item.FileName, "name"));
-        out.push_back("Content-Transfer-Encoding: base64");
-        AppendHeader(out, "Content-Disposition",
-                     "inline; " + FileNameParams(item.FileName, "FileName"));
-        out.push_back("");
-        EncodeAttachmentInto(item, out);
+        AppendPartHeaders(AttachedFiles[i], delimiter, out);
+        EncodeAttachmentInto(AttachedFiles[i], out);
     }
     if (!boundary.empty()) out.insert(out.end(), {"", delimiter + "--", ""});
     for (std::string& line : out) {
-        if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');
+        if (!line.empty() && line[0] == '.') line.insert(0, 1, '.');  // SMTP dot-stuffing
     }
     return out;
 }
