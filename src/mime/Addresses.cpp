@@ -37,28 +37,42 @@ std::vector<std::string> SplitAddressList(std::string_view list) {
     return items;
 }
 
-// Deletes quoted strings; an unmatched quote alone.
+// Deletes quoted strings; an unmatched quote alone. One pass: headers can be long.
 std::string RemoveQuotedStrings(std::string_view text) {
-    std::string s(text);
-    for (size_t q = s.find('"'); q != std::string::npos; q = s.find('"', q)) {
-        const size_t close = s.find('"', q + 1);
-        s.erase(q, close == std::string::npos ? 1 : close - q + 1);
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '"') {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const size_t close = text.find('"', i + 1);
+        i = close == std::string_view::npos ? i + 1 : close + 1;
     }
-    return s;
+    return out;
+}
+
+// Deletes each "(" up to the first ")" after it. One pass: headers can be long.
+std::string RemoveComments(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t open = text.find('(', i);
+        const size_t close = open == std::string_view::npos ? open : text.find(')', open);
+        if (close == std::string_view::npos) {
+            out.append(text.substr(i));
+            break;
+        }
+        out.append(text.substr(i, open - i));
+        i = close + 1;
+    }
+    return out;
 }
 
 }  // namespace
 
 std::string ExtractAddress(std::string_view text, bool brackets) {
-    std::string s(text);
-    for (;;) {
-        const size_t open = s.find('(');
-        if (open == std::string::npos) break;
-        const size_t close = s.find(')', open);
-        if (close == std::string::npos) break;
-        s.erase(open, close - open + 1);
-    }
-    s = Trim(s);
+    std::string s = Trim(RemoveComments(text));
     const size_t lt = s.find('<');
     const size_t gt = lt == std::string::npos ? lt : s.find('>', lt);
     if (gt != std::string::npos) s = Trim(std::string_view(s).substr(lt + 1, gt - lt - 1));

@@ -23,10 +23,10 @@ bool NextEncodedWord(std::string_view text, size_t from, EncodedWord& word) {
         const size_t q1 = text.find('?', at + 2);
         if (q1 == std::string_view::npos || q1 + 2 >= text.size() || text[q1 + 2] != '?')
             return false;
-        const size_t close = text.find("?=", q1 + 3);
-        if (close == std::string_view::npos) return false;
         std::string_view charset = text.substr(at + 2, q1 - at - 2);
         if (charset.find_first_of(" \t") != std::string_view::npos) continue;
+        const size_t close = text.find("?=", q1 + 3);
+        if (close == std::string_view::npos) return false;
         charset = charset.substr(0, charset.find('*'));  // RFC 2231 language suffix
         word.begin = at;
         word.end = close + 2;

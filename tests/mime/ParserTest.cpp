@@ -239,6 +239,20 @@ TEST(Parser, ParseReadsRawMailLinesOnce) {
     EXPECT_EQ(empty.ContentType, "");
 }
 
+TEST(Parser, LongHostileHeadersAreReadInOnePass) {
+    // Each of these took time growing with the square of the header length once.
+    std::string comments, quotes, words;
+    for (int i = 0; i < 100000; ++i) {
+        comments += "()";
+        quotes += "\"\"";
+        words += "=?a b?Q?";
+    }
+    const TZavMsg m = Parse("From: " + comments + "<a@b>\nCC: " + quotes +
+                            "<c@d>\nSubject: " + words + "?=\n\nx\n");
+    EXPECT_EQ(m.CC, "\"\" <c@d>");
+    EXPECT_EQ(m.Subject.size(), words.size() + 2);
+}
+
 TEST(Parser, FromFallsBackToTheFirstHeaderLine) {
     EXPECT_EQ(Parse("From someone@x Tue May 20\nSubject: s\n\nb\n").From, "someone@x Tue May 20");
     // Cut by bytes, but never inside a character.
