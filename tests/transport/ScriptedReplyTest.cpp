@@ -2,6 +2,8 @@
 // reads, several replies in one read, slow final replies, unusual reply codes.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ScriptedServer.h"
 #include "TestClients.h"
 
@@ -116,4 +118,27 @@ TEST(SmtpScripted, HeloFallbackAndALongWaitForTheFinalReply) {
     ASSERT_GE(received.size(), 2u);
     EXPECT_EQ(received[1].rfind("HELO ", 0), 0u);
     EXPECT_EQ(received[0].substr(5), received[1].substr(5));
+}
+
+TEST(SmtpScripted, AnIpv6AddressIsReachedAndNamedInTheGreeting) {
+    std::unique_ptr<ScriptedServer> server;
+    try {
+        server = std::make_unique<ScriptedServer>(
+            std::vector<Step>{
+                {ScriptedServer::kNoLine, {"220 ready\r\n"}},
+                {ScriptedServer::kAnyLine, {"250 hello\r\n"}},
+                {"QUIT", {"221 bye\r\n"}},
+            },
+            true);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    SmtpClient smtp(server->Port(), TransportSecurity::None, "::1");
+    ASSERT_TRUE(smtp.client.Connect()) << smtp.errors.at(0).text;
+    smtp.client.Quit();
+    EXPECT_TRUE(smtp.errors.empty());
+    server->Finish();
+    std::string name = server->Received().at(0).substr(5);
+    EXPECT_TRUE(name == "[IPv6:::1]" || (name.find('.') != std::string::npos && name[0] != '['))
+        << name;
 }

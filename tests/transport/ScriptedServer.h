@@ -1,4 +1,4 @@
-// A one-connection server on 127.0.0.1 that plays a script, for the byte-exact cases a
+// A one-connection server on the loopback address that plays a script, for the byte-exact cases a
 // real server cannot be made to produce: each step waits for the line the client
 // should send, then writes each piece separately with a pause between them, so one
 // reply arrives in several reads, or several replies in one read.
@@ -22,7 +22,8 @@ class ScriptedServer {
         int pauseMs = 60;                 // before each piece but the first
     };
 
-    explicit ScriptedServer(std::vector<Step> script);
+    // Listens on 127.0.0.1, or on ::1 when `ipv6` is set.
+    explicit ScriptedServer(std::vector<Step> script, bool ipv6 = false);
     // Waits for the script to end (at most a few seconds) and closes.
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
