@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "cli/Commands.h"
@@ -29,6 +28,14 @@ void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode) {
         password = given ? given : "";
     };
     db.Open(file, mode);
+}
+
+std::string ReadStandardInput() {
+    std::string bytes;
+    char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.append(chunk, n);
+    return bytes;
 }
 
 nlohmann::json EntryJson(const TQDBEntryInfo& entry, const std::string& bytes) {
@@ -66,7 +73,7 @@ int Dump(const std::string& file, bool json) {
 }
 
 int Put(const std::string& file, const std::string& key, bool compress) {
-    std::string bytes(std::istreambuf_iterator<char>(std::cin), {});
+    std::string bytes = ReadStandardInput();
     TQDB db;
     OpenContainer(db, file, TQDBOpenMode::ReadWrite);
     db.SetCompression(compress);
