@@ -347,3 +347,24 @@ TEST(TQDB, DataSectionNeverGrowsPastSignedOffsets) {
     db.Close();
     EXPECT_EQ(InodeOf(path), before);
 }
+
+TEST(TQDB, OpenDatabaseKeepsItsSnapshotWhenTheContainerIsReplaced) {
+    TempDir dir;
+    std::string path = dir.file("s.QDB");
+    WriteItems(path, {{"a", "first"}, {"b", "second"}});
+    TQDB reader;
+    reader.SetFileName(path);
+    reader.SetCacheSize(0);
+    {
+        TQDB writer;
+        writer.SetFileName(path);
+        writer.CompressAll();  // every payload moves
+        writer.AddItem("third", "c");
+    }
+    ASSERT_TRUE(reader.FindKey("b"));
+    EXPECT_EQ(reader.GetItem(), "second");
+    reader.ChangeItem("2nd");  // copies the snapshot it opened, not the new container
+    ASSERT_TRUE(reader.FindKey("a"));
+    EXPECT_EQ(reader.GetItem(), "first");
+    EXPECT_EQ(reader.ItemCount(), 2);
+}
