@@ -1,0 +1,252 @@
+// The fetch run end to end (parse, rules, attachments saved, stored in the Inbox) from a
+// local Dovecot beside mpop on the same maildir, and the send runs of queued messages to
+// a local SMTP server beside msmtp sending the same messages. Prints messages/s, MB/s,
+// the ratios and our peak memory.
+//   runs_bench [FETCH_MESSAGES [FETCH_MB [SEND_MESSAGES]]]   (defaults: 5000 250 1000)
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/Desktop.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "personal/cAccounts.h"
+#include "qdb/TQDB.h"
+#include "store/TDataMain.h"
+#include "transport/FetchRun.h"
+#include "transport/RunMailboxes.h"
+#include "transport/SendRegistry.h"
+#include "transport/fixtures/DovecotFixture.h"
+#include "transport/fixtures/SmtpServerFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+long PeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Mixed sizes scaled to about `total` bytes; every third message carries an attachment.
+std::string MessageText(size_t index, size_t bytes) {
+    static const std::string kLine =
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor\n";
+    std::string head = "From: Bench <bench@example.org>\nTo: you@example.org\nSubject: message " +
+                       std::to_string(index) + "\nDate: Mon, 7 Dec 2026 10:00:00 +0000\n";
+    std::string body;
+    const size_t textBytes = index % 3 == 0 ? bytes / 4 : bytes;
+    while (body.size() < textBytes) body += kLine;
+    if (index % 3 != 0) return head + "\n" + body;
+    std::string text = head +
+                       "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"B\"\n\n"
+                       "--B\nContent-Type: text/plain\n\n" +
+                       body +
+                       "--B\nContent-Type: application/octet-stream; name=\"data.bin\"\n"
+                       "Content-Transfer-Encoding: base64\n\n";
+    std::mt19937 random(static_cast<unsigned>(index));
+    static const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (size_t done = 0; done < bytes - textBytes; done += 77) {
+        std::string line(76, 'A');
+        for (char& c : line) c = kB64[random() % 64];
+        text += line + "\n";
+    }
+    return text + "--B--\n";
+}
+
+std::vector<size_t> MessageSizes(size_t count, size_t totalBytes) {
+    std::mt19937 random(42);
+    std::vector<double> weights(count);
+    double sum = 0;
+    for (double& w : weights) {
+        const int kind = static_cast<int>(random() % 100);
+        w = kind < 80   ? 4 + random() % 30
+            : kind < 98 ? 100 + random() % 400
+                        : 1500 + random() % 3000;
+        sum += w;
+    }
+    std::vector<size_t> sizes;
+    for (double w : weights) sizes.push_back(std::max<size_t>(400, w / sum * totalBytes));
+    return sizes;
+}
+
+void SetUpHome(const std::string& dir, uint16_t pop3Port, uint16_t smtpPort,
+               const DovecotFixture& server) {
+    DataLocations loc = MakeLocations(dir);
+    loc.MailDir = dir + "/mail/";
+    loc.AttachmentsDir = dir + "/attachments/";
+    ForceDirectories(loc.MailDir);
+    SetLocations(loc);
+    cAccount a;
+    a.AccountName = "Bench";
+    a.Email = "bench@example.org";
+    a.POP3Server = a.SMTPServer = "127.0.0.1";
+    a.POP3Port = std::to_string(pop3Port);
+    a.SMTPPort = std::to_string(smtpPort);
+    a.UserID = server.User();
+    a.Password = server.Password();
+    a.LeaveMailOnServer = true;  // mpop fetches the same messages afterwards
+    IniFile ini(loc.AccountsFile);
+    WriteAccount(ini, a);
+    ini.UpdateFile();
+}
+
+double RunCommand(const std::vector<std::string>& argv, const std::string& log) {
+    fixture::ChildProcess child;
+    const auto start = Clock::now();
+    child.Start(argv, log);
+    if (child.WaitExit(std::chrono::minutes(30)) != 0) {
+        throw std::runtime_error(argv[0] + " failed:\n" + fixture::ReadFile(log));
+    }
+    return Seconds(start);
+}
+
+double FetchWithMpop(const DovecotFixture& server, const std::string& dir) {
+    const std::string conf = dir + "/mpoprc";
+    fixture::WriteFile(conf, "account bench\nhost 127.0.0.1\nport " +
+                                 std::to_string(server.Pop3Port()) + "\ntls off\nauth user\nuser " +
+                                 server.User() + "\npassword " + server.Password() +
+                                 "\nkeep on\nonly_new off\nuidls_file " + dir +
+                                 "/uidls\ndelivery maildir " + dir + "/out\n");
+    ::chmod(conf.c_str(), 0600);
+    for (const char* sub : {"/out", "/out/new", "/out/cur", "/out/tmp"})
+        ::mkdir((dir + sub).c_str(), 0700);
+    return RunCommand({"/usr/bin/mpop", "-C", conf, "-q", "bench"}, dir + "/mpop.log");
+}
+
+void Fetch(size_t count, size_t totalMb, const std::string& dir) {
+    DovecotFixture server;
+    const std::vector<size_t> sizes = MessageSizes(count, totalMb << 20);
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string text = MessageText(i, sizes[i]);
+        bytes += text.size();
+        server.AddMessage(text);
+    }
+    SetUpHome(dir, server.Pop3Port(), 0, server);
+    {
+        // The first login makes Dovecot index the maildir: not ours to time.
+        fixture::FixtureDir warm("prwarm");
+        FetchWithMpop(server, warm.path());
+    }
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    IFetchObserver observer;
+    ResetPeak();
+    const auto start = Clock::now();
+    {
+        TDataMain data(&prompter);
+        TFetchRun run(data, observer, prompts, prompter);
+        run.Run();
+        if (run.NewCount() != static_cast<int>(count)) throw std::runtime_error("fetch incomplete");
+    }
+    const double ours = Seconds(start);
+    const long peak = PeakKb();
+    fixture::FixtureDir scratch("prmpop");
+    const double theirs = FetchWithMpop(server, scratch.path());
+    const double mb = bytes / 1048576.0;
+    std::printf("fetch: %zu messages, %.1f MB, a third with attachments\n", count, mb);
+    std::printf("  fetch run: %8.1f messages/s  %7.1f MB/s  (%.2f s, into the Inbox)\n",
+                count / ours, mb / ours, ours);
+    std::printf("  mpop:      %8.1f messages/s  %7.1f MB/s  (%.2f s, into a maildir)\n",
+                count / theirs, mb / theirs, theirs);
+    std::printf("  ratio fetch run/mpop: %.2f   peak memory %.1f MB\n", theirs / ours,
+                peak / 1024.0);
+}
+
+void Send(size_t count, const std::string& dir) {
+    SmtpServerFixture smtp;
+    DovecotFixture unused;
+    SetUpHome(dir, 0, smtp.Port(), unused);
+    const std::string unsent = SpecialMailboxFile(Locations().MailDir, "Unsent");
+    std::vector<std::string> files;
+    {
+        TQDB q;
+        q.SetFileName(unsent);
+        for (size_t i = 0; i < count; ++i) {
+            cPR3Message rec;
+            pr3m_Init(rec);
+            rec.Account = "Bench";
+            rec.From = "bench@example.org";
+            rec.SendTo = "you@example.org";
+            rec.Subject = "queued " + std::to_string(i);
+            for (int n = 0; n < 60; ++n)
+                rec.Body.push_back("Line " + std::to_string(n) + " of a queued message body.");
+            q.AddItem(pr3m_SaveToStream(rec), "PR35Msg_" + std::to_string(i));
+            std::string eml =
+                "From: bench@example.org\r\nTo: you@example.org\r\nSubject: " + rec.Subject +
+                "\r\n\r\n";
+            for (const std::string& line : rec.Body) eml += line + "\r\n";
+            files.push_back(dir + "/m" + std::to_string(i) + ".eml");
+            fixture::WriteFile(files.back(), eml);
+        }
+        q.Close();
+    }
+    CautiousPrompter prompter;
+    ResetPeak();
+    auto start = Clock::now();
+    {
+        TDataMain data(&prompter);
+        TSendRegistry registry(data, prompter);
+        registry.SendUnsentMessages(unsent);
+    }
+    const double ours = Seconds(start);
+    const long peak = PeakKb();
+    if (smtp.Received().size() != count) throw std::runtime_error("send incomplete");
+    // msmtp sends one message per run, as a cron job or a mail program would call it.
+    start = Clock::now();
+    for (const std::string& file : files) {
+        RunCommand({"/bin/sh", "-c",
+                    "exec /usr/bin/msmtp --host=127.0.0.1 --port=" + std::to_string(smtp.Port()) +
+                        " --auth=off --tls=off --from=bench@example.org you@example.org < \"$0\"",
+                    file},
+                   dir + "/msmtp.log");
+    }
+    const double theirs = Seconds(start);
+    std::printf("send: %zu queued messages\n", count);
+    std::printf("  send run: %8.1f messages/s  (%.2f s, filed into Sent Items)\n", count / ours,
+                ours);
+    std::printf("  msmtp:    %8.1f messages/s  (%.2f s, one process per message)\n", count / theirs,
+                theirs);
+    std::printf("  ratio send run/msmtp: %.2f   peak memory %.1f MB\n", theirs / ours,
+                peak / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+    const size_t fetchCount = argc > 1 ? std::stoul(argv[1]) : 5000;
+    const size_t fetchMb = argc > 2 ? std::stoul(argv[2]) : 250;
+    const size_t sendCount = argc > 3 ? std::stoul(argv[3]) : 1000;
+    {
+        fixture::FixtureDir home("prfetchbench");
+        Fetch(fetchCount, fetchMb, home.path());
+    }
+    {
+        fixture::FixtureDir home("prsendbench");
+        Send(sendCount, home.path());
+    }
+    return 0;
+} catch (const std::exception& e) {
+    std::fprintf(stderr, "runs_bench: %s\n", e.what());
+    return 1;
+}

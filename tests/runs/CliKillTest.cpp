@@ -1,0 +1,145 @@
+// postrider-cli fetch and send as separate processes, and the fetch killed with SIGKILL
+// at random moments: no message may be lost, every mailbox must open.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "app/AtomicFile.h"
+#include "qdb/TQDB.h"
+#include "runs/RunsTestSupport.h"
+#include "transport/fixtures/DovecotFixture.h"
+#include "transport/fixtures/SmtpServerFixture.h"
+
+namespace {
+
+// Starts postrider-cli with `args` for the settings folder `home`, output to `outFile`.
+pid_t StartCli(const std::string& home, const std::vector<std::string>& args,
+               const std::string& outFile) {
+    std::vector<std::string> argv = {std::getenv("PR_CLI"), "--home", home};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FILE* out = std::freopen(outFile.c_str(), "w", stdout);
+        if (out) ::dup2(STDOUT_FILENO, STDERR_FILENO);
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        ::execv(raw[0], raw.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int Wait(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class CliRunTest : public ::testing::Test {
+  protected:
+    CliRunTest() {
+        if (!std::getenv("PR_CLI")) throw std::runtime_error("PR_CLI is not set");
+        home.SetOption("Locations", "Mail", home.MailDir());
+        home.SetOption("Locations", "Attachments", home.AttachmentsDir());
+    }
+    std::string Run(const std::vector<std::string>& args, int& code) {
+        const std::string out = home.Dir() + "/cli.out";
+        code = Wait(StartCli(home.Dir(), args, out));
+        return ReadWholeFile(out);
+    }
+
+    DovecotFixture server;
+    RunsHome home;
+};
+
+TEST_F(CliRunTest, FetchAndSendPrintTheLogAndExitZero) {
+    SmtpServerFixture smtp;
+    TestAccount a;
+    a.name = "Work";
+    a.pop3Port = server.Pop3Port();
+    a.user = server.User();
+    a.password = server.Password();
+    a.smtpPort = smtp.Port();
+    home.AddAccount(a);
+    server.AddMessage(TextMessage("hello"));
+    int code = -1;
+    std::string out = Run({"fetch"}, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Retrieving message #1"), std::string::npos) << out;
+    EXPECT_NE(out.find("1 new message(s)"), std::string::npos) << out;
+    EXPECT_EQ(out.find(server.Password()), std::string::npos);
+    home.Store("Unsent", OutgoingRecord("Work", "out", "you@example.org"));
+    out = Run({"send"}, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(smtp.Received().size(), 1u);
+    EXPECT_THAT(home.Subjects("Sent Items"), ::testing::ElementsAre("out"));
+    out = Run({"fetch", "--account"}, code);
+    EXPECT_EQ(code, 2);
+}
+
+// Subjects on the server and in the Inbox; the Inbox must open.
+std::map<std::string, int> Census(const DovecotFixture& server, const RunsHome& home) {
+    std::map<std::string, int> seen;
+    for (const std::string& text : server.Messages()) {
+        const size_t at = text.find("Subject: ");
+        seen[text.substr(at + 9, text.find('\n', at) - at - 9)]++;
+    }
+    for (const std::string& subject : home.Subjects("Inbox")) seen[subject]++;
+    return seen;
+}
+
+TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
+    constexpr int kMessages = 300;
+    TestAccount a;
+    a.name = "Work";
+    a.pop3Port = server.Pop3Port();
+    a.user = server.User();
+    a.password = server.Password();
+    home.AddAccount(a);
+    for (int i = 0; i < kMessages; ++i) {
+        server.AddMessage(i % 10 == 0 ? MessageWithAttachments("k" + std::to_string(i), {"f.txt"})
+                                      : TextMessage("k" + std::to_string(i)));
+    }
+    // Kill moments spread over the whole length of a run, its commit and QUIT included.
+    const auto start = std::chrono::steady_clock::now();
+    int code = -1;
+    Run({"fetch", "--account", "NoSuchAccount"}, code);
+    const int startup = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - start)
+                                             .count());
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(startup, startup + 40 * kMessages);
+    for (int trial = 0; trial < 6; ++trial) {
+        const int ms = delay(random);
+        const pid_t pid = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/kill.out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        const auto seen = Census(server, home);  // throws when the Inbox does not open
+        ASSERT_EQ(seen.size(), static_cast<size_t>(kMessages))
+            << "seed " << seed << ", trial " << trial << ", killed after " << ms << " ms";
+    }
+    Run({"fetch"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(server.MessageCount(), 0u);
+    const auto seen = Census(server, home);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kMessages));
+    int duplicates = 0;
+    for (const auto& [subject, count] : seen) duplicates += count - 1;
+    // A kill between the commit and the server's answer to QUIT leaves that session's
+    // messages in both places; the next fetch stores them again.
+    RecordProperty("duplicates", duplicates);
+    std::cout << "seed " << seed << ": " << duplicates << " duplicate(s)\n";
+}
+
+}  // namespace
