@@ -220,11 +220,14 @@ void ReadHeaderFields(TZavMsg& msg) {
     read("CC:", msg.CC, FormatAddressList);
     read("DATE:", msg.Date, asWritten);
     read("SUBJECT:", msg.Subject, DecodeEncodedWords);
+    // A field without a value counts as missing, as it does for the parts.
     msg.ContentType = FindHeader("CONTENT-TYPE:", h, line)
                           ? UpperCase(GetHeaderParam("CONTENT-TYPE:", line))
-                          : "TEXT/PLAIN";
+                          : "";
+    if (msg.ContentType.empty()) msg.ContentType = "TEXT/PLAIN";
     msg.ContentTransferEncoding =
         FindHeader("CONTENT-TRANSFER-ENCODING:", h, line)
             ? UpperCase(GetHeaderParam("CONTENT-TRANSFER-ENCODING:", line))
-            : "7BIT";
+            : "";
+    if (msg.ContentTransferEncoding.empty()) msg.ContentTransferEncoding = "7BIT";
 }

@@ -41,6 +41,10 @@ TEST(Parser, MessageWithoutContentTypeIsPlainText) {
     EXPECT_EQ(m.BCC, "");
     EXPECT_EQ(m.Headers.size(), 9u);
     EXPECT_FALSE(m.IsHtml);
+    const TZavMsg empty = Parse("Content-Type:\nContent-Transfer-Encoding: \n\nbody\n");
+    EXPECT_EQ(empty.ContentType, "TEXT/PLAIN");
+    EXPECT_EQ(empty.ContentTransferEncoding, "7BIT");
+    EXPECT_EQ(empty.Text, (TLines{"body"}));
 }
 
 TEST(Parser, HeaderTextBecomesUtf8) {
