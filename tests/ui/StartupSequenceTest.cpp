@@ -1,0 +1,105 @@
+// The whole start of the program, driven offscreen: each test answers the windows
+// that come up as a user would, and checks how the program ends and what it wrote.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <map>
+
+#include "app/AtomicFile.h"
+#include "app/Locations.h"
+#include "app/PasswordScrambling.h"
+#include "app/Utils.h"
+#include "support/TempDir.h"
+#include "ui/StartupSequence.h"
+
+namespace {
+
+using Answer = std::function<void(QWidget*)>;
+
+// Answers each window named in `answers` once, when it is shown, and records the
+// names of every window that came up.
+class Responder {
+  public:
+    explicit Responder(std::map<QString, Answer> answers) : answers_(std::move(answers)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(20);
+    }
+    QStringList seen;
+
+  private:
+    void Poll() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || seen.contains(w->objectName())) continue;
+            seen << w->objectName();
+            auto it = answers_.find(w->objectName());
+            if (it != answers_.end()) it->second(w);
+        }
+    }
+    std::map<QString, Answer> answers_;
+    QTimer timer_;
+};
+
+void Click(QWidget* window, const char* button) {
+    QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+}
+
+QStringList HomeArgs(const TempDir& dir) {
+    return {QStringLiteral("--home"), QString::fromStdString(dir.file("config"))};
+}
+
+}  // namespace
+
+class StartupSequenceTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void cancellingTheWizardEndsWithNothingWritten() {
+        TempDir dir;
+        Responder r(
+            {{QStringLiteral("frmFirstRunWizard"), [](QWidget* w) { Click(w, "btnCancel"); }}});
+        QCOMPARE(RunPostRider(HomeArgs(dir)), 0);
+        QCOMPARE(r.seen, QStringList{QStringLiteral("frmFirstRunWizard")});
+        QVERIFY(!FileExists(dir.file("config")));
+    }
+
+    void aKnownMailFolderGoesStraightToTheMainWindowAndEndsCleanly() {
+        TempDir dir;
+        ForceDirectories(dir.file("config"));
+        // The folder need not exist: a configured mail folder never brings the wizard.
+        WriteTestFile(dir.file("config/PR35_Options.ini"),
+                      "[Locations]\r\nMail=/nowhere/Mail/\r\n");
+        Responder r({{QStringLiteral("frmMain"), [](QWidget* w) { w->close(); }}});
+        QCOMPARE(RunPostRider(HomeArgs(dir) << QStringLiteral("-checkmail")), 0);
+        QCOMPARE(r.seen, QStringList{QStringLiteral("frmMain")});
+        QCOMPARE(QString::fromStdString(Locations().MailDir), QStringLiteral("/nowhere/Mail/"));
+    }
+
+    void aWrongStartupPasswordIsReportedAndEndsTheProgram() {
+        TempDir dir;
+        ForceDirectories(dir.file("config"));
+        const std::string options =
+            "[Locations]\r\nMail=/m/\r\n[Options]\r\nPromptStartupPwd=1\r\n"
+            "StartupPwd=" +
+            ScramblePassword("right") + "\r\n";
+        WriteTestFile(dir.file("config/PR35_Options.ini"), options);
+        Responder r({{QStringLiteral("frmStartupPasswdPrompt"),
+                      [](QWidget* w) {
+                          QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("edtPassword")),
+                                           QStringLiteral("wrong"));
+                          Click(w, "btnOK");
+                      }},
+                     {QStringLiteral("frmErrorDialog"), [](QWidget* w) { Click(w, "btnClose"); }}});
+        QCOMPARE(RunPostRider(HomeArgs(dir)), 0);
+        QCOMPARE(r.seen, (QStringList{QStringLiteral("frmStartupPasswdPrompt"),
+                                      QStringLiteral("frmErrorDialog")}));
+        QCOMPARE(QString::fromStdString(ReadWholeFile(dir.file("config/PR35_Options.ini"))),
+                 QString::fromStdString(options));
+    }
+
+    void cleanup() { SetLocations({}); }
+};
+
+QTEST_MAIN(StartupSequenceTest)
+#include "StartupSequenceTest.moc"
