@@ -12,7 +12,7 @@
 #include "ui/DesktopShell.h"
 #include "ui/TfrmErrorDialog.h"
 #include "ui/TfrmFirstRunWizard.h"
-#include "ui/TfrmPlaceholderMain.h"
+#include "ui/TfrmMain.h"
 #include "ui/TfrmStartupPasswdPrompt.h"
 
 namespace {
@@ -75,7 +75,8 @@ int RunPostRider(const QStringList& arguments) {
 
     // "StartInTray" waits for the main window's tray icon: until then the window is
     // always shown, or nothing could end the program.
-    auto mainWindow = std::make_unique<TfrmPlaceholderMain>();
+    auto mainWindow = std::make_unique<TfrmMain>();
+    mainWindow->SelectRoot();
     mainWindow->show();
     return QApplication::exec();
 }

@@ -1,0 +1,19 @@
+// The desktop side of IPrompter: message boxes and the one-line prompt.
+#pragma once
+
+#include "app/Desktop.h"
+
+class QWidget;
+
+class TQtPrompter : public IPrompter {
+  public:
+    // `parent` (not owned, may be null) centres the boxes.
+    explicit TQtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    PromptAnswer Ask(const std::string& caption, const std::string& text, PromptButtons buttons,
+                     PromptIcon icon) override;
+    bool AskText(const std::string& caption, const std::string& label, std::string& value,
+                 bool secret) override;
+
+  private:
+    QWidget* parent_;
+};

@@ -1,0 +1,97 @@
+#include "ui/UiPictures.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+struct PictureLook {
+    const char* themeName;
+    QColor colour;
+    bool envelope;  // an envelope, else a filled folder shape
+};
+
+PictureLook LookOf(bool folderTree, int picture) {
+    if (folderTree) {
+        switch (picture) {
+            case 0:
+                return {"folder-mail", QColor(0x3a, 0x6e, 0xa5), false};
+            case 1:
+                return {"mail-folder-inbox", QColor(0x2e, 0x8b, 0x57), false};
+            case 2:
+                return {"mail-folder-outbox", QColor(0xd2, 0x69, 0x1e), false};
+            case 3:
+                return {"mail-folder-sent", QColor(0x46, 0x82, 0xb4), false};
+            case 4:
+                return {"document-edit", QColor(0x9a, 0x7d, 0x0a), false};
+            case 5:
+                return {"user-trash", QColor(0x70, 0x70, 0x70), false};
+            case 6:
+                return {"folder-documents", QColor(0xc8, 0xa0, 0x32), false};
+            default:
+                return {"folder", QColor(0xe0, 0xb0, 0x40), false};
+        }
+    }
+    switch (picture) {
+        case 12:
+            return {"mail-attachment", QColor(0x50, 0x50, 0x50), false};
+        case 14:
+            return {"mail-unread", QColor(0xe8, 0xc0, 0x30), true};
+        case 15:
+            return {"mail-read", QColor(0xf0, 0xf0, 0xf0), true};
+        case 34:
+            return {"text-html", QColor(0xa0, 0xc8, 0xf0), true};
+        case 27:
+            return {"mail-receive", QColor(0x2e, 0x8b, 0x57), true};
+        case 28:
+            return {"mail-read", QColor(0xf0, 0xf0, 0xf0), true};
+        case 29:
+            return {"mail-send-receive", QColor(0x46, 0x82, 0xb4), true};
+        case 30:
+            return {"mail-unread", QColor(0xe8, 0xc0, 0x30), true};
+        case 31:
+            return {"dialog-error", QColor(0xc0, 0x30, 0x30), true};
+        case 32:
+            return {"network-transmit-receive", QColor(0x2e, 0x8b, 0x57), false};
+        case 33:
+            return {"network-offline", QColor(0xa0, 0xa0, 0xa0), false};
+        default:
+            return {"", QColor(0x80, 0x80, 0x80), false};
+    }
+}
+
+QPixmap Drawn(const PictureLook& look) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(look.colour.darker(170));
+    p.setBrush(look.colour);
+    if (look.envelope) {
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+    } else {
+        p.drawRoundedRect(QRectF(1.5, 4.5, 13, 9), 1.5, 1.5);
+        p.drawRect(QRectF(1.5, 2.5, 6, 2));
+    }
+    return pixmap;
+}
+
+QIcon Picture(bool folderTree, int picture) {
+    static QHash<int, QIcon> cache;
+    const int cacheKey = (folderTree ? 1000 : 0) + picture;
+    auto it = cache.constFind(cacheKey);
+    if (it != cache.constEnd()) return *it;
+    const PictureLook look = LookOf(folderTree, picture);
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(look.themeName));
+    if (icon.isNull()) icon = QIcon(Drawn(look));
+    cache.insert(cacheKey, icon);
+    return icon;
+}
+
+}  // namespace
+
+QIcon FolderPicture(int picture) { return Picture(true, picture); }
+QIcon SmallPicture(int picture) { return Picture(false, picture); }

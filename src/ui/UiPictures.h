@@ -1,0 +1,11 @@
+// The pictures of the main window by their numbers: folder-tree pictures 0..7 (root,
+// Inbox, Unsent, Sent Items, Unfinished, Trash, mailbox, folder) and the small pictures of
+// the lists, status bar and tray (12 attachment, 14 unread, 15 plain, 27 fetch status,
+// 28 idle, 29 busy, 30 new mail, 31 errors, 32 online, 33 offline, 34 HTML). The desktop's
+// icon theme is used when it has a matching icon; otherwise a drawn picture stands in.
+#pragma once
+
+#include <QIcon>
+
+QIcon FolderPicture(int picture);
+QIcon SmallPicture(int picture);

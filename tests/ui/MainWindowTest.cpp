@@ -1,0 +1,268 @@
+// The main window driven offscreen over real mailbox files: folder selection, the
+// mark-read timer, delete, move, drag and drop, read marks and the close sequence.
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/AtomicFile.h"
+#include "app/CollectingErrorSink.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "app/Options.h"
+#include "qdb/TQDB.h"
+#include "store/FolderTree.h"
+#include "store/TDataMain.h"
+#include "support/TempDir.h"
+#include "ui/FolderTreeModel.h"
+#include "ui/MessageListModel.h"
+#include "ui/TfrmMain.h"
+
+namespace {
+
+cPR3Message Message(int n, bool read) {
+    cPR3Message rec;
+    pr3m_Init(rec);
+    rec.Subject = "Subject " + std::to_string(n);
+    rec.From = "Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>";
+    rec.FromName = "Sender " + std::to_string(n);
+    rec.FromEmail = "s" + std::to_string(n) + "@example.org";
+    rec.SendTo = "rcpt" + std::to_string(n) + "@example.org";
+    rec.Date = 45000 + n;
+    rec.IsRead = read;
+    rec.Body = {"Body of message " + std::to_string(n)};
+    return rec;
+}
+
+std::string FileBytes(const std::string& path) { return ReadWholeFile(path); }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        DataLocations loc = MakeLocations(dir_->file("config"));
+        loc.MailDir = dir_->file("mail") + "/";
+        loc.AttachmentsDir = dir_->file("att") + "/";
+        QVERIFY(ForceDirectories(loc.AppDir));
+        QVERIFY(ForceDirectories(loc.MailDir + "Old.FLD"));
+        SetLocations(loc);
+        IniFile ini(loc.OptionsFile);
+        WriteOption(ini, opt::MarkMsgReadTimeout, 1);
+        WriteOption(ini, opt::VerifyMail, false);
+        WriteOption(ini, opt::DoNotShowSysTrayIcon, true);
+        ini.UpdateFile();
+        sink_ = std::make_unique<CollectingErrorSink>();
+    }
+    void cleanup() {
+        window_.reset();
+        QCOMPARE(sink_->texts, std::vector<std::string>());
+        sink_.reset();
+        SetLocations({});
+        dir_.reset();
+    }
+
+    void sentItemsShowsRecipients() {
+        Store("Sent Items", 1, true);
+        Open();
+        Select(npSentItems);
+        QCOMPARE(Header(mcFrom), QStringLiteral("To"));
+        QCOMPARE(Cell(0, mcFrom), QStringLiteral("rcpt0@example.org"));
+        Select(npInbox);
+        QCOMPARE(Header(mcFrom), QStringLiteral("From"));
+    }
+
+    void firstMessageBecomesReadAfterTheTimeoutButNotWithTwoSelected() {
+        Store("Inbox", 2, false);
+        Open();
+        Select(npInbox);
+        QCOMPARE(Model().rowCount(), 2);
+        QCOMPARE(Node(npInbox)->Info.UnreadCount, 2);
+        // Newest first: the focused row is message 1.
+        List()->selectionModel()->select(Model().index(1, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::qWait(1600);
+        QVERIFY(!StoredRead(Model().Row(0).Key));
+        QVERIFY(!StoredRead(Model().Row(1).Key));
+        List()->selectionModel()->setCurrentIndex(
+            Model().index(1, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTRY_VERIFY(StoredRead(Model().Row(1).Key));
+        QVERIFY(!StoredRead(Model().Row(0).Key));
+        QCOMPARE(Node(npInbox)->Info.UnreadCount, 1);
+        QCOMPARE(Model().Row(1).IsRead, true);
+    }
+
+    void deleteMovesToTrashAndDeletesForGoodInTrash() {
+        Store("Inbox", 3, true);
+        Open();
+        Select(npInbox);
+        const std::string key = Model().Row(0).Key;
+        List()->setFocus();
+        window_->mnuDelete->trigger();
+        QCOMPARE(Model().rowCount(), 2);
+        QCOMPARE(Model().RowOfKey(key), -1);
+        Select(npTrash);
+        QCOMPARE(Model().rowCount(), 1);
+        QCOMPARE(Model().Row(0).Key, key);
+        List()->setFocus();
+        window_->mnuDelete->trigger();
+        QCOMPARE(Model().rowCount(), 0);
+        window_->close();
+        TQDB trash;
+        trash.Open(Locations().MailDir + "Trash.prm", TQDBOpenMode::ReadOnly);
+        QCOMPARE(trash.ItemCount(), 0);
+        TQDB inbox;
+        inbox.Open(Locations().MailDir + "Inbox.prm", TQDBOpenMode::ReadOnly);
+        QCOMPARE(inbox.ItemCount(), 2);
+    }
+
+    void movingThreeUnreadMessagesMovesBothCounters() {
+        Store("Inbox", 4, false);
+        TFolderNode* work = nullptr;
+        Open();
+        work = window_->Tree().AddMailbox(*Node(npInbox), "Work");
+        QVERIFY(work);
+        Select(npInbox);
+        SelectRows({0, 1, 2});
+        TQDBRef engine;
+        QVERIFY(window_->Data().OpenMailbox(work->Info.Path, "test", engine));
+        window_->MoveSelectedMessages(*engine, true);
+        QCOMPARE(engine->ItemCount(), 3);
+        window_->Data().CloseMailbox(engine);
+        QCOMPARE(Model().rowCount(), 1);
+        QCOMPARE(Node(npInbox)->Info.UnreadCount, 1);
+        QCOMPARE(work->Info.UnreadCount, 3);
+    }
+
+    void messagesAreDroppedOnOtherMailboxesOnly() {
+        Store("Inbox", 3, false);
+        Open();
+        TFolderNode* work = window_->Tree().AddMailbox(*Node(npInbox), "Work");
+        TFolderNode* old = &window_->Tree().Root()->Child(5);  // the folder "Old"
+        QVERIFY(work && old);
+        Select(npInbox);
+        SelectRows({0, 1});
+        std::unique_ptr<QMimeData> mime(
+            Model().mimeData(List()->selectionModel()->selectedIndexes()));
+        QVERIFY(!window_->CanDropOn(mime.get(), Node(npInbox)));
+        QVERIFY(!window_->CanDropOn(mime.get(), old));
+        QVERIFY(window_->CanDropOn(mime.get(), work));
+        // Through the folder tree's own drop handling, at the row of "Work".
+        auto* tree = window_->findChild<QTreeView*>(QStringLiteral("lstFolders"));
+        tree->scrollTo(window_->FolderModel().IndexOf(work));
+        QCoreApplication::processEvents();
+        const QPoint at = tree->visualRect(window_->FolderModel().IndexOf(work)).center();
+        // A drop reaches only the widget that took the drag's entry.
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &move);
+        QVERIFY(move.isAccepted());
+        QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->viewport(), &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(Model().rowCount(), 1);
+        QCOMPARE(work->Info.UnreadCount, 2);
+        QCOMPARE(Node(npInbox)->Info.UnreadCount, 1);
+    }
+
+    void userMailboxesAreDroppedOnOtherFoldersOnly() {
+        Open();
+        TFolderNode* root = window_->Tree().Root();
+        TFolderNode* old = &root->Child(5);
+        QCOMPARE(old->Info.Kind, int(nkFolder));
+        TFolderNode* work = window_->Tree().AddMailbox(*old, "Work");
+        QVERIFY(work);
+        const auto mimeOf = [](const TFolderNode* n) {
+            auto* m = new QMimeData;
+            m->setData(QString::fromLatin1(kMailboxPathMime),
+                       QByteArray::fromStdString(n->Info.Path));
+            return std::unique_ptr<QMimeData>(m);
+        };
+        auto workMime = mimeOf(work);
+        QVERIFY(!window_->CanDropOn(workMime.get(), old));            // its own folder
+        QVERIFY(!window_->CanDropOn(workMime.get(), Node(npInbox)));  // a mailbox
+        QVERIFY(window_->CanDropOn(workMime.get(), root));
+        auto inboxMime = mimeOf(Node(npInbox));
+        QVERIFY(!window_->CanDropOn(inboxMime.get(), old));  // special mailboxes stay
+        window_->DropOn(workMime.get(), root);
+        QVERIFY(QFile::exists(QString::fromStdString(Locations().MailDir + "Work.prm")));
+        QVERIFY(!QFile::exists(QString::fromStdString(Locations().MailDir + "Old.FLD/Work.prm")));
+        QCOMPARE(work->Parent(), root);
+    }
+
+    void markAsReadOnReadMessagesRewritesNothing() {
+        Store("Inbox", 3, true);
+        const std::string path = Locations().MailDir + "Inbox.prm";
+        const std::string before = FileBytes(path);
+        Open();
+        Select(npInbox);
+        List()->selectAll();
+        window_->mnuMarkAsRead->trigger();
+        QCOMPARE(Node(npInbox)->Info.UnreadCount, 0);
+        window_->close();
+        QCOMPARE(FileBytes(path), before);
+    }
+
+    void closeWritesBoldedFoldersAndPositions() {
+        Open();
+        TFolderNode* work = window_->Tree().AddMailbox(*Node(npInbox), "Work");
+        {
+            TQDBRef engine;
+            QVERIFY(window_->Data().OpenMailbox(work->Info.Path, "test", engine));
+            QVERIFY(window_->Data().AddMessage(*engine, Message(1, false), ""));
+            window_->Data().CloseMailbox(engine);
+        }
+        window_->resize(700, 500);
+        QVERIFY(window_->close());
+        const IniFile ini(Locations().OptionsFile);
+        QVERIFY(ini.ReadBool(opt::kBoldedFolders, work->Info.Path, false));
+        QCOMPARE(ini.ReadInteger(opt::kPositions, "Width", 0), 700);
+        QCOMPARE(ini.ReadInteger(opt::kPositions, "Height", 0), 500);
+        QVERIFY(ini.ValueExists(opt::kPositions, "LeftPaneWidth"));
+        QVERIFY(ini.ValueExists(opt::kMessageListColumns, "Column0_Name"));
+    }
+
+  private:
+    void Store(const std::string& mailbox, int count, bool read) {
+        TDataMain data;
+        TQDBRef engine;
+        QVERIFY(data.OpenMailbox(Locations().MailDir + mailbox + ".prm", "test", engine));
+        for (int i = 0; i < count; ++i) QVERIFY(data.AddMessage(*engine, Message(i, read), ""));
+        data.CloseMailbox(engine);
+    }
+    void Open() {
+        window_ = std::make_unique<TfrmMain>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    TFolderNode* Node(int picture) { return window_->Tree().SpecialNode(picture); }
+    void Select(int picture) { window_->SelectNode(Node(picture)); }
+    TMessageListModel& Model() { return window_->MessageModel(); }
+    QTreeView* List() { return window_->findChild<QTreeView*>(QStringLiteral("lstMsgs")); }
+    QString Header(int column) { return Model().headerData(column, Qt::Horizontal).toString(); }
+    QString Cell(int row, int column) { return Model().index(row, column).data().toString(); }
+    void SelectRows(std::initializer_list<int> rows) {
+        List()->selectionModel()->clearSelection();
+        for (int r : rows) {
+            List()->selectionModel()->select(
+                Model().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    bool StoredRead(const std::string& key) {
+        cPR3Message rec;
+        const TQDBRef engine = window_->Data().CurrentMailbox();
+        return engine && window_->Data().FetchMessage(*engine, key, -1, false, rec) && rec.IsRead;
+    }
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<CollectingErrorSink> sink_;
+    std::unique_ptr<TfrmMain> window_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
