@@ -188,20 +188,7 @@ void TFetchRun::AttachPop(TZavPOP& pop) {
     AttachLog(true);
 }
 
-void TFetchRun::AttachLog(bool attach) {
-    if (!pop_ && !attach) return;
-    TZavPOP* pop = pop_.get();
-    if (!pop) return;
-    if (attach) {
-        pop->OnSendTextToSocket = [this](TZavPOP&, const std::string& s) { log_->Sent(s); };
-        pop->OnReceiveTextFromSocket = [this](TZavPOP&, const std::string& s) {
-            log_->Received(s);
-        };
-    } else {
-        pop->OnSendTextToSocket = nullptr;
-        pop->OnReceiveTextFromSocket = nullptr;
-    }
-}
+void TFetchRun::AttachLog(bool attach) { AttachCommLog(pop_.get(), *log_, attach); }
 
 void TFetchRun::FetchAccount() {
     popError_ = false;

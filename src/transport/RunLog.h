@@ -33,3 +33,17 @@ class TRunLog {
     std::vector<std::string> errors_;
     std::vector<std::string> lines_;
 };
+
+// Connects (or, with `attach` false, disconnects) the two communication-log events of a
+// POP3 or SMTP client to `log`, which must outlive the connection.
+template <class Client>
+void AttachCommLog(Client* client, TRunLog& log, bool attach) {
+    if (!client) return;
+    if (!attach) {
+        client->OnSendTextToSocket = nullptr;
+        client->OnReceiveTextFromSocket = nullptr;
+        return;
+    }
+    client->OnSendTextToSocket = [&log](Client&, const std::string& s) { log.Sent(s); };
+    client->OnReceiveTextFromSocket = [&log](Client&, const std::string& s) { log.Received(s); };
+}

@@ -145,18 +145,7 @@ void TSendRun::AttachSmtp() {
     AttachLog(true);
 }
 
-void TSendRun::AttachLog(bool attach) {
-    if (!smtp_) return;
-    if (attach) {
-        smtp_->OnSendTextToSocket = [this](TZavSMTP&, const std::string& s) { log_->Sent(s); };
-        smtp_->OnReceiveTextFromSocket = [this](TZavSMTP&, const std::string& s) {
-            log_->Received(s);
-        };
-    } else {
-        smtp_->OnSendTextToSocket = nullptr;
-        smtp_->OnReceiveTextFromSocket = nullptr;
-    }
-}
+void TSendRun::AttachLog(bool attach) { AttachCommLog(smtp_.get(), *log_, attach); }
 
 void TSendRun::SendQueue() {
     for (size_t i = 0;; ++i) {

@@ -63,11 +63,7 @@ class CliRunTest : public ::testing::Test {
 
 TEST_F(CliRunTest, FetchAndSendPrintTheLogAndExitZero) {
     SmtpServerFixture smtp;
-    TestAccount a;
-    a.name = "Work";
-    a.pop3Port = server.Pop3Port();
-    a.user = server.User();
-    a.password = server.Password();
+    TestAccount a = PopAccount("Work", server);
     a.smtpPort = smtp.Port();
     home.AddAccount(a);
     server.AddMessage(TextMessage("hello"));
@@ -99,12 +95,7 @@ std::map<std::string, int> Census(const DovecotFixture& server, const RunsHome& 
 
 TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
     constexpr int kMessages = 300;
-    TestAccount a;
-    a.name = "Work";
-    a.pop3Port = server.Pop3Port();
-    a.user = server.User();
-    a.password = server.Password();
-    home.AddAccount(a);
+    home.AddAccount(PopAccount("Work", server));
     for (int i = 0; i < kMessages; ++i) {
         server.AddMessage(i % 10 == 0 ? MessageWithAttachments("k" + std::to_string(i), {"f.txt"})
                                       : TextMessage("k" + std::to_string(i)));

@@ -20,13 +20,7 @@ using ::testing::ElementsAre;
 class FetchRunTest : public ::testing::Test {
   protected:
     TestAccount Account(const std::string& name, bool leave = false) const {
-        TestAccount a;
-        a.name = name;
-        a.pop3Port = server.Pop3Port();
-        a.user = server.User();
-        a.password = server.Password();
-        a.leaveOnServer = leave;
-        return a;
+        return PopAccount(name, server, leave);
     }
     // One run; the observer and prompter of the fixture see it.
     void Fetch(const std::string& account = "", const std::vector<std::string>& numbers = {}) {

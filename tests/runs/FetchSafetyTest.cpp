@@ -21,12 +21,7 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     DovecotFixture server;
     RunsHome home;
     ReportLog reports;
-    TestAccount a;
-    a.name = "Work";
-    a.pop3Port = server.Pop3Port();
-    a.user = server.User();
-    a.password = server.Password();
-    home.AddAccount(a);
+    home.AddAccount(PopAccount("Work", server));
     for (const char* s : {"s1", "s2", "s3"}) server.AddMessage(TextMessage(s));
     CautiousPrompter prompter;
     CautiousRunPrompter prompts;

@@ -26,12 +26,7 @@ class YesPrompter : public CautiousPrompter {
 class PreviewTest : public ::testing::Test {
   protected:
     PreviewTest() {
-        TestAccount a;
-        a.name = "Work";
-        a.pop3Port = server.Pop3Port();
-        a.user = server.User();
-        a.password = server.Password();
-        home.AddAccount(a);
+        home.AddAccount(PopAccount("Work", server));
         for (const char* s : {"m1", "m2", "m3", "m4", "m5"}) server.AddMessage(TextMessage(s));
     }
     void Tick(TPreviewSession& session, const std::string& subject) {

@@ -7,6 +7,17 @@
 #include "app/Locations.h"
 #include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
+#include "transport/fixtures/DovecotFixture.h"
+
+TestAccount PopAccount(const std::string& name, const DovecotFixture& server, bool leaveOnServer) {
+    TestAccount a;
+    a.name = name;
+    a.pop3Port = server.Pop3Port();
+    a.user = server.User();
+    a.password = server.Password();
+    a.leaveOnServer = leaveOnServer;
+    return a;
+}
 
 RunsHome::RunsHome() {
     std::filesystem::create_directories(MailDir());

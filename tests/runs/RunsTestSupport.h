@@ -104,6 +104,11 @@ struct TestAccount {
     bool doNotCheckMail = false;
 };
 
+class DovecotFixture;
+// An account that fetches from `server` as its test user.
+TestAccount PopAccount(const std::string& name, const DovecotFixture& server,
+                       bool leaveOnServer = false);
+
 // A settings folder with its own mail and attachment folders, installed as the
 // process's locations while it lives.
 class RunsHome {
