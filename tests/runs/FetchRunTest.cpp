@@ -89,7 +89,15 @@ TEST_F(FetchRunTest, FullRunKeepsIdsOfAnAccountThatFailedAndForgetsThemOnlyAfter
     TestAccount down = Account("Down", true);
     down.pop3Port = 1;
     home.AddAccount(down);
+    home.SetOption("Logging", "LogErrors", "1");
+    home.SetOption("Logging", "LogPOP3", "1");
     Fetch();
+    // The logs hold the dialogue and the errors, never the password.
+    const std::string pop3Log = ReadWholeFile(Locations().Pop3LogFile);
+    EXPECT_NE(pop3Log.find("PASS <PASSWORD>\r\n"), std::string::npos);
+    EXPECT_EQ(pop3Log.find(server.Password()), std::string::npos);
+    EXPECT_NE(ReadWholeFile(Locations().ErrorLogFile).find("Could not connect to server."),
+              std::string::npos);
     EXPECT_NE(ReadWholeFile(Locations().UidlFile).find("other-id\r\n"), std::string::npos);
     EXPECT_EQ(home.Subjects("Inbox").size(), 1u);
     EXPECT_EQ(observer.tasks.at(1).second, tiFailed);
@@ -236,6 +244,36 @@ TEST_F(FetchRunTest, EmptyPasswordIsAskedForThisRunOnly) {
     EXPECT_THAT(prompts.passwordAsked, ElementsAre("Ask"));
     EXPECT_THAT(home.Subjects("Inbox"), ElementsAre("secret"));
     EXPECT_EQ(ReadWholeFile(Locations().AccountsFile).find(server.Password()), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class SendingObserver : public RecordingFetch {
+  public:
+    bool SendUnsentAfterFetch() override {
+        ++sends;
+        return true;
+    }
+    int sends = 0;
+};
+
+TEST_F(FetchRunTest, CleanRunHandsOverToSendingWhenAsked) {
+    home.AddAccount(Account("Work"));
+    home.SetOption("Options", "SendMailAfterFetch", "1");
+    for (bool reachable : {true, false}) {
+        if (!reachable) {
+            TestAccount down = Account("Down");
+            down.pop3Port = 1;
+            home.AddAccount(down);
+        }
+        SendingObserver sending;
+        TDataMain data(&prompter);
+        TFetchRun run(data, sending, prompts, prompter);
+        run.Run();
+        EXPECT_EQ(sending.sends, reachable ? 1 : 0);
+    }
 }
 
 }  // namespace
