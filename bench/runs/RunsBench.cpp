@@ -173,34 +173,40 @@ void Fetch(size_t count, size_t totalMb, const std::string& dir) {
                 peak / 1024.0);
 }
 
+// Stores `count` records in "Unsent" and writes the same messages as files for msmtp.
+std::vector<std::string> QueueMessages(size_t count, const std::string& dir,
+                                       const std::string& unsent) {
+    std::vector<std::string> files;
+    TQDB q;
+    q.SetFileName(unsent);
+    for (size_t i = 0; i < count; ++i) {
+        cPR3Message rec;
+        pr3m_Init(rec);
+        rec.Account = "Bench";
+        rec.From = "bench@example.org";
+        rec.SendTo = "you@example.org";
+        rec.Subject = "queued " + std::to_string(i);
+        for (int n = 0; n < 60; ++n) {
+            rec.Body.push_back("Line " + std::to_string(n) + " of a queued message body.");
+        }
+        q.AddItem(pr3m_SaveToStream(rec), "PR35Msg_" + std::to_string(i));
+        std::string eml =
+            "From: bench@example.org\r\nTo: you@example.org\r\nSubject: " + rec.Subject +
+            "\r\n\r\n";
+        for (const std::string& line : rec.Body) eml += line + "\r\n";
+        files.push_back(dir + "/m" + std::to_string(i) + ".eml");
+        fixture::WriteFile(files.back(), eml);
+    }
+    q.Close();
+    return files;
+}
+
 void Send(size_t count, const std::string& dir) {
     SmtpServerFixture smtp;
     DovecotFixture unused;
     SetUpHome(dir, 0, smtp.Port(), unused);
     const std::string unsent = SpecialMailboxFile(Locations().MailDir, "Unsent");
-    std::vector<std::string> files;
-    {
-        TQDB q;
-        q.SetFileName(unsent);
-        for (size_t i = 0; i < count; ++i) {
-            cPR3Message rec;
-            pr3m_Init(rec);
-            rec.Account = "Bench";
-            rec.From = "bench@example.org";
-            rec.SendTo = "you@example.org";
-            rec.Subject = "queued " + std::to_string(i);
-            for (int n = 0; n < 60; ++n)
-                rec.Body.push_back("Line " + std::to_string(n) + " of a queued message body.");
-            q.AddItem(pr3m_SaveToStream(rec), "PR35Msg_" + std::to_string(i));
-            std::string eml =
-                "From: bench@example.org\r\nTo: you@example.org\r\nSubject: " + rec.Subject +
-                "\r\n\r\n";
-            for (const std::string& line : rec.Body) eml += line + "\r\n";
-            files.push_back(dir + "/m" + std::to_string(i) + ".eml");
-            fixture::WriteFile(files.back(), eml);
-        }
-        q.Close();
-    }
+    const std::vector<std::string> files = QueueMessages(count, dir, unsent);
     CautiousPrompter prompter;
     ResetPeak();
     auto start = Clock::now();
