@@ -94,3 +94,30 @@ TEST_F(PreviewTest, MissingPasswordAndEmptyChoiceAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+class StoppingObserver : public IPreviewObserver {
+  public:
+    void RowsChanged() override {
+        if (session && session->Rows().size() == 2 && stopOnce) {
+            stopOnce = false;
+            session->Stop();
+        }
+    }
+    TPreviewSession* session = nullptr;
+    bool stopOnce = true;
+};
+
+TEST_F(PreviewTest, FetchingAgainAfterStopListsAfresh) {
+    StoppingObserver stopping;
+    TPreviewSession session(stopping);
+    stopping.session = &session;
+    EXPECT_FALSE(session.FetchHeaders("Work"));
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_EQ(session.Rows().size(), 2u);
+    ASSERT_TRUE(session.FetchHeaders("Work"));
+    EXPECT_EQ(session.Rows().size(), 5u);
+}
+
+}  // namespace
