@@ -192,5 +192,8 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
     thread_local ConverterCache cache;
     const iconv_t cd = cache.Get(name);
     if (cd == reinterpret_cast<iconv_t>(-1)) return EnsureUtf8(text);
-    return ConvertWithIconv(text, cd);
+    // iconv's own UTF-8 reader lets through sequences beyond U+10FFFF; they go the way of
+    // any other byte that is not UTF-8.
+    std::string out = ConvertWithIconv(text, cd);
+    return IsValidUtf8(out) ? out : EnsureUtf8(out);
 }

@@ -70,6 +70,8 @@ TEST(Parser, TextPartsAreConvertedFromTheirCharset) {
         {"Content-Type: text/plain", "caf\xC3\xA9", "caf\xC3\xA9"},
         {"Content-Type: text/plain; charset=utf-8", "ok\xC3\xA9 bad\xE9", "ok\xC3\xA9 bad\xC3\xA9"},
         {"Content-Type: text/plain; charset=x-no-such", "\xE9", "\xC3\xA9"},
+        {"Content-Type: text/plain; charset=\"utf-8\xD7\"", "a\xF7\xB2\xB1\xAB",
+         "a\xC3\xB7\xC2\xB2\xC2\xB1\xC2\xAB"},
         {"Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64",
          "w6k=", "\xC3\xA9"},
         {"Content-Transfer-Encoding: quoted-printable", "a_b=3Dc =\nd=zz", "a_b=c d=zz"},
