@@ -25,7 +25,9 @@
 #include "app/Options.h"
 #include "app/Shell.h"
 #include "store/FolderTree.h"
+#include "transport/FetchRun.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/MainRuns.h"
 #include "ui/MainViews.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageView.h"
@@ -87,6 +89,16 @@ TfrmMain::TfrmMain(QWidget* parent)
     EnableMessageCommands(false);
     ReadSettings();
     BuildTray();
+    runs_ = std::make_unique<TMainRuns>(*this, *prompter_);
+    TMainRuns* runs = runs_.get();
+    SetRunHooks({[runs](const std::string& account, bool hidden, bool askOnline) {
+                     runs->StartGetMail(account, hidden, askOnline);
+                 },
+                 [runs] { return runs->SendUnsentMessages(); },
+                 [runs](const std::string& path, const std::vector<std::string>& keys) {
+                     runs->SendNow(path, keys);
+                 },
+                 [] { NewMailState() = TNewMailState{}; }});
 
     connect(markReadTimer_, &QTimer::timeout, this,
             [this] { Guarded([this] { MarkReadTimeout(); }); });
@@ -97,6 +109,7 @@ TfrmMain::TfrmMain(QWidget* parent)
 }
 
 TfrmMain::~TfrmMain() {
+    runs_.reset();
     tree_->SetView(nullptr);
     data_.SetView(nullptr);
     data_.SetPump(nullptr);

@@ -33,6 +33,7 @@ class TFolderTreeView;
 class TMessageListModel;
 class TMessageListView;
 class TMessageView;
+class TMainRuns;
 class TQtPrompter;
 struct cMessageRow;
 
@@ -160,6 +161,8 @@ class TfrmMain : public QMainWindow, public IStoreView {
         std::function<void()> ResetNewMail;
     };
     void SetRunHooks(TRunHooks hooks);
+    // "Send unsent messages": whether anything was queued.
+    bool SendUnsent() { return hooks_.SendUnsentMessages && hooks_.SendUnsentMessages(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -223,6 +226,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     std::unique_ptr<TQtPrompter> prompter_;
     TDataMain data_;
     std::unique_ptr<TFolderTree> tree_;
+    std::unique_ptr<TMainRuns> runs_;  // before the models: its windows go first
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;
     TRunHooks hooks_;

@@ -12,10 +12,12 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
+#include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
 #include "support/TempDir.h"
+#include "transport/fixtures/DovecotFixture.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/MessageListModel.h"
 #include "ui/TfrmMain.h"
@@ -225,6 +227,38 @@ class MainWindowTest : public QObject {
         QCOMPARE(ini.ReadInteger(opt::kPositions, "Height", 0), 500);
         QVERIFY(ini.ValueExists(opt::kPositions, "LeftPaneWidth"));
         QVERIFY(ini.ValueExists(opt::kMessageListColumns, "Column0_Name"));
+    }
+
+    void fetchFillsTheShownInboxList() {
+        DovecotFixture server;
+        for (int i = 0; i < 3; ++i) {
+            server.AddMessage(
+                "From: Ann <ann@example.org>\r\nTo: me@example.org\r\nSubject: "
+                "Fetched " +
+                std::to_string(i) + "\r\n\r\nHello " + std::to_string(i) + "\r\n");
+        }
+        cAccount account;
+        account.AccountName = "Test";
+        account.POP3Server = "127.0.0.1";
+        account.POP3Port = std::to_string(server.Pop3Port());
+        account.UserID = server.User();
+        account.Password = server.Password();
+        account.SMTPServer = "127.0.0.1";
+        {
+            IniFile ini(Locations().AccountsFile);
+            WriteAccount(ini, account);
+            ini.UpdateFile();
+        }
+        Open();
+        Select(npInbox);
+        QCOMPARE(Model().rowCount(), 0);
+        QVERIFY(window_->mnuCheckMail->isVisible());
+        window_->mnuCheckMail->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(Model().rowCount(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.MessageCount(), size_t(0), 20000);
+        QCOMPARE(Node(npInbox)->Info.UnreadCount, 3);
+        // The window closes by itself after a clean run; closing the main window waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
     }
 
   private:
