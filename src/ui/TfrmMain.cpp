@@ -43,7 +43,9 @@ constexpr int kDesignLeftPane = 160;
 constexpr int kDesignContactPane = 150;
 constexpr int kDesignMessageList = 170;
 constexpr int kDesignAttachPane = 50;
-constexpr int kDesignColumnWidths[mcColumnCount] = {120, 90, 19, 130, 90};
+// Wider than the first design's 120/90: with today's fonts those cut every subject, sender
+// and date short.
+constexpr int kDesignColumnWidths[mcColumnCount] = {260, 160, 22, 150, 100};
 
 QFont FontOf(const FontSetting& s) {
     QFont f(ToQ(s.name), s.size);

@@ -70,7 +70,7 @@ void TfrmMain::CreateMessageActions() {
     mnuMoveMessageTo = NewAction(this, "mnuMoveMessageTo", "&Move message to...");
     mnuSaveMessageAs = NewAction(this, "mnuSaveMessageAs", "&Save message as...");
     mnuPrint = NewAction(this, "mnuPrint", "Print", QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    mnuPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), SmallPicture(15)));
     mnuCopySelection = NewAction(this, "mnuCopySelection", "&Copy selection");
     mnuSelectAll = NewAction(this, "mnuSelectAll", "&Select all", QKeySequence::SelectAll);
     mnuMarkAsRead =
@@ -78,11 +78,12 @@ void TfrmMain::CreateMessageActions() {
     mnuMarkAsUnread =
         NewAction(this, "mnuMarkAsUnread", "Mark as &unread", QKeySequence(Qt::ALT | Qt::Key_U));
     mnuDelete = NewAction(this, "mnuDelete", "&Delete", QKeySequence(Qt::Key_Delete));
-    mnuDelete->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+    mnuDelete->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), FolderPicture(5)));
     mnuProperties =
         NewAction(this, "mnuProperties", "&Properties", QKeySequence(Qt::ALT | Qt::Key_Return));
     tbViewFullScreen = NewAction(this, "tbViewFullScreen", "View full screen");
-    tbViewFullScreen->setIcon(QIcon::fromTheme(QStringLiteral("view-fullscreen")));
+    tbViewFullScreen->setIcon(
+        QIcon::fromTheme(QStringLiteral("view-fullscreen"), SmallPicture(34)));
     popSendNow = NewAction(this, "popSendNow", "&Send now");
     const auto bind = [this](QAction* a, std::function<void()> work) {
         connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
