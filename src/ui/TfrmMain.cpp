@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/AtomicFile.h"
 #include "app/ColumnLayout.h"
 #include "app/FontSetting.h"
 #include "app/IniFile.h"
@@ -232,6 +233,9 @@ void TfrmMain::BuildLayout() {
 }
 
 void TfrmMain::ReadSettings() {
+    bool found = false;
+    const std::string toolbars = ReadFileIfExists(Locations().MainWndToolbarFile, found);
+    if (found) restoreState(QByteArray::fromStdString(toolbars));
     const IniFile ini(Locations().OptionsFile);
     ApplyColumnLayout();
     ApplyFonts();

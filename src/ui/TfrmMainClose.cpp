@@ -22,6 +22,7 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
+#include "personal/cAccounts.h"
 #include "store/FolderTree.h"
 #include "ui/MainViews.h"
 #include "ui/MessageListModel.h"
@@ -103,8 +104,25 @@ void TfrmMain::BuildTray() {
     bold.setBold(true);
     show->setFont(bold);
     connect(show, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
-    menu->addAction(mnuCheckMail);
-    menu->addAction(mnuSendUnsent);
+    QMenu* receive = menu->addMenu(QStringLiteral("&Receive new mail"));
+    // Rebuilt each time it opens: one item per account of the accounts file.
+    connect(receive, &QMenu::aboutToShow, this, [this, receive] {
+        receive->clear();
+        receive->addAction(QStringLiteral("&Check on all accounts"), this,
+                           [this] { mnuCheckMail->trigger(); });
+        receive->addSeparator();
+        const std::vector<std::string> names =
+            cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names();
+        if (names.empty()) {
+            receive->addAction(QStringLiteral("No accounts present"))->setEnabled(false);
+        }
+        for (const std::string& name : names) {
+            receive->addAction(ToQ(name), this, [this, name] {
+                if (hooks_.StartGetMail) hooks_.StartGetMail(name, false, true);
+            });
+        }
+    });
+    menu->addAction(QStringLiteral("&Send unsent mail"), this, [this] { SendUnsent(); });
     menu->addSeparator();
     QAction* close = menu->addAction(QStringLiteral("&Close"));
     connect(close, &QAction::triggered, this, &QWidget::close);

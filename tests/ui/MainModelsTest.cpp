@@ -1,6 +1,9 @@
 // The models of the main window and the texts of the message view, without the window.
 #include <QAbstractItemModelTester>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include "app/CollectingErrorSink.h"
@@ -13,6 +16,8 @@
 #include "ui/MessageListModel.h"
 #include "ui/MessageText.h"
 #include "ui/MessageView.h"
+#include "ui/TfrmAddItemTemplate.h"
+#include "ui/TfrmBrowseFolders.h"
 
 namespace {
 
@@ -119,6 +124,39 @@ class MainModelsTest : public QObject {
         QVERIFY(QFile::exists(QString::fromStdString(mail + "/Old.FLD/Jobs.prm")));
         QVERIFY(!model.setData(model.index(0, 0, root), QStringLiteral("Renamed")));
         tree.SetView(nullptr);
+    }
+
+    void browserOffersOnlyOtherMailboxesAndPromptAcceptsAnyText() {
+        TempDir dir;
+        CollectingErrorSink sink;
+        const std::string mail = dir.file("mail");
+        QVERIFY(ForceDirectories(mail + "/Old.FLD"));
+        TDataMain data;
+        TFolderTree tree(mail, dir.file("options.ini"), data);
+        tree.CreateDefaultMailboxes();
+        TFolderTreeModel model(tree);
+        const std::string inbox = tree.SpecialNode(npInbox)->Info.Path;
+        TfrmBrowseFolders browser(model, inbox);
+        QVERIFY(!browser.btnOK->isEnabled());  // the root is focused first
+        const QModelIndex root = model.index(0, 0);
+        const struct {
+            int row;
+            bool enabled;
+        } cases[] = {
+            {0, false} /* excluded Inbox */, {1, true} /* Unsent */, {5, false} /* folder */};
+        for (const auto& c : cases) {
+            browser.lstFolders->setCurrentIndex(model.index(c.row, 0, root));
+            QCOMPARE(browser.btnOK->isEnabled(), c.enabled);
+        }
+        browser.lstFolders->setCurrentIndex(model.index(1, 0, root));
+        QCOMPARE(browser.ChosenPath(), tree.SpecialNode(npUnsent)->Info.Path);
+
+        TfrmAddMailbox prompt;
+        QVERIFY(!prompt.btnOK->isEnabled());
+        QTest::keyClicks(prompt.edtName, QStringLiteral("  "));
+        QVERIFY(prompt.btnOK->isEnabled());
+        prompt.edtName->clear();
+        QVERIFY(!prompt.btnOK->isEnabled());
     }
 
     void plainTextBecomesEscapedHtmlWithLinks_data() {
