@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "BenchSupport.h"
+
 #include "app/Desktop.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -25,27 +27,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::Clock;
+using bench::PeakKb;
+using bench::ResetPeak;
+using bench::Seconds;
 
 // Mixed sizes scaled to about `total` bytes; every third message carries an attachment.
 std::string MessageText(size_t index, size_t bytes) {

@@ -10,12 +10,17 @@
 #include <random>
 #include <string>
 
+#include "BenchSupport.h"
+
 #include "transport/TZavPOP.h"
 #include "transport/fixtures/DovecotFixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::PeakKb;
+using bench::ResetPeak;
+using bench::Seconds;
 
 // Mixed sizes: mostly small mail, some larger, a few big attachments, scaled so the
 // whole set is about `totalBytes`.
@@ -44,27 +49,6 @@ std::string MessageText(size_t index, size_t bytes) {
         "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor\n";
     for (size_t n = 0; text.size() < bytes; ++n) text += n % 40 == 7 ? ".dotted line\n" : kLine;
     return text;
-}
-
-// The peak resident size since the last reset, in kB.
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
 double FetchWithTZavPOP(const DovecotFixture& server, uint32_t count, uint64_t& bytes) {

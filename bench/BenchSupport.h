@@ -1,0 +1,34 @@
+// Small measuring helpers shared by the benchmark programs.
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// The peak resident size of this process since the last ResetPeak(), in kB (-1 when unknown).
+inline long PeakKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+// Starts the peak resident size afresh from the current size.
+inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace bench
