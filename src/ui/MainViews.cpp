@@ -2,12 +2,31 @@
 
 #include <QDrag>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QMouseEvent>
 
 #include "store/FolderNode.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/MessageListModel.h"
 #include "ui/UiText.h"
+
+std::vector<ColumnState> MessageColumnStates(const QHeaderView& header) {
+    std::vector<ColumnState> columns;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        ColumnState c;
+        c.name = MessageColumnName(logical);
+        c.width = header.sectionSize(logical);
+        c.visible = !header.isSectionHidden(logical);
+        if (logical == header.sortIndicatorSection()) {
+            c.sort = header.sortIndicatorOrder() == Qt::DescendingOrder ? ColumnSort::Down
+                                                                        : ColumnSort::Up;
+        }
+        columns.push_back(c);
+    }
+    return columns;
+}
 
 void TBoldRowDelegate::initStyleOption(QStyleOptionViewItem* option,
                                        const QModelIndex& index) const {

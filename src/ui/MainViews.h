@@ -6,9 +6,16 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <functional>
+#include <vector>
 
+#include "app/ColumnLayout.h"
+
+class QHeaderView;
 class QMimeData;
 class TFolderNode;
+
+// The message list's columns in display order as the options file keeps them.
+std::vector<ColumnState> MessageColumnStates(const QHeaderView& header);
 
 // Draws a row bold while the model's `boldRole` is true.
 class TBoldRowDelegate : public QStyledItemDelegate {

@@ -270,16 +270,7 @@ void TfrmMain::ReadSettings() {
 void TfrmMain::ApplyColumnLayout() {
     const IniFile ini(Locations().OptionsFile);
     QHeaderView* header = lstMsgs_->header();
-    std::vector<ColumnState> columns;
-    for (int visual = 0; visual < mcColumnCount; ++visual) {
-        const int logical = header->logicalIndex(visual);
-        ColumnState c;
-        c.name = MessageColumnName(logical);
-        c.width = header->sectionSize(logical);
-        c.visible = !header->isSectionHidden(logical);
-        if (logical == mcDateTime) c.sort = ColumnSort::Down;
-        columns.push_back(c);
-    }
+    const std::vector<ColumnState> columns = MessageColumnStates(*header);
     if (!ini.SectionExists(opt::kMessageListColumns)) return;
     const std::vector<ColumnState> loaded =
         LoadColumnLayout(ini, opt::kMessageListColumns, columns);

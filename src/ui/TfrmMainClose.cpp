@@ -250,20 +250,7 @@ bool TfrmMain::RunWindowsEnded() {
 }
 
 void TfrmMain::SaveColumnLayoutNow() {
-    QHeaderView* header = lstMsgs_->header();
-    std::vector<ColumnState> columns;
-    for (int visual = 0; visual < mcColumnCount; ++visual) {
-        const int logical = header->logicalIndex(visual);
-        ColumnState c;
-        c.name = MessageColumnName(logical);
-        c.width = header->sectionSize(logical);
-        c.visible = !header->isSectionHidden(logical);
-        if (logical == header->sortIndicatorSection()) {
-            c.sort = header->sortIndicatorOrder() == Qt::DescendingOrder ? ColumnSort::Down
-                                                                         : ColumnSort::Up;
-        }
-        columns.push_back(c);
-    }
+    const std::vector<ColumnState> columns = MessageColumnStates(*lstMsgs_->header());
     IniFile ini(Locations().OptionsFile);
     SaveColumnLayout(ini, opt::kMessageListColumns, columns);
     ini.UpdateFile();
