@@ -11,6 +11,14 @@ namespace {
 // A parsed name is already a bare file name; an empty one still needs a name on disk.
 std::string UsableName(const std::string& name) { return name.empty() ? "attachment" : name; }
 
+// The list shows a sender's name as people read it: "Ann Lee", not "\"Ann Lee\"".
+std::string BareDisplayName(const std::string& name) {
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
+        return name.substr(1, name.size() - 2);
+    }
+    return name;
+}
+
 }  // namespace
 
 cPR3Message ConvertMessage(const TZavMsg& msg, const std::string& account) {
@@ -18,7 +26,7 @@ cPR3Message ConvertMessage(const TZavMsg& msg, const std::string& account) {
     pr3m_Init(rec);
     rec.Subject = msg.Subject;
     rec.From = msg.From;
-    rec.FromName = DisplayNameOfAddress(msg.From);
+    rec.FromName = BareDisplayName(DisplayNameOfAddress(msg.From));
     rec.FromEmail = EmailOfAddress(msg.From);
     rec.ReplyTo = msg.ReplyTo;
     rec.SendTo = msg.SendTo;
@@ -27,7 +35,7 @@ cPR3Message ConvertMessage(const TZavMsg& msg, const std::string& account) {
     rec.MessageId = msg.MessageId;
     rec.Account = account;
     rec.ContentType = msg.ContentType;
-    rec.IsHtml = LowerCase(msg.ContentType) == "text/html";
+    rec.IsHtml = msg.IsHtml;
     rec.HasAttachments = !msg.AttachedFiles.Empty();
     rec.Sender = msg.Sender;
     rec.Date = ParseInternetDate(msg.Date);

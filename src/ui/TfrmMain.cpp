@@ -38,11 +38,11 @@
 
 namespace {
 
-constexpr int kDesignWidth = 650;
-constexpr int kDesignHeight = 482;
-constexpr int kDesignLeftPane = 160;
+constexpr int kDesignWidth = 1000;
+constexpr int kDesignHeight = 700;
+constexpr int kDesignLeftPane = 200;
 constexpr int kDesignContactPane = 150;
-constexpr int kDesignMessageList = 170;
+constexpr int kDesignMessageList = 260;
 constexpr int kDesignAttachPane = 50;
 // Wider than the first design's 120/90: with today's fonts those cut every subject, sender
 // and date short.
