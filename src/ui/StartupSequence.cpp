@@ -76,7 +76,7 @@ int RunPostRider(const QStringList& arguments) {
     // "StartInTray" waits for the main window's tray icon: until then the window is
     // always shown, or nothing could end the program.
     auto mainWindow = std::make_unique<TfrmMain>();
-    mainWindow->SelectInbox();
+    mainWindow->SelectRoot();
     mainWindow->show();
     return QApplication::exec();
 }

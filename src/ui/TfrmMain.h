@@ -57,8 +57,6 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void SelectNode(TFolderNode* node);
     // The start: the root is selected, no mailbox is shown.
     void SelectRoot();
-    // Selects the Inbox, which opens it into the message list (the start-up view).
-    void SelectInbox();
     TFolderNode* SelectedNode() const;
     void LoadMailboxIntoList(const std::string& path);
     void ShowMessageCounts();

@@ -32,11 +32,6 @@ void TfrmMain::SelectNode(TFolderNode* node) {
 
 void TfrmMain::SelectRoot() { SelectNode(tree_->Root()); }
 
-void TfrmMain::SelectInbox() {
-    TFolderNode* inbox = tree_->SpecialNode(npInbox);
-    SelectNode(inbox ? inbox : tree_->Root());
-}
-
 void TfrmMain::FolderChanged(TFolderNode* node) {
     try {
         EnableFolderCommands(node);
