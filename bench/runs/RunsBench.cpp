@@ -12,6 +12,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "MpopSupport.h"
 
 #include "app/Desktop.h"
 #include "app/IniFile.h"
@@ -106,15 +107,7 @@ double RunCommand(const std::vector<std::string>& argv, const std::string& log) 
 }
 
 double FetchWithMpop(const DovecotFixture& server, const std::string& dir) {
-    const std::string conf = dir + "/mpoprc";
-    fixture::WriteFile(conf, "account bench\nhost 127.0.0.1\nport " +
-                                 std::to_string(server.Pop3Port()) + "\ntls off\nauth user\nuser " +
-                                 server.User() + "\npassword " + server.Password() +
-                                 "\nkeep on\nonly_new off\nuidls_file " + dir +
-                                 "/uidls\ndelivery maildir " + dir + "/out\n");
-    ::chmod(conf.c_str(), 0600);
-    for (const char* sub : {"/out", "/out/new", "/out/cur", "/out/tmp"})
-        ::mkdir((dir + sub).c_str(), 0700);
+    const std::string conf = bench::WriteMpopConfig(server, dir);
     return RunCommand({"/usr/bin/mpop", "-C", conf, "-q", "bench"}, dir + "/mpop.log");
 }
 

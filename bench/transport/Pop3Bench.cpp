@@ -11,6 +11,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "MpopSupport.h"
 
 #include "transport/TZavPOP.h"
 #include "transport/fixtures/DovecotFixture.h"
@@ -70,15 +71,7 @@ double FetchWithTZavPOP(const DovecotFixture& server, uint32_t count, uint64_t& 
 }
 
 double FetchWithMpop(const DovecotFixture& server, const std::string& dir) {
-    std::string conf = dir + "/mpoprc";
-    fixture::WriteFile(conf, "account bench\nhost 127.0.0.1\nport " +
-                                 std::to_string(server.Pop3Port()) + "\ntls off\nauth user\nuser " +
-                                 server.User() + "\npassword " + server.Password() +
-                                 "\nkeep on\nonly_new off\nuidls_file " + dir +
-                                 "/uidls\ndelivery maildir " + dir + "/out\n");
-    ::chmod(conf.c_str(), 0600);
-    for (const char* sub : {"/out", "/out/new", "/out/cur", "/out/tmp"})
-        ::mkdir((dir + sub).c_str(), 0700);
+    const std::string conf = bench::WriteMpopConfig(server, dir);
     fixture::ChildProcess mpop;
     auto start = Clock::now();
     mpop.Start({"/usr/bin/mpop", "-C", conf, "-q", "bench"}, dir + "/mpop.log");
