@@ -73,10 +73,7 @@ int RunPostRider(const QStringList& arguments) {
 
     if (ReadOption(opt::PromptStartupPwd) && !CheckStartupPassword()) return 0;
 
-    // "StartInTray" waits for the main window's tray icon: until then the window is
-    // always shown, or nothing could end the program.
     auto mainWindow = std::make_unique<TfrmMain>();
-    mainWindow->SelectRoot();
-    mainWindow->show();
+    mainWindow->ShowAtStart(request.CheckMailOnStart);
     return QApplication::exec();
 }

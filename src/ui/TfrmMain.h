@@ -57,6 +57,13 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void SelectNode(TFolderNode* node);
     // The start: the root is selected, no mailbox is shown.
     void SelectRoot();
+    // Selects the Inbox, which opens it into the message list (the start-up view).
+    void SelectInbox();
+    // The start: opens the Inbox, shows the window unless it starts in the tray, and
+    // starts the start-up mail check (`checkMail`, or the option), hidden in the tray.
+    void ShowAtStart(bool checkMail);
+    // Whether a tray icon is there to bring the window back.
+    bool TrayUsable() const;
     TFolderNode* SelectedNode() const;
     void LoadMailboxIntoList(const std::string& path);
     void ShowMessageCounts();

@@ -147,8 +147,10 @@ void TfrmMain::TrayActivated(int reason) {
     activateWindow();
 }
 
+bool TfrmMain::TrayUsable() const { return tray_ && QSystemTrayIcon::isSystemTrayAvailable(); }
+
 void TfrmMain::ToggleMinimizeToTray() {
-    if (!tray_) {
+    if (!TrayUsable()) {
         ReportError("The tray icon is disabled, enable it first!");
         return;
     }
@@ -157,7 +159,7 @@ void TfrmMain::ToggleMinimizeToTray() {
 
 void TfrmMain::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !tray_) return;
+    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !TrayUsable()) return;
     if (ReadOption(opt::MinToTray)) QTimer::singleShot(0, this, &QWidget::hide);
 }
 

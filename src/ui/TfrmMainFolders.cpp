@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include "app/ErrorLog.h"
+#include "app/Options.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
@@ -31,6 +32,21 @@ void TfrmMain::SelectNode(TFolderNode* node) {
 }
 
 void TfrmMain::SelectRoot() { SelectNode(tree_->Root()); }
+
+void TfrmMain::SelectInbox() {
+    TFolderNode* inbox = tree_->SpecialNode(npInbox);
+    SelectNode(inbox ? inbox : tree_->Root());
+}
+
+void TfrmMain::ShowAtStart(bool checkMail) {
+    SelectInbox();
+    // Without a tray to come back from, the window is shown all the same.
+    const bool inTray = ReadOption(opt::StartInTray) && TrayUsable();
+    if (!inTray) show();
+    if ((checkMail || ReadOption(opt::CheckForMailOnStartup)) && hooks_.StartGetMail) {
+        hooks_.StartGetMail(std::string(), inTray, true);
+    }
+}
 
 void TfrmMain::FolderChanged(TFolderNode* node) {
     try {

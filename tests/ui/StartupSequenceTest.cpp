@@ -14,6 +14,7 @@
 #include "app/Utils.h"
 #include "support/TempDir.h"
 #include "ui/StartupSequence.h"
+#include "ui/TfrmMain.h"
 
 namespace {
 
@@ -67,13 +68,36 @@ class StartupSequenceTest : public QObject {
     void aKnownMailFolderGoesStraightToTheMainWindowAndEndsCleanly() {
         TempDir dir;
         ForceDirectories(dir.file("config"));
-        // The folder need not exist: a configured mail folder never brings the wizard.
+        ForceDirectories(dir.file("Mail"));
+        const std::string mail = dir.file("Mail/");
+        // Without a tray to come back from, "StartInTray" still shows the window; with no
+        // account, "-checkmail" starts nothing.
         WriteTestFile(dir.file("config/PR35_Options.ini"),
-                      "[Locations]\r\nMail=/nowhere/Mail/\r\n");
-        Responder r({{QStringLiteral("frmMain"), [](QWidget* w) { w->close(); }}});
+                      "[Locations]\r\nMail=" + mail + "\r\n[Options]\r\nStartInTray=1\r\n");
+        QString shownMailbox;
+        Responder r({{QStringLiteral("frmMain"), [&shownMailbox](QWidget* w) {
+                          shownMailbox = QString::fromStdString(
+                              static_cast<TfrmMain*>(w)->Data().CurrentMailboxFile());
+                          w->close();
+                      }}});
         QCOMPARE(RunPostRider(HomeArgs(dir) << QStringLiteral("-checkmail")), 0);
         QCOMPARE(r.seen, QStringList{QStringLiteral("frmMain")});
-        QCOMPARE(QString::fromStdString(Locations().MailDir), QStringLiteral("/nowhere/Mail/"));
+        QCOMPARE(Locations().MailDir, mail);
+        QCOMPARE(shownMailbox, QString::fromStdString(mail + "Inbox.prm"));
+    }
+
+    void aMissingMailFolderIsReportedAndTheMainWindowStillComes() {
+        TempDir dir;
+        ForceDirectories(dir.file("config"));
+        // A configured mail folder never brings the wizard, even when it does not exist.
+        WriteTestFile(dir.file("config/PR35_Options.ini"),
+                      "[Locations]\r\nMail=" + dir.file("gone/Mail/") + "\r\n");
+        Responder r({{QStringLiteral("frmErrorDialog"), [](QWidget* w) { Click(w, "btnClose"); }},
+                     {QStringLiteral("frmMain"), [](QWidget* w) { w->close(); }}});
+        QCOMPARE(RunPostRider(HomeArgs(dir)), 0);
+        QCOMPARE(r.seen,
+                 (QStringList{QStringLiteral("frmErrorDialog"), QStringLiteral("frmMain")}));
+        QVERIFY(!FileExists(dir.file("gone")));
     }
 
     void aWrongStartupPasswordIsReportedAndEndsTheProgram() {
