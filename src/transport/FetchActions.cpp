@@ -36,7 +36,7 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
     const std::string number = std::to_string(n);
     try {
         observer_.OperationChanged("Retrieving message #" + number + " out of " +
-                                   std::to_string(pop_->MessageCount()));
+                                   std::to_string(serverCount_));
         log_->Line("Retrieving message #" + number, TLogColour::Black);
         bool isNew = true;
         if (account_->Settings.LeaveMailOnServer) {

@@ -227,6 +227,7 @@ void TFetchRun::FetchAccount() {
 
 bool TFetchRun::MessageLoop() {
     std::vector<uint32_t> numbers = messageNumbers_;
+    serverCount_ = pop_->MessageCount();
     if (numbers.empty()) {
         for (uint32_t n = 1; n <= pop_->MessageCount(); ++n) numbers.push_back(n);
     }

@@ -113,6 +113,9 @@ class TFetchRun {
 
     std::vector<std::string> accountNames_;
     std::vector<uint32_t> messageNumbers_;
+    // The server's count before this session deleted anything: the client's own count
+    // falls with every DELE, and the status shows the count the run started with.
+    uint32_t serverCount_ = 0;
     std::vector<std::string> completeAccounts_;
     int accountIndex_ = -1;
     bool uidSaveBlocked_ = false;  // the list could not be read, or a commit failed

@@ -57,6 +57,9 @@ TEST_F(FetchRunTest, DeletesFetchedMessagesOnlyAfterStoringThemAndReports) {
     EXPECT_THAT(observer.finished, ElementsAre(false));
     EXPECT_TRUE(observer.Logged("'two' from Ann <ann@example.org>"));
     EXPECT_TRUE(observer.Logged("PASS <PASSWORD>"));
+    // The count shown is the one the run started with, though each DELE lowers the server's.
+    EXPECT_THAT(observer.operations, ::testing::IsSupersetOf({"Retrieving message #1 out of 3",
+                                                              "Retrieving message #3 out of 3"}));
     const cPR3Message rec = home.Messages("Inbox").at(0);
     EXPECT_EQ(rec.Account, "Work");
     EXPECT_EQ(rec.FromEmail, "ann@example.org");

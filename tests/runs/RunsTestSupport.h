@@ -37,6 +37,7 @@ class Recording : public Base {
         log.push_back({text, colour});
     }
     void ErrorAdded(const std::string& text) override { errors.push_back(text); }
+    void OperationChanged(const std::string& text) override { operations.push_back(text); }
     void MainStatusChanged(const std::string& text) override { mainStatus = text; }
     void TrayStateChanged(int image, const std::string& hint) override { tray = {image, hint}; }
     void PlaySound(const std::string& name, bool byFile) override {
@@ -58,6 +59,7 @@ class Recording : public Base {
     std::vector<std::pair<std::string, int>> tasks;
     std::vector<std::pair<std::string, TLogColour>> log;
     std::vector<std::string> errors;
+    std::vector<std::string> operations;
     std::vector<std::string> sounds;
     std::pair<int, std::string> tray{-1, ""};
     std::string mainStatus;
