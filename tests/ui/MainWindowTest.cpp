@@ -7,66 +7,22 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "app/AtomicFile.h"
-#include "app/CollectingErrorSink.h"
-#include "app/IniFile.h"
-#include "app/Locations.h"
-#include "app/Options.h"
 #include "personal/cAccounts.h"
-#include "qdb/TQDB.h"
-#include "store/FolderTree.h"
-#include "store/TDataMain.h"
-#include "support/TempDir.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "ui/FolderTreeModel.h"
-#include "ui/MessageListModel.h"
-#include "ui/TfrmMain.h"
+#include "ui/MainWindowFixture.h"
 
 namespace {
-
-cPR3Message Message(int n, bool read) {
-    cPR3Message rec;
-    pr3m_Init(rec);
-    rec.Subject = "Subject " + std::to_string(n);
-    rec.From = "Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>";
-    rec.FromName = "Sender " + std::to_string(n);
-    rec.FromEmail = "s" + std::to_string(n) + "@example.org";
-    rec.SendTo = "rcpt" + std::to_string(n) + "@example.org";
-    rec.Date = 45000 + n;
-    rec.IsRead = read;
-    rec.Body = {"Body of message " + std::to_string(n)};
-    return rec;
-}
 
 std::string FileBytes(const std::string& path) { return ReadWholeFile(path); }
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, protected MainWindowFixture {
     Q_OBJECT
   private slots:
-    void init() {
-        dir_ = std::make_unique<TempDir>();
-        DataLocations loc = MakeLocations(dir_->file("config"));
-        loc.MailDir = dir_->file("mail") + "/";
-        loc.AttachmentsDir = dir_->file("att") + "/";
-        QVERIFY(ForceDirectories(loc.AppDir));
-        QVERIFY(ForceDirectories(loc.MailDir + "Old.FLD"));
-        SetLocations(loc);
-        IniFile ini(loc.OptionsFile);
-        WriteOption(ini, opt::MarkMsgReadTimeout, 1);
-        WriteOption(ini, opt::VerifyMail, false);
-        WriteOption(ini, opt::DoNotShowSysTrayIcon, true);
-        ini.UpdateFile();
-        sink_ = std::make_unique<CollectingErrorSink>();
-    }
-    void cleanup() {
-        window_.reset();
-        QCOMPARE(sink_->texts, std::vector<std::string>());
-        sink_.reset();
-        SetLocations({});
-        dir_.reset();
-    }
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
 
     void sentItemsShowsRecipients() {
         Store("Sent Items", 1, true);
@@ -216,7 +172,7 @@ class MainWindowTest : public QObject {
         {
             TQDBRef engine;
             QVERIFY(window_->Data().OpenMailbox(work->Info.Path, "test", engine));
-            QVERIFY(window_->Data().AddMessage(*engine, Message(1, false), ""));
+            QVERIFY(window_->Data().AddMessage(*engine, TestMessage(1, false), ""));
             window_->Data().CloseMailbox(engine);
         }
         window_->resize(700, 500);
@@ -260,42 +216,6 @@ class MainWindowTest : public QObject {
         // The window closes by itself after a clean run; closing the main window waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
     }
-
-  private:
-    void Store(const std::string& mailbox, int count, bool read) {
-        TDataMain data;
-        TQDBRef engine;
-        QVERIFY(data.OpenMailbox(Locations().MailDir + mailbox + ".prm", "test", engine));
-        for (int i = 0; i < count; ++i) QVERIFY(data.AddMessage(*engine, Message(i, read), ""));
-        data.CloseMailbox(engine);
-    }
-    void Open() {
-        window_ = std::make_unique<TfrmMain>();
-        window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-    }
-    TFolderNode* Node(int picture) { return window_->Tree().SpecialNode(picture); }
-    void Select(int picture) { window_->SelectNode(Node(picture)); }
-    TMessageListModel& Model() { return window_->MessageModel(); }
-    QTreeView* List() { return window_->findChild<QTreeView*>(QStringLiteral("lstMsgs")); }
-    QString Header(int column) { return Model().headerData(column, Qt::Horizontal).toString(); }
-    QString Cell(int row, int column) { return Model().index(row, column).data().toString(); }
-    void SelectRows(std::initializer_list<int> rows) {
-        List()->selectionModel()->clearSelection();
-        for (int r : rows) {
-            List()->selectionModel()->select(
-                Model().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-    }
-    bool StoredRead(const std::string& key) {
-        cPR3Message rec;
-        const TQDBRef engine = window_->Data().CurrentMailbox();
-        return engine && window_->Data().FetchMessage(*engine, key, -1, false, rec) && rec.IsRead;
-    }
-
-    std::unique_ptr<TempDir> dir_;
-    std::unique_ptr<CollectingErrorSink> sink_;
-    std::unique_ptr<TfrmMain> window_;
 };
 
 QTEST_MAIN(MainWindowTest)

@@ -1,0 +1,126 @@
+// The main window over a private profile for window tests: the locations of a temporary
+// folder, options that keep timers and the tray quiet, mailboxes filled through the data
+// module, and every ReportError text collected. A test class derives from QObject and
+// from this fixture and calls SetUp() and TearDown() from init() and cleanup(); TearDown
+// fails the test when an error was reported that the test did not take out of `sink_`.
+#pragma once
+
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+#include <string>
+
+#include "app/AtomicFile.h"
+#include "app/CollectingErrorSink.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "app/Options.h"
+#include "qdb/TQDB.h"
+#include "store/FolderTree.h"
+#include "store/TDataMain.h"
+#include "support/TempDir.h"
+#include "ui/MessageListModel.h"
+#include "ui/TfrmMain.h"
+
+// Message n of a test mailbox: subject "Subject n", a sender and a recipient of its own,
+// dated day 45000 + n (so a higher n is newer), one body line.
+inline cPR3Message TestMessage(int n, bool read) {
+    cPR3Message rec;
+    pr3m_Init(rec);
+    rec.Subject = "Subject " + std::to_string(n);
+    rec.From = "Sender " + std::to_string(n) + " <s" + std::to_string(n) + "@example.org>";
+    rec.FromName = "Sender " + std::to_string(n);
+    rec.FromEmail = "s" + std::to_string(n) + "@example.org";
+    rec.SendTo = "rcpt" + std::to_string(n) + "@example.org";
+    rec.Date = 45000 + n;
+    rec.IsRead = read;
+    rec.Body = {"Body of message " + std::to_string(n)};
+    return rec;
+}
+
+class MainWindowFixture {
+  protected:
+    // A profile with a mail folder holding the folder "Old"; mark-read after one second,
+    // no mail check timer, no tray icon.
+    void SetUp() {
+        dir_ = std::make_unique<TempDir>();
+        DataLocations loc = MakeLocations(dir_->file("config"));
+        loc.MailDir = dir_->file("mail") + "/";
+        loc.AttachmentsDir = dir_->file("att") + "/";
+        QVERIFY(ForceDirectories(loc.AppDir));
+        QVERIFY(ForceDirectories(loc.MailDir + "Old.FLD"));
+        SetLocations(loc);
+        IniFile ini(loc.OptionsFile);
+        WriteOption(ini, opt::MarkMsgReadTimeout, 1);
+        WriteOption(ini, opt::VerifyMail, false);
+        WriteOption(ini, opt::DoNotShowSysTrayIcon, true);
+        ini.UpdateFile();
+        sink_ = std::make_unique<CollectingErrorSink>();
+    }
+    void TearDown() {
+        window_.reset();
+        const std::vector<std::string> reported = sink_->texts;
+        sink_.reset();
+        SetLocations({});
+        dir_.reset();
+        QCOMPARE(reported, std::vector<std::string>());
+    }
+
+    // Adds TestMessage 0 .. count-1 to the mailbox file (created when missing).
+    void Store(const std::string& mailbox, int count, bool read) {
+        for (int i = 0; i < count; ++i) QVERIFY(!Store(mailbox, TestMessage(i, read)).empty());
+    }
+    // Adds one record to the mailbox file and returns its key.
+    std::string Store(const std::string& mailbox, const cPR3Message& rec) {
+        TDataMain data;
+        TQDBRef engine;
+        std::string key;
+        if (!data.OpenMailbox(MailboxFile(mailbox), "test", engine)) return key;
+        if (!data.AddMessage(*engine, rec, "", &key)) key.clear();
+        data.CloseMailbox(engine);
+        return key;
+    }
+    static std::string MailboxFile(const std::string& mailbox) {
+        return Locations().MailDir + mailbox + ".prm";
+    }
+    // The number of items of a mailbox, read through the window's data module so that
+    // it sees what the window holds open.
+    int ItemCount(const std::string& mailbox) {
+        TQDBRef engine;
+        if (!window_->Data().OpenMailbox(MailboxFile(mailbox), "test", engine)) return -1;
+        const int count = engine->ItemCount();
+        window_->Data().CloseMailbox(engine);
+        return count;
+    }
+
+    void Open() {
+        window_ = std::make_unique<TfrmMain>();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+    TFolderNode* Node(int picture) { return window_->Tree().SpecialNode(picture); }
+    void Select(int picture) { window_->SelectNode(Node(picture)); }
+    TMessageListModel& Model() { return window_->MessageModel(); }
+    QTreeView* List() { return window_->findChild<QTreeView*>(QStringLiteral("lstMsgs")); }
+    QString Header(int column) { return Model().headerData(column, Qt::Horizontal).toString(); }
+    QString Cell(int row, int column) { return Model().index(row, column).data().toString(); }
+    int FocusedRow() {
+        return List()->currentIndex().isValid() ? List()->currentIndex().row() : -1;
+    }
+    void SelectRows(std::initializer_list<int> rows) {
+        List()->selectionModel()->clearSelection();
+        for (int r : rows) {
+            List()->selectionModel()->select(
+                Model().index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    bool StoredRead(const std::string& key) {
+        cPR3Message rec;
+        const TQDBRef engine = window_->Data().CurrentMailbox();
+        return engine && window_->Data().FetchMessage(*engine, key, -1, false, rec) && rec.IsRead;
+    }
+
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<CollectingErrorSink> sink_;
+    std::unique_ptr<TfrmMain> window_;
+};
