@@ -156,10 +156,10 @@ void TMessageListModel::SetRows(std::vector<cMessageRow> rows) {
     endResetModel();
 }
 
-int TMessageListModel::AppendRow(cMessageRow row) {
-    const int at = rowCount();
+int TMessageListModel::InsertRow(cMessageRow row) {
+    const int at = SortedPosition(row);
     beginInsertRows(QModelIndex(), at, at);
-    rows_.push_back(std::move(row));
+    rows_.insert(rows_.begin() + at, std::move(row));
     endInsertRows();
     return at;
 }
@@ -199,37 +199,37 @@ int TMessageListModel::UnreadCount() const {
         std::count_if(rows_.begin(), rows_.end(), [](const cMessageRow& r) { return !r.IsRead; }));
 }
 
+TMessageListModel::SortKey TMessageListModel::KeyOf(const cMessageRow& row, int column) const {
+    if (column == mcDateTime) return {row.Date, {}};
+    if (column == mcAttach) return {row.HasAttachments ? 1.0 : 0.0, {}};
+    return {0, ToQ(TextOf(row, column, showRecipients_, showFullFrom_)).toCaseFolded()};
+}
+
 std::vector<int> TMessageListModel::SortedOrder(int column, Qt::SortOrder order) const {
     std::vector<int> perm(rows_.size());
     std::iota(perm.begin(), perm.end(), 0);
+    // Keyed once per row (text case-folded), so the comparisons are plain.
+    std::vector<SortKey> keys;
+    keys.reserve(rows_.size());
+    for (const cMessageRow& row : rows_) keys.push_back(KeyOf(row, column));
     const bool down = order == Qt::DescendingOrder;
-    if (column == mcDateTime) {
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const double da = rows_[static_cast<size_t>(a)].Date;
-            const double db = rows_[static_cast<size_t>(b)].Date;
-            return down ? db < da : da < db;
-        });
-        return perm;
-    }
-    if (column == mcAttach) {
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-            const bool ha = rows_[static_cast<size_t>(a)].HasAttachments;
-            const bool hb = rows_[static_cast<size_t>(b)].HasAttachments;
-            return down ? hb < ha : ha < hb;
-        });
-        return perm;
-    }
-    // Case-folded once per row, so the comparisons are plain.
-    std::vector<QString> folded(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        folded[i] = ToQ(TextOf(rows_[i], column, showRecipients_, showFullFrom_)).toCaseFolded();
-    }
     std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) {
-        const QString& fa = folded[static_cast<size_t>(a)];
-        const QString& fb = folded[static_cast<size_t>(b)];
-        return down ? fb < fa : fa < fb;
+        const SortKey& ka = keys[static_cast<size_t>(a)];
+        const SortKey& kb = keys[static_cast<size_t>(b)];
+        return down ? kb < ka : ka < kb;
     });
     return perm;
+}
+
+int TMessageListModel::SortedPosition(const cMessageRow& row) const {
+    const SortKey key = KeyOf(row, sortColumn_);
+    const bool down = sortOrder_ == Qt::DescendingOrder;
+    // After every row it does not sort before, as a stable sort would place it.
+    const auto at = std::partition_point(rows_.begin(), rows_.end(), [&](const cMessageRow& r) {
+        const SortKey other = KeyOf(r, sortColumn_);
+        return down ? !(other < key) : !(key < other);
+    });
+    return static_cast<int>(at - rows_.begin());
 }
 
 void TMessageListModel::sort(int column, Qt::SortOrder order) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ class TMessageListModel : public QAbstractTableModel {
 
     void SetRows(std::vector<cMessageRow> rows);
     void Clear() { SetRows({}); }
-    // Appends a row and returns its number.
-    int AppendRow(cMessageRow row);
+    // Inserts a row where the current sort order puts it and returns its number.
+    int InsertRow(cMessageRow row);
     // Removes the rows with these numbers (any order).
     void RemoveRowNumbers(std::vector<int> rows);
     const cMessageRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
@@ -79,7 +80,17 @@ class TMessageListModel : public QAbstractTableModel {
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
   private:
+    // What a column sorts by: a number (date, attachment flag) or case-folded text.
+    struct SortKey {
+        double number = 0;
+        QString text;
+        bool operator<(const SortKey& o) const {
+            return number < o.number || (number == o.number && text < o.text);
+        }
+    };
+    SortKey KeyOf(const cMessageRow& row, int column) const;
     std::vector<int> SortedOrder(int column, Qt::SortOrder order) const;
+    int SortedPosition(const cMessageRow& row) const;
 
     std::vector<cMessageRow> rows_;
     bool showRecipients_ = false;

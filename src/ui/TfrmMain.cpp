@@ -311,7 +311,7 @@ void TfrmMain::ApplyFonts() {
 // --- the store's notifications ---
 
 void TfrmMain::MessageAdded(const std::string& key, const cPR3Message& rec) {
-    const int row = messageModel_->AppendRow(MessageRowOf(key, rec));
+    const int row = messageModel_->InsertRow(MessageRowOf(key, rec));
     if (messageModel_->rowCount() == 1) {
         lstMsgs_->setCurrentIndex(messageModel_->index(row, 0));
     }

@@ -67,7 +67,16 @@ class MainModelsTest : public QObject {
         model.RemoveRowNumbers({0, 2, 3});
         QCOMPARE(model.rowCount(), 1);
         QCOMPARE(model.Row(0).Key, std::string("k1"));
-        model.AppendRow(Row("k5", "delta", "Dan", 5));
+        // New rows go where the order puts them, after the rows they tie with.
+        QCOMPARE(model.InsertRow(Row("k5", "delta", "Dan", 5)), 0);
+        QCOMPARE(model.InsertRow(Row("k6", "epsilon", "Eve", 3)), 2);
+        QCOMPARE(model.InsertRow(Row("k7", "zeta", "Zed", 4)), 1);
+        model.sort(mcSubject, Qt::AscendingOrder);
+        QCOMPARE(model.InsertRow(Row("k8", "Delta", "Dan", 6)), 2);
+        QCOMPARE(
+            Column(model, mcSubject),
+            QStringList({QStringLiteral("beta"), QStringLiteral("delta"), QStringLiteral("Delta"),
+                         QStringLiteral("epsilon"), QStringLiteral("zeta")}));
         model.SetRead(0, false);
         QCOMPARE(model.UnreadCount(), 1);
     }
