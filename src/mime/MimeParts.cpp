@@ -203,8 +203,10 @@ std::string SafeAttachmentName(std::string_view name) {
 void ReadHeaderFields(TZavMsg& msg) {
     const TLines& h = msg.Headers;
     std::string line;
-    // Characters 6 to 77 of the first line, never cut inside a character.
-    if (!h.empty()) msg.From = Utf8Slice(h[0], 5, 77);
+    // Without a From field the sender of a mailbox separator line ("From sender date")
+    // stands in: characters 6 to 77, never cut inside a character. Any other first line
+    // is a header field and says nothing of the sender.
+    if (!h.empty() && h[0].rfind("From ", 0) == 0) msg.From = Utf8Slice(h[0], 5, 77);
     using Reading = std::string (*)(std::string_view);
     const Reading asWritten = [](std::string_view v) { return std::string(v); };
     auto read = [&](const char* name, std::string& field, Reading how) {

@@ -224,7 +224,11 @@ void CollectAttachments(const TZavMsg& msg, std::vector<const TAttachedFile*>& a
 bool IsEnclosedMessage(const TAttachedFile& a) {
     TZavMsg inner;
     inner.ParseRaw(a.Data);
-    return inner.Headers.size() >= 2 && !inner.From.empty();
+    // A sender or a content type of its own: an enclosed message, or the header of an
+    // external body.
+    std::string line;
+    return inner.Headers.size() >= 2 &&
+           (!inner.From.empty() || FindHeader("CONTENT-TYPE:", inner.Headers, line));
 }
 
 // The first address of a From list.

@@ -259,10 +259,11 @@ TEST(Parser, LongHostileHeadersAreReadInOnePass) {
     EXPECT_EQ(m.Subject.size(), words.size() + 2);
 }
 
-TEST(Parser, FromFallsBackToTheFirstHeaderLine) {
+TEST(Parser, FromFallsBackToAMailboxSeparatorLineOnly) {
     EXPECT_EQ(Parse("From someone@x Tue May 20\nSubject: s\n\nb\n").From, "someone@x Tue May 20");
+    EXPECT_EQ(Parse("Content-Type: text/plain\nSubject: s\n\nb\n").From, "");
     // Cut by bytes, but never inside a character.
-    for (const char* first : {" F\x90\x91\x9b\x9e\x8d\x86\xc2\xdd"
+    for (const char* first : {"From \x90\x91\x9b\x9e\x8d\x86\xc2\xdd"
                               "Enmime",
                               "From \xC3\xA9\xC3\xA9"})
         EXPECT_TRUE(IsValidUtf8(Parse(std::string(first) + "\n\nx\n").From)) << first;
