@@ -68,6 +68,25 @@ QVariant DataUrlImage(const QUrl& url) {
     return image;
 }
 
+// Hands the keys a header value leaves unused to the body viewer, as though the viewer
+// had the focus: a click into the header strip (to select its text) must not take away
+// the keys the main window watches on the viewer (Esc, Alt+Up, Alt+Down in full-screen
+// view).
+class TKeyForwarder : public QObject {
+  public:
+    TKeyForwarder(QWidget* target, QObject* parent) : QObject(parent), target_(target) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        QApplication::sendEvent(target_, event);
+        // Whatever the viewer made of it, the strip's parents must not see it a second time.
+        event->accept();
+        return true;
+    }
+
+  private:
+    QWidget* target_;
+};
+
 }  // namespace
 
 THtmlViewer::THtmlViewer(QWidget* parent) : QTextBrowser(parent) {
@@ -119,6 +138,8 @@ TMessageView::TMessageView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(splitter_);
     attachmentsPanel_->hide();
 
+    // Key presses a header value ignores come up to the strip.
+    headersPanel_->installEventFilter(new TKeyForwarder(viewer_, this));
     BuildPopup();
     connect(viewer_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
         const QString address = url.toString();

@@ -178,6 +178,12 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
 
         view.actShowHeadersMax->setChecked(true);
         QVERIFY(HeadersStrip()->isVisible());
+        // The keys still work after a click into the header strip (to select its text).
+        auto* subject = HeadersStrip()->findChild<QLabel*>(QStringLiteral("lnlPnlHeaders_Subject"));
+        QTest::mouseClick(subject, Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(FocusedRow(), 1);
+        QCOMPARE(view.SubjectText(), QStringLiteral("Subject 1"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!view.FullScreen());
         QVERIFY(view.isAncestorOf(view.BodyPanel()));
@@ -192,6 +198,12 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         window_->tbViewFullScreen->trigger();
         QVERIFY(!view.FullScreen());
         QVERIFY(view.isAncestorOf(view.BodyPanel()));
+
+        // The check of "Show headers when maximized" is kept for the next start.
+        QVERIFY(window_->close());
+        QVERIFY(ReadOption(opt::ShowHeadersWhenMaximized));
+        Open();
+        QVERIFY(window_->View().actShowHeadersMax->isChecked());
     }
 
     void printWritesAPdf_data() {
