@@ -24,6 +24,7 @@ QDateTime DateTimeOfValue(double value) {
 }
 
 QString DateTimeText(double value) {
+    if (value == 0) return {};  // a date that could not be read is stored as 0
     static const QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
     static const QString timeFormat = LongTimeFormat();
     const QDateTime dt = DateTimeOfValue(value);

@@ -83,8 +83,11 @@ class MainModelsTest : public QObject {
 
     void secondColumnFollowsTheMailbox() {
         TMessageListModel model;
-        model.SetRows({Row("k1", "s", "Ann", 1)});
+        model.SetRows({Row("k1", "s", "Ann", 1), Row("k2", "t", "Bo", 0)});
         QCOMPARE(model.headerData(mcFrom, Qt::Horizontal).toString(), QStringLiteral("From"));
+        // A date that could not be read (stored as 0) shows as no date at all.
+        QVERIFY(!model.index(0, mcDateTime).data().toString().isEmpty());
+        QCOMPARE(model.index(1, mcDateTime).data().toString(), QString());
         QCOMPARE(model.index(0, mcFrom).data().toString(), QStringLiteral("Ann"));
         model.SetShowFullFrom(true);
         QCOMPARE(model.index(0, mcFrom).data().toString(), QStringLiteral("Ann <x@y>"));
