@@ -77,6 +77,8 @@ TRunWindow::TRunWindow(TfrmMain& main, const QString& caption, QWidget* parent)
     ProgressBar->setTextVisible(false);
     lblPercent = Named("lblPercent", this);
     lblPercent->setText(QStringLiteral("0%"));
+    lblPercent->setMinimumWidth(
+        lblPercent->fontMetrics().horizontalAdvance(QStringLiteral("100%")));
     btnHide = new QPushButton(QStringLiteral("&Hide"), this);
     btnHide->setObjectName(QStringLiteral("btnHide"));
     btnStop = new QPushButton(QStringLiteral("&Stop"), this);
