@@ -253,6 +253,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     QWidget* hangUpPanel_;
     QLabel* hangUpLabel_;
     QLabel* panels_[4];
+    QLabel* fetchPicture_;
     QToolBar* toolbar_;
     QMenu* messagePopup_;
     QMenu* folderPopup_;

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "app/Locations.h"
+#include "app/Options.h"
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
@@ -48,7 +49,7 @@ void TfrmMain::CreateFolderActions() {
     mnuPasswordProtect = NewAction(this, "mnuPasswordProtect", "Password-protect this mailbox");
     mnuRemovePassword = NewAction(this, "mnuRemovePassword", "&Remove password protection");
     tbEmptyTrash = NewAction(this, "tbEmptyTrash", "Empty Trash");
-    tbEmptyTrash->setIcon(FolderPicture(5));
+    tbEmptyTrash->setIcon(CommandPicture("user-trash-full", QStyle::SP_DialogDiscardButton));
     const auto bind = [this](QAction* a, std::function<void()> work) {
         connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
     };
@@ -70,7 +71,7 @@ void TfrmMain::CreateMessageActions() {
     mnuMoveMessageTo = NewAction(this, "mnuMoveMessageTo", "&Move message to...");
     mnuSaveMessageAs = NewAction(this, "mnuSaveMessageAs", "&Save message as...");
     mnuPrint = NewAction(this, "mnuPrint", "Print", QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuPrint->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), SmallPicture(15)));
+    mnuPrint->setIcon(CommandPicture("document-print", QStyle::SP_FileDialogDetailedView));
     mnuCopySelection = NewAction(this, "mnuCopySelection", "&Copy selection");
     mnuSelectAll = NewAction(this, "mnuSelectAll", "&Select all", QKeySequence::SelectAll);
     mnuMarkAsRead =
@@ -78,12 +79,11 @@ void TfrmMain::CreateMessageActions() {
     mnuMarkAsUnread =
         NewAction(this, "mnuMarkAsUnread", "Mark as &unread", QKeySequence(Qt::ALT | Qt::Key_U));
     mnuDelete = NewAction(this, "mnuDelete", "&Delete", QKeySequence(Qt::Key_Delete));
-    mnuDelete->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete"), FolderPicture(5)));
+    mnuDelete->setIcon(CommandPicture("edit-delete", QStyle::SP_TrashIcon));
     mnuProperties =
         NewAction(this, "mnuProperties", "&Properties", QKeySequence(Qt::ALT | Qt::Key_Return));
     tbViewFullScreen = NewAction(this, "tbViewFullScreen", "View full screen");
-    tbViewFullScreen->setIcon(
-        QIcon::fromTheme(QStringLiteral("view-fullscreen"), SmallPicture(34)));
+    tbViewFullScreen->setIcon(CommandPicture("view-fullscreen", QStyle::SP_TitleBarMaxButton));
     popSendNow = NewAction(this, "popSendNow", "&Send now");
     const auto bind = [this](QAction* a, std::function<void()> work) {
         connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
@@ -128,12 +128,12 @@ void TfrmMain::CreateToolActions() {
     mnuAbout = NewAction(this, "mnuAbout", "&About...");
     mnuCheckMail =
         NewAction(this, "mnuCheckMail", "Check for new mail", QKeySequence(Qt::CTRL | Qt::Key_M));
-    mnuCheckMail->setIcon(SmallPicture(29));
+    mnuCheckMail->setIcon(CommandPicture("mail-receive", QStyle::SP_BrowserReload));
     mnuCheckMailUsing = NewAction(this, "mnuCheckMailUsing", "Check mail using...",
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
     mnuSendUnsent = NewAction(this, "mnuSendUnsent", "Send unsent messages",
                               QKeySequence(Qt::CTRL | Qt::Key_E));
-    mnuSendUnsent->setIcon(FolderPicture(2));
+    mnuSendUnsent->setIcon(CommandPicture("mail-send", QStyle::SP_ArrowForward));
     for (QAction* a : {mnuCheckMail, mnuCheckMailUsing, mnuSendUnsent}) a->setVisible(false);
     const auto bind = [this](QAction* a, std::function<void()> work) {
         connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
@@ -230,6 +230,16 @@ void TfrmMain::BuildToolbar() {
     toolbar_->addAction(tbViewFullScreen);
     toolbar_->addSeparator();
     toolbar_->addAction(tbEmptyTrash);
+    // A custom bitmap gives the buttons their pictures in toolbar order.
+    if (!ReadOption(opt::CustomMainWnd)) return;
+    const std::vector<QPixmap> pictures =
+        LoadToolbarBitmap(ReadOption(opt::MainWndGlyphsFile), toolbar_->iconSize());
+    size_t next = 0;
+    for (QAction* action : toolbar_->actions()) {
+        if (action->isSeparator()) continue;
+        if (next == pictures.size()) break;
+        action->setIcon(QIcon(pictures[next++]));
+    }
 }
 
 void TfrmMain::BuildPopups() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -47,22 +48,35 @@ void TfrmMain::Guarded(const std::function<void()>& work) {
 
 void TfrmMain::BuildStatusBar() {
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    // Panel 0 shows the fetch picture at its left while it has a text.
+    auto* fetchPanel = new QWidget(this);
+    fetchPanel->setFixedWidth(kPanelWidths[0]);
+    auto* fetchRow = new QHBoxLayout(fetchPanel);
+    fetchRow->setContentsMargins(1, 0, 0, 0);
+    fetchRow->setSpacing(3);
+    fetchPicture_ = new QLabel(fetchPanel);
+    fetchPicture_->setPixmap(SmallPicture(27).pixmap(16, 16));
+    fetchPicture_->hide();
+    fetchRow->addWidget(fetchPicture_);
     for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(this);
+        panels_[i] = new QLabel(i == 0 ? fetchPanel : this);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panels_[i]->installEventFilter(this);
-        if (i < 3) {
+        if (i == 0) {
+            fetchRow->addWidget(panels_[i], 1);
+            statusBar()->addWidget(fetchPanel);
+        } else if (i < 3) {
             panels_[i]->setFixedWidth(kPanelWidths[i]);
             statusBar()->addWidget(panels_[i]);
         } else {
             statusBar()->addWidget(panels_[i], 1);
         }
     }
-    panels_[0]->setAlignment(Qt::AlignCenter);
     panels_[2]->setAlignment(Qt::AlignCenter);
 }
 
 void TfrmMain::SetFetchStatus(const QString& text) {
+    fetchPicture_->setVisible(!text.isEmpty());
     panels_[0]->setText(text);
     panels_[0]->setToolTip(text);
 }

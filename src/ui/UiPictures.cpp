@@ -1,8 +1,13 @@
 #include "ui/UiPictures.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+
+#include "app/ErrorLog.h"
+#include "app/Utils.h"
 
 namespace {
 
@@ -95,3 +100,32 @@ QIcon Picture(bool folderTree, int picture) {
 
 QIcon FolderPicture(int picture) { return Picture(true, picture); }
 QIcon SmallPicture(int picture) { return Picture(false, picture); }
+
+QIcon CommandPicture(const char* themeName, QStyle::StandardPixmap standard) {
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeName));
+    return themed.isNull() ? QApplication::style()->standardIcon(standard) : themed;
+}
+
+std::vector<QPixmap> LoadToolbarBitmap(const std::string& file, QSize size) {
+    std::vector<QPixmap> pictures;
+    if (file.empty() || !FileExists(file) || size.isEmpty()) return pictures;
+    QImageReader reader(QString::fromStdString(file));
+    QImage image = reader.read();
+    if (image.isNull()) {
+        ReportError("'" + reader.errorString().toStdString() +
+                    "' has occured while loading a bitmap into an imagelist from '" + file + "'");
+        return pictures;
+    }
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb fuchsia = qRgb(0xFF, 0x00, 0xFF);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & 0xFFFFFF) == (fuchsia & 0xFFFFFF)) line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    for (int x = 0; x + size.width() <= image.width(); x += size.width()) {
+        pictures.push_back(QPixmap::fromImage(image.copy(x, 0, size.width(), size.height())));
+    }
+    return pictures;
+}

@@ -6,6 +6,18 @@
 #pragma once
 
 #include <QIcon>
+#include <QPixmap>
+#include <QSize>
+#include <QStyle>
+#include <string>
+#include <vector>
 
 QIcon FolderPicture(int picture);
 QIcon SmallPicture(int picture);
+// A toolbar command's picture: the theme's icon, else the style's standard one.
+QIcon CommandPicture(const char* themeName, QStyle::StandardPixmap standard);
+
+// A bitmap of toolbar pictures side by side, cut into pictures of `size`; fuchsia
+// (#FF00FF) is transparent. An empty name or a missing file gives nothing; a file that
+// cannot be read is reported and gives nothing.
+std::vector<QPixmap> LoadToolbarBitmap(const std::string& file, QSize size);

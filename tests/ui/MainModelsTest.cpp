@@ -18,6 +18,7 @@
 #include "ui/MessageView.h"
 #include "ui/TfrmAddItemTemplate.h"
 #include "ui/TfrmBrowseFolders.h"
+#include "ui/UiPictures.h"
 
 namespace {
 
@@ -256,6 +257,34 @@ class MainModelsTest : public QObject {
             "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk"
             "+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
         QVERIFY(viewer.loadResource(QTextDocument::ImageResource, QUrl(pixel)).isValid());
+    }
+
+    void toolbarBitmapIsCutIntoPicturesWithFuchsiaClear() {
+        TempDir dir;
+        CollectingErrorSink sink;
+        QImage strip(40, 16, QImage::Format_RGB32);  // two pictures and a stub
+        strip.fill(QColor(0xFF, 0x00, 0xFF));
+        strip.setPixel(3, 3, qRgb(0xC0, 0, 0));
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 16; x < 32; ++x) strip.setPixel(x, y, qRgb(0, 0, 0xC0));
+        }
+        const std::string file = dir.file("glyphs.bmp");
+        QVERIFY(strip.save(QString::fromStdString(file), "BMP"));
+        const std::vector<QPixmap> pictures = LoadToolbarBitmap(file, QSize(16, 16));
+        QCOMPARE(pictures.size(), size_t(2));
+        const QImage first = pictures[0].toImage();
+        QCOMPARE(qAlpha(first.pixel(0, 0)), 0);
+        QCOMPARE(first.pixel(3, 3), qRgb(0xC0, 0, 0));
+        QCOMPARE(pictures[1].toImage().pixel(5, 5), qRgb(0, 0, 0xC0));
+        QVERIFY(LoadToolbarBitmap(dir.file("missing.bmp"), QSize(16, 16)).empty());
+        QCOMPARE(sink.texts.size(), size_t(0));
+        WriteTestFile(dir.file("broken.bmp"), "BM not a bitmap");
+        QVERIFY(LoadToolbarBitmap(dir.file("broken.bmp"), QSize(16, 16)).empty());
+        QCOMPARE(sink.texts.size(), size_t(1));
+        QVERIFY(QString::fromStdString(sink.texts[0])
+                    .endsWith(QStringLiteral("' has occured while loading a bitmap into an "
+                                             "imagelist from '") +
+                              QString::fromStdString(dir.file("broken.bmp")) + QLatin1Char('\'')));
     }
 };
 
