@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPrinter>
@@ -206,6 +207,24 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         QVERIFY(window_->View().actShowHeadersMax->isChecked());
     }
 
+    void deleteInFullScreenViewMovesTheShownMessageToTrash() {
+        Store("Inbox", 3, true);
+        Open();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        Select(npInbox);
+        window_->tbViewFullScreen->trigger();
+        QTRY_VERIFY(window_->View().Viewer()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QEXPECT_FAIL("",
+                     "Delete looks for the focus inside the message view, which the body "
+                     "panel has left in full-screen view",
+                     Abort);
+        QCOMPARE(Model().rowCount(), 2);
+        QCOMPARE(ItemCount("Trash"), 1);
+        QVERIFY(window_->View().FullScreen());
+        QCOMPARE(window_->View().SubjectText(), QStringLiteral("Subject 1"));
+    }
+
     void printWritesAPdf_data() {
         QTest::addColumn<bool>("html");
         QTest::addColumn<int>("bodyLines");
@@ -279,6 +298,32 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         Select(npInbox);
         QVERIFY(window_->SaveFocusedMessageAs(ToQ(file)));
         QCOMPARE(QByteArray::fromStdString(ReadWholeFile(file)), expected);
+    }
+
+    void saveMessageAsProposesTheSubjectAsATextFile() {
+        cPR3Message rec = TestMessage(1, true);
+        rec.Subject = "Re: a/b?";
+        rec.Headers = {"Subject: Re: a/b?"};
+        QVERIFY(!Store("Inbox", rec).empty());
+        Open();
+        Select(npInbox);
+        QString proposed;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            answer.stop();
+            proposed = dialog->selectedFiles().value(0);
+            dialog->selectFile(ToQ(dir_->file("chosen")));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        answer.start(20);
+        window_->mnuSaveMessageAs->trigger();
+        // The subject without the characters a file name cannot hold, and the text extension,
+        // which a chosen name without one gets too.
+        QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Re ab.txt"));
+        QCOMPARE(ReadWholeFile(dir_->file("chosen.txt")),
+                 std::string("Subject: Re: a/b?\r\n\r\n\r\nBody of message 1\r\n"));
     }
 
     void saveAsIntoAnUnwritablePlaceReportsAndLeavesNothing_data() {
