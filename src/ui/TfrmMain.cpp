@@ -330,7 +330,6 @@ void TfrmMain::ReloadMessageList() {
 
 void TfrmMain::ClearMessageView() {
     ClearMessageList(true);
-    view_->Clear();
     ShowMessageCounts();
 }
 

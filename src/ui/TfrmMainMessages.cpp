@@ -70,6 +70,7 @@ void TfrmMain::LoadMailboxIntoList(const std::string& path) {
 void TfrmMain::ClearMessageList(bool refresh) {
     markReadTimer_->stop();
     messageModel_->Clear();
+    view_->Clear();
     if (refresh) {
         EnableMessageCommands(false);
         lstMsgs_->viewport()->update();

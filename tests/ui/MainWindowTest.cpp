@@ -11,6 +11,7 @@
 #include "transport/fixtures/DovecotFixture.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/MessageView.h"
 
 namespace {
 
@@ -30,8 +31,11 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         Select(npSentItems);
         QCOMPARE(Header(mcFrom), QStringLiteral("To"));
         QCOMPARE(Cell(0, mcFrom), QStringLiteral("rcpt0@example.org"));
+        QCOMPARE(window_->View().SubjectText(), QStringLiteral("Subject 0"));
         Select(npInbox);
         QCOMPARE(Header(mcFrom), QStringLiteral("From"));
+        // The Inbox is empty: the view empties with the list.
+        QCOMPARE(window_->View().SubjectText(), QString());
     }
 
     void firstMessageBecomesReadAfterTheTimeoutButNotWithTwoSelected() {
