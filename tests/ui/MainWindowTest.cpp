@@ -82,6 +82,21 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         QCOMPARE(inbox.ItemCount(), 2);
     }
 
+    void aMessageMovedAwayByARunLeavesTheViewOnTheRowThatTookItsPlace() {
+        Store("Inbox", 3, true);
+        Open();
+        Select(npInbox);
+        const std::string shown = Model().Row(0).Key;
+        QCOMPARE(window_->View().SubjectText(), Cell(0, mcSubject));
+        // What a send run does with a sent message of the shown mailbox.
+        QVERIFY(window_->Data().MoveSingleMessage(Locations().MailDir + "Inbox.prm",
+                                                  Locations().MailDir + "Sent Items.prm", true,
+                                                  shown));
+        QCOMPARE(Model().rowCount(), 2);
+        QCOMPARE(Model().RowOfKey(shown), -1);
+        QCOMPARE(window_->View().SubjectText(), Cell(0, mcSubject));
+    }
+
     void movingThreeUnreadMessagesMovesBothCounters() {
         Store("Inbox", 4, false);
         TFolderNode* work = nullptr;
