@@ -138,6 +138,8 @@ void TRunWindow::SetProgress(int percent) {
 }
 
 void TRunWindow::ShowErrorsPage() {
+    // Only the end of a run shows its errors: nothing is left to stop.
+    btnStop->setEnabled(false);
     pages_->setCurrentWidget(ErrorList);
     show();
     raise();

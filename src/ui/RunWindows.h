@@ -36,6 +36,7 @@ class TRunWindow : public QWidget {
     void AddLog(const std::string& text, TLogColour colour);
     void AddError(const std::string& text);
     void SetProgress(int percent);
+    // The end of a run with errors: the errors page, shown, and "&Stop" disabled.
     void ShowErrorsPage();
 
     QTreeWidget* lstTasks;
