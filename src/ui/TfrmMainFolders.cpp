@@ -44,7 +44,7 @@ void TfrmMain::ShowAtStart(bool checkMail) {
     const bool inTray = ReadOption(opt::StartInTray) && TrayUsable();
     if (!inTray) show();
     if ((checkMail || ReadOption(opt::CheckForMailOnStartup)) && hooks_.StartGetMail) {
-        hooks_.StartGetMail(std::string(), inTray, true);
+        hooks_.StartGetMail(std::string(), inTray, false);
     }
 }
 
