@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QRegularExpression>
@@ -314,14 +315,25 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
             if (!dialog) return;
             answer.stop();
             proposed = dialog->selectedFiles().value(0);
-            dialog->selectFile(ToQ(dir_->file("chosen")));
+            // Typed as the user does: selectFile() leaves a focused name field alone.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                dialog->reject();
+                return;
+            }
+            name->setText(ToQ(dir_->file("chosen")));
             QMetaObject::invokeMethod(dialog, "accept");
         });
         answer.start(20);
+        // The dialog starts in the working folder: keep anything it writes in the test's.
+        const QString working = QDir::currentPath();
+        QDir::setCurrent(ToQ(dir_->path()));
         window_->mnuSaveMessageAs->trigger();
+        QDir::setCurrent(working);
         // The subject without the characters a file name cannot hold, and the text extension,
         // which a chosen name without one gets too.
         QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Re ab.txt"));
+        QVERIFY(QFile::exists(ToQ(dir_->file("chosen.txt"))));
         QCOMPARE(ReadWholeFile(dir_->file("chosen.txt")),
                  std::string("Subject: Re: a/b?\r\n\r\n\r\nBody of message 1\r\n"));
     }
