@@ -64,7 +64,12 @@ void TfrmMain::PrintFocusedMessage(QPrinter& printer) {
     }
     const TLineList lines = BuildMessageSummary(rec, false, ToStd(DateTimeText(rec.Date)));
     QPainter painter;
-    if (!painter.begin(&printer)) return;
+    if (!painter.begin(&printer)) {
+        ReportError(
+            "The message could not be printed: the printer or the file could not be "
+            "opened.");
+        return;
+    }
     painter.setFont(PrintingFont());
     const QFontMetrics metrics(painter.font(), &printer);
     const int lineHeight =

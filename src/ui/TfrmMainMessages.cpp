@@ -191,8 +191,10 @@ void TfrmMain::MoveSelectedMessages(TQDB& target, bool move) {
 
 void TfrmMain::DeleteSelected() {
     QWidget* focus = focusWidget();
-    const bool listFocus = focus && (focus == lstMsgs_ || focus == lstFolders_ ||
-                                     view_->isAncestorOf(focus) || focus == view_);
+    // In full-screen view the body panel has left the view for the window's client area.
+    const bool listFocus =
+        focus && (focus == lstMsgs_ || focus == lstFolders_ || view_->isAncestorOf(focus) ||
+                  focus == view_ || view_->BodyPanel()->isAncestorOf(focus));
     if (!listFocus || FocusedRow() < 0) return;
     const TFolderNode* node = SelectedNode();
     const TQDBRef engine = data_.CurrentMailbox();

@@ -216,10 +216,6 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         window_->tbViewFullScreen->trigger();
         QTRY_VERIFY(window_->View().Viewer()->hasFocus());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-        QEXPECT_FAIL("",
-                     "Delete looks for the focus inside the message view, which the body "
-                     "panel has left in full-screen view",
-                     Abort);
         QCOMPARE(Model().rowCount(), 2);
         QCOMPARE(ItemCount("Trash"), 1);
         QVERIFY(window_->View().FullScreen());
@@ -259,6 +255,18 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         const int pages = PdfPageCount(pdf);
         QVERIFY2(pages >= 1, qPrintable(QString::number(pages)));
         QCOMPARE(pages > 1, severalPages);
+    }
+
+    void printingToAFileThatCannotBeWrittenIsReported() {
+        Store("Inbox", 1, true);
+        Open();
+        Select(npInbox);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(ToQ(dir_->file("no/such/folder/message.pdf")));
+        window_->PrintFocusedMessage(printer);
+        QCOMPARE(sink_->texts.size(), size_t(1));
+        sink_->texts.clear();
     }
 
     void saveAsWritesHeadersTwoEmptyLinesAndTheBody_data() {
