@@ -385,7 +385,7 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
 
     void sendUnsentDeliversAndFilesTheMessage() {
         SmtpServerFixture server;
-        AddAccount(server.Port());
+        AddAccount(110, "me", "", server.Port());
         QVERIFY(!Store("Unsent", Outgoing("Hello there", "you@example.org")).empty());
         Open();
         Select(npUnsent);
@@ -412,7 +412,7 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         SmtpServerFixture::Options options;
         options.refusedRecipients = {"nobody@example.org"};
         SmtpServerFixture server(options);
-        AddAccount(server.Port());
+        AddAccount(110, "me", "", server.Port());
         QVERIFY(!Store("Unsent", Outgoing("Refused", "nobody@example.org")).empty());
         Open();
         Select(npUnsent);
@@ -454,18 +454,6 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
     static QByteArray ReadPdf(const QString& file) {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void AddAccount(uint16_t smtpPort) {
-        cAccount account;
-        account.AccountName = "Test";
-        account.Email = "me@example.org";
-        account.POP3Server = "127.0.0.1";
-        account.UserID = "me";
-        account.SMTPServer = "127.0.0.1";
-        account.SMTPPort = std::to_string(smtpPort);
-        IniFile ini(Locations().AccountsFile);
-        WriteAccount(ini, account);
-        ini.UpdateFile();
     }
 };
 

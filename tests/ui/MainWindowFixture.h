@@ -15,6 +15,7 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
+#include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
@@ -79,6 +80,23 @@ class MainWindowFixture {
         if (!data.AddMessage(*engine, rec, "", &key)) key.clear();
         data.CloseMailbox(engine);
         return key;
+    }
+    // Writes the account "Test" of the test servers: POP3 on `pop3Port` with the login
+    // given, SMTP on `smtpPort` (0: the default port).
+    static void AddAccount(uint16_t pop3Port, const std::string& user, const std::string& password,
+                           uint16_t smtpPort) {
+        cAccount account;
+        account.AccountName = "Test";
+        account.Email = "me@example.org";
+        account.POP3Server = "127.0.0.1";
+        account.POP3Port = std::to_string(pop3Port);
+        account.UserID = user;
+        account.Password = password;
+        account.SMTPServer = "127.0.0.1";
+        if (smtpPort != 0) account.SMTPPort = std::to_string(smtpPort);
+        IniFile ini(Locations().AccountsFile);
+        WriteAccount(ini, account);
+        ini.UpdateFile();
     }
     static std::string MailboxFile(const std::string& mailbox) {
         return Locations().MailDir + mailbox + ".prm";

@@ -212,18 +212,7 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
                 "Fetched " +
                 std::to_string(i) + "\r\n\r\nHello " + std::to_string(i) + "\r\n");
         }
-        cAccount account;
-        account.AccountName = "Test";
-        account.POP3Server = "127.0.0.1";
-        account.POP3Port = std::to_string(server.Pop3Port());
-        account.UserID = server.User();
-        account.Password = server.Password();
-        account.SMTPServer = "127.0.0.1";
-        {
-            IniFile ini(Locations().AccountsFile);
-            WriteAccount(ini, account);
-            ini.UpdateFile();
-        }
+        AddAccount(server.Pop3Port(), server.User(), server.Password(), 0);
         Open();
         Select(npInbox);
         QCOMPARE(Model().rowCount(), 0);
