@@ -233,6 +233,7 @@ TSizeLimitChoice TfrmGetMail::AskExceedingSize(const TExceedingSizeInfo& info) {
 
 class TfrmSendMail::TObserver : public TRunWindowObserver<ISendObserver> {
   public:
+    static constexpr int kClosingDelayMs = 1200;
     TObserver(TfrmSendMail& window, TfrmMain& main)
         : TRunWindowObserver<ISendObserver>(window), main_(main) {}
     void MainStatusChanged(const std::string& text) override { main_.SetSendStatus(ToQ(text)); }
@@ -252,7 +253,8 @@ class TfrmSendMail::TObserver : public TRunWindowObserver<ISendObserver> {
         if (keepOpen) {
             window_.ShowErrorsPage();
         } else {
-            QTimer::singleShot(0, &window_, &QWidget::close);
+            // "All tasks completed." stays in sight for a moment before the window goes.
+            QTimer::singleShot(kClosingDelayMs, &window_, &QWidget::close);
         }
     }
 
