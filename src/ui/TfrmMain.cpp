@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/AtomicFile.h"
 #include "app/ColumnLayout.h"
@@ -47,6 +49,7 @@ constexpr int kDesignAttachPane = 50;
 // Wider than the first design's 120/90: with today's fonts those cut every subject, sender
 // and date short.
 constexpr int kDesignColumnWidths[mcColumnCount] = {260, 160, 22, 150, 100};
+constexpr int kCellPadding = 16;
 
 QFont FontOf(const FontSetting& s) {
     QFont f(ToQ(s.name), s.size);
@@ -167,6 +170,13 @@ void TfrmMain::BuildLayout() {
     lstMsgs_->header()->setStretchLastSection(true);
     for (int c = 0; c < mcColumnCount; ++c)
         lstMsgs_->header()->resizeSection(c, kDesignColumnWidths[c]);
+    // The date column fits a whole date and time of an unread (bold) row in this locale.
+    QFont bold = lstMsgs_->font();
+    bold.setBold(true);
+    const int dateWidth =
+        QFontMetrics(bold).horizontalAdvance(DateTimeText(46000.99)) + kCellPadding;
+    lstMsgs_->header()->resizeSection(mcDateTime,
+                                      std::max(kDesignColumnWidths[mcDateTime], dateWidth));
     lstMsgs_->header()->setSortIndicator(mcDateTime, Qt::DescendingOrder);
     lstMsgs_->installEventFilter(this);
     lstMsgs_->DragStarted = lstFolders_->DragStarted = [this] {

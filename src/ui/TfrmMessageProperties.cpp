@@ -49,7 +49,8 @@ TfrmMessageProperties::TfrmMessageProperties(const cPR3Message& rec, QWidget* pa
     form->addRow(BoldCaption("From", this), lblFrom);
     form->addRow(BoldCaption("To", this), lblTo);
     form->addRow(BoldCaption("Subject", this), lblSubject);
-    form->addRow(BoldCaption("Date&&time", this), lblDateTime);
+    // The caption shows one "&": a label without a buddy draws its text as it stands.
+    form->addRow(BoldCaption("Date&time", this), lblDateTime);
     form->addRow(BoldCaption("Account", this), lblAccount);
     memoHeaders = new QPlainTextEdit(this);
     memoHeaders->setObjectName(QStringLiteral("memoHeaders"));

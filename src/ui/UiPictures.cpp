@@ -14,7 +14,7 @@ namespace {
 struct PictureLook {
     const char* themeName;
     QColor colour;
-    bool envelope;  // an envelope, else a filled folder shape
+    bool envelope;  // an envelope, else a filled folder shape (or a clip, see Drawn)
 };
 
 PictureLook LookOf(bool folderTree, int picture) {
@@ -40,7 +40,7 @@ PictureLook LookOf(bool folderTree, int picture) {
     }
     switch (picture) {
         case 12:
-            return {"mail-attachment", QColor(0x50, 0x50, 0x50), false};
+            return {"mail-attachment", QColor(0x50, 0x50, 0x50), false};  // drawn as a clip
         case 14:
             return {"mail-unread", QColor(0xe8, 0xc0, 0x30), true};
         case 15:
@@ -73,7 +73,13 @@ QPixmap Drawn(const PictureLook& look) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(look.colour.darker(170));
     p.setBrush(look.colour);
-    if (look.envelope) {
+    if (QString::fromLatin1(look.themeName) == QLatin1String("mail-attachment")) {
+        // A paper clip: two nested rounded loops open at the top.
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(look.colour, 1.4));
+        p.drawRoundedRect(QRectF(4.5, 1.5, 6, 13), 3, 3);
+        p.drawLine(QPointF(7.5, 4), QPointF(7.5, 11.5));
+    } else if (look.envelope) {
         p.drawRect(QRectF(1.5, 3.5, 13, 9));
         p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
         p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
