@@ -97,6 +97,11 @@ QIcon Picture(bool folderTree, int picture) {
     if (it != cache.constEnd()) return *it;
     const PictureLook look = LookOf(folderTree, picture);
     QIcon icon = QIcon::fromTheme(QString::fromLatin1(look.themeName));
+    if (icon.isNull() && !folderTree && (picture == 32 || picture == 33)) {
+        // Online and offline: the style's network picture, greyed while offline.
+        const QIcon net = QApplication::style()->standardIcon(QStyle::SP_DriveNetIcon);
+        icon = picture == 32 ? net : QIcon(net.pixmap(16, 16, QIcon::Disabled));
+    }
     if (icon.isNull()) icon = QIcon(Drawn(look));
     cache.insert(cacheKey, icon);
     return icon;
