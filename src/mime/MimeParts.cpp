@@ -206,7 +206,7 @@ void ReadHeaderFields(TZavMsg& msg) {
     // Without a From field the sender of a mailbox separator line ("From sender date")
     // stands in: characters 6 to 77, never cut inside a character. Any other first line
     // is a header field and says nothing of the sender.
-    if (!h.empty() && h[0].rfind("From ", 0) == 0) msg.From = Utf8Slice(h[0], 5, 77);
+    if (!h.empty() && h[0].starts_with("From ")) msg.From = Utf8Slice(h[0], 5, 77);
     using Reading = std::string (*)(std::string_view);
     const Reading asWritten = [](std::string_view v) { return std::string(v); };
     auto read = [&](const char* name, std::string& field, Reading how) {

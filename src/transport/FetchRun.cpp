@@ -229,7 +229,7 @@ bool TFetchRun::MessageLoop() {
     std::vector<uint32_t> numbers = messageNumbers_;
     serverCount_ = pop_->MessageCount();
     if (numbers.empty()) {
-        for (uint32_t n = 1; n <= pop_->MessageCount(); ++n) numbers.push_back(n);
+        for (uint32_t n = 1; n <= serverCount_; ++n) numbers.push_back(n);
     }
     bool complete = true;
     for (uint32_t n : numbers) {

@@ -50,6 +50,8 @@ constexpr int kDesignAttachPane = 50;
 // and date short.
 constexpr int kDesignColumnWidths[mcColumnCount] = {260, 160, 22, 150, 100};
 constexpr int kCellPadding = 16;
+// A date with two-digit day, hour and minute (27 Dec 2025, 23:45) for measuring the column.
+constexpr double kWideDateValue = 46018.99;
 
 QFont FontOf(const FontSetting& s) {
     QFont f(ToQ(s.name), s.size);
@@ -174,7 +176,7 @@ void TfrmMain::BuildLayout() {
     QFont bold = lstMsgs_->font();
     bold.setBold(true);
     const int dateWidth =
-        QFontMetrics(bold).horizontalAdvance(DateTimeText(46000.99)) + kCellPadding;
+        QFontMetrics(bold).horizontalAdvance(DateTimeText(kWideDateValue)) + kCellPadding;
     lstMsgs_->header()->resizeSection(mcDateTime,
                                       std::max(kDesignColumnWidths[mcDateTime], dateWidth));
     lstMsgs_->header()->setSortIndicator(mcDateTime, Qt::DescendingOrder);

@@ -48,6 +48,11 @@ void TfrmMain::Guarded(const std::function<void()>& work) {
 
 void TfrmMain::BuildStatusBar() {
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    for (int i = 0; i < 4; ++i) {
+        panels_[i] = new QLabel(this);
+        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->installEventFilter(this);
+    }
     // Panel 0 shows the fetch picture at its left while it has a text.
     auto* fetchPanel = new QWidget(this);
     fetchPanel->setFixedWidth(kPanelWidths[0]);
@@ -58,20 +63,13 @@ void TfrmMain::BuildStatusBar() {
     fetchPicture_->setPixmap(SmallPicture(27).pixmap(16, 16));
     fetchPicture_->hide();
     fetchRow->addWidget(fetchPicture_);
-    for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(i == 0 ? fetchPanel : this);
-        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->installEventFilter(this);
-        if (i == 0) {
-            fetchRow->addWidget(panels_[i], 1);
-            statusBar()->addWidget(fetchPanel);
-        } else if (i < 3) {
-            panels_[i]->setFixedWidth(kPanelWidths[i]);
-            statusBar()->addWidget(panels_[i]);
-        } else {
-            statusBar()->addWidget(panels_[i], 1);
-        }
+    fetchRow->addWidget(panels_[0], 1);
+    statusBar()->addWidget(fetchPanel);
+    for (int i = 1; i < 3; ++i) {
+        panels_[i]->setFixedWidth(kPanelWidths[i]);
+        statusBar()->addWidget(panels_[i]);
     }
+    statusBar()->addWidget(panels_[3], 1);
     panels_[2]->setAlignment(Qt::AlignCenter);
 }
 
