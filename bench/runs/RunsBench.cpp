@@ -19,10 +19,10 @@
 #include "app/Locations.h"
 #include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchRun.h"
+#include "runs/RunMailboxes.h"
+#include "runs/SendRegistry.h"
 #include "store/TDataMain.h"
-#include "transport/FetchRun.h"
-#include "transport/RunMailboxes.h"
-#include "transport/SendRegistry.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 

@@ -6,12 +6,12 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "cli/Commands.h"
+#include "runs/FetchRun.h"
+#include "runs/RunMailboxes.h"
+#include "runs/RunPrompts.h"
+#include "runs/SendRegistry.h"
+#include "runs/TextRunObserver.h"
 #include "store/TDataMain.h"
-#include "transport/FetchRun.h"
-#include "transport/RunMailboxes.h"
-#include "transport/RunPrompts.h"
-#include "transport/SendRegistry.h"
-#include "transport/TextRunObserver.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "cli/Commands.h"
 #include "mime/TZavMsg.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchedMessage.h"
 #include "store/TDataMain.h"
-#include "transport/FetchedMessage.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "cli/Commands.h"
+#include "runs/RunMailboxes.h"
+#include "runs/SendRegistry.h"
+#include "runs/SendRun.h"
+#include "runs/TextRunObserver.h"
 #include "store/TDataMain.h"
-#include "transport/RunMailboxes.h"
-#include "transport/SendRegistry.h"
-#include "transport/SendRun.h"
-#include "transport/TextRunObserver.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "app/Locations.h"
 #include "personal/cAccounts.h"
+#include "runs/FetchRun.h"
 #include "store/FolderTree.h"
-#include "transport/FetchRun.h"
 #include "ui/RunWindows.h"
 #include "ui/TfrmMain.h"
 

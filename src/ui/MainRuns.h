@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "transport/RunObserver.h"
-#include "transport/RunPrompts.h"
-#include "transport/SendRegistry.h"
+#include "runs/RunObserver.h"
+#include "runs/RunPrompts.h"
+#include "runs/SendRegistry.h"
 
 class IPrompter;
 class TfrmMain;

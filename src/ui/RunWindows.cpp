@@ -15,8 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "transport/FetchRun.h"
-#include "transport/SendRun.h"
+#include "runs/FetchRun.h"
+#include "runs/SendRun.h"
 #include "ui/TfrmAddItemTemplate.h"
 #include "ui/TfrmMain.h"
 #include "ui/UiPictures.h"

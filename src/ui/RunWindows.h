@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "transport/RunObserver.h"
-#include "transport/RunPrompts.h"
+#include "runs/RunObserver.h"
+#include "runs/RunPrompts.h"
 
 class IPrompter;
 class QLabel;

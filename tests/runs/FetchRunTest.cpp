@@ -8,9 +8,9 @@
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
+#include "runs/FetchRun.h"
 #include "runs/RunsTestSupport.h"
 #include "store/TDataMain.h"
-#include "transport/FetchRun.h"
 #include "transport/fixtures/DovecotFixture.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <filesystem>
 
+#include "runs/FetchRun.h"
 #include "runs/RunsTestSupport.h"
+#include "runs/UidlBook.h"
 #include "store/TDataMain.h"
-#include "transport/FetchRun.h"
 #include "transport/ScriptedServer.h"
-#include "transport/UidlBook.h"
 #include "transport/fixtures/DovecotFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "transport/FetchedMessage.h"
+#include "runs/FetchedMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "runs/FetchRun.h"
+#include "runs/PreviewSession.h"
 #include "runs/RunsTestSupport.h"
 #include "store/TDataMain.h"
-#include "transport/FetchRun.h"
-#include "transport/PreviewSession.h"
 #include "transport/fixtures/DovecotFixture.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "app/Desktop.h"
 #include "app/ErrorLog.h"
+#include "runs/RunObserver.h"
+#include "runs/RunPrompts.h"
 #include "store/cPR3Message.h"
 #include "support/TempDir.h"
-#include "transport/RunObserver.h"
-#include "transport/RunPrompts.h"
 
 // Collects every ReportError text while it lives.
 class ReportLog : public IErrorSink {

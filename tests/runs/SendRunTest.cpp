@@ -8,9 +8,9 @@
 #include "app/Locations.h"
 #include "qdb/TQDB.h"
 #include "runs/RunsTestSupport.h"
+#include "runs/SendRegistry.h"
+#include "runs/SendRun.h"
 #include "store/TDataMain.h"
-#include "transport/SendRegistry.h"
-#include "transport/SendRun.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "transport/PreviewSession.h"
+#include "runs/PreviewSession.h"
 
 #include <algorithm>
 
@@ -9,7 +9,7 @@
 #include "mime/InternetDate.h"
 #include "mime/TZavMsg.h"
 #include "personal/cAccounts.h"
-#include "transport/RasSupport.h"
+#include "runs/RasSupport.h"
 #include "transport/TZavPOP.h"
 
 TPreviewSession::TPreviewSession(IPreviewObserver& observer) : observer_(observer) {}

@@ -1,4 +1,4 @@
-#include "transport/UidlBook.h"
+#include "runs/UidlBook.h"
 
 #include "app/AtomicFile.h"
 #include "app/LogFile.h"

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "transport/RunObserver.h"
-#include "transport/RunPrompts.h"
+#include "runs/RunObserver.h"
+#include "runs/RunPrompts.h"
 
 class IPrompter;
 class TDataMain;

@@ -1,4 +1,4 @@
-#include "transport/RunPrompts.h"
+#include "runs/RunPrompts.h"
 
 std::string Pop3PromptTitle(const std::string& account) { return "Password for '" + account + "'"; }
 

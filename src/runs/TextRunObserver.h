@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "transport/RunObserver.h"
+#include "runs/RunObserver.h"
 
 // Writes to `out` (not owned). Remembers whether the run ended with errors shown.
 template <class Base>

@@ -1,4 +1,4 @@
-#include "transport/SendMessage.h"
+#include "runs/SendMessage.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "transport/RunLog.h"
+#include "runs/RunLog.h"
 
 #include "app/Locations.h"
 #include "app/LogFile.h"

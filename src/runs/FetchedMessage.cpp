@@ -1,4 +1,4 @@
-#include "transport/FetchedMessage.h"
+#include "runs/FetchedMessage.h"
 
 #include "app/ErrorLog.h"
 #include "app/Locations.h"

@@ -1,4 +1,4 @@
-#include "transport/RasSupport.h"
+#include "runs/RasSupport.h"
 
 namespace {
 bool rasAvailable = false;

@@ -5,14 +5,14 @@
 #include "app/Locations.h"
 #include "mime/TZavMsg.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchRun.h"
+#include "runs/FetchRunState.h"
+#include "runs/FetchedMessage.h"
+#include "runs/RunLog.h"
+#include "runs/RunMailboxes.h"
+#include "runs/UidlBook.h"
 #include "store/TDataMain.h"
-#include "transport/FetchRun.h"
-#include "transport/FetchRunState.h"
-#include "transport/FetchedMessage.h"
-#include "transport/RunLog.h"
-#include "transport/RunMailboxes.h"
 #include "transport/TZavPOP.h"
-#include "transport/UidlBook.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The fetch run's walk over the accounts, the connection of each, and the end of the run.
-#include "transport/FetchRun.h"
+#include "runs/FetchRun.h"
 
 #include <algorithm>
 
@@ -8,12 +8,12 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "app/Utils.h"
-#include "transport/FetchRunState.h"
-#include "transport/RasSupport.h"
-#include "transport/RunLog.h"
-#include "transport/RunMailboxes.h"
+#include "runs/FetchRunState.h"
+#include "runs/RasSupport.h"
+#include "runs/RunLog.h"
+#include "runs/RunMailboxes.h"
+#include "runs/UidlBook.h"
 #include "transport/TZavPOP.h"
-#include "transport/UidlBook.h"
 
 namespace {
 

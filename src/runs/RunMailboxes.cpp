@@ -1,4 +1,4 @@
-#include "transport/RunMailboxes.h"
+#include "runs/RunMailboxes.h"
 
 #include "app/ErrorLog.h"
 #include "app/Utils.h"

@@ -1,13 +1,13 @@
-#include "transport/SendRegistry.h"
+#include "runs/SendRegistry.h"
 
 #include <algorithm>
 
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "qdb/TQDB.h"
+#include "runs/RunPrompts.h"
+#include "runs/SendRun.h"
 #include "store/TDataMain.h"
-#include "transport/RunPrompts.h"
-#include "transport/SendRun.h"
 
 struct TSendRegistry::TEntry {
     std::shared_ptr<TSendRun> run;

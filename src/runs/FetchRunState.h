@@ -5,7 +5,7 @@
 
 #include "personal/cAccounts.h"
 #include "rules/IncomingRules.h"
-#include "transport/FetchRun.h"
+#include "runs/FetchRun.h"
 
 // The account being fetched.
 struct TFetchRun::TAccountState {

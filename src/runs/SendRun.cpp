@@ -1,5 +1,5 @@
 // One account's send run: settings, connection, the queue, the end of the run.
-#include "transport/SendRun.h"
+#include "runs/SendRun.h"
 
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
@@ -8,10 +8,10 @@
 #include "mime/HeaderUtils.h"
 #include "personal/cAccounts.h"
 #include "rules/OutgoingRules.h"
-#include "transport/RasSupport.h"
-#include "transport/RunLog.h"
-#include "transport/RunMailboxes.h"
-#include "transport/SendMessage.h"
+#include "runs/RasSupport.h"
+#include "runs/RunLog.h"
+#include "runs/RunMailboxes.h"
+#include "runs/SendMessage.h"
 #include "transport/TZavSMTP.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "runs/RunObserver.h"
 #include "store/cPR3Message.h"
-#include "transport/RunObserver.h"
 
 class IPrompter;
 class TDataMain;

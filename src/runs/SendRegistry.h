@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "transport/RunObserver.h"
+#include "runs/RunObserver.h"
 
 class IPrompter;
 class IOnlineState;

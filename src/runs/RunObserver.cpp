@@ -1,4 +1,4 @@
-#include "transport/RunObserver.h"
+#include "runs/RunObserver.h"
 
 #include "app/Shell.h"
 
