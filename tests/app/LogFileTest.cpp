@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 #include "app/AtomicFile.h"
-#include "app/CollectingErrorSink.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Utils.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
-#include "app/CollectingErrorSink.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/PasswordScrambling.h"
 #include "app/Startup.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 TEST(Options, MissingKeysGiveTheProgramsDefaults) {

@@ -4,29 +4,8 @@
 
 #include "app/Desktop.h"
 #include "app/Locations.h"
+#include "support/RecordingShell.h"
 #include "support/TempDir.h"
-
-namespace {
-
-// Records what would have been handed to the desktop.
-class RecordingShell : public IShell {
-  public:
-    RecordingShell() { previous_ = SetShell(this); }
-    ~RecordingShell() override { SetShell(previous_); }
-    void PlaySoundFile(const std::string& file) override { calls.push_back("play " + file); }
-    void OpenWithDefaultHandler(const std::string& a) override { calls.push_back("open " + a); }
-    void StartProgram(const std::string& p, const std::vector<std::string>& args) override {
-        std::string call = "start " + p;
-        for (const auto& a : args) call += " [" + a + "]";
-        calls.push_back(call);
-    }
-    std::vector<std::string> calls;
-
-  private:
-    IShell* previous_;
-};
-
-}  // namespace
 
 TEST(Shell, UrlsGoToTheChosenBrowserOrTheDefaultHandler) {
     TempDir dir;

@@ -2,8 +2,8 @@
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
-#include "personal/PersonalTestSupport.h"
 #include "personal/cAccounts.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST_F(AccountsFixture, DefaultAccountFollowsAddRenameAndDelete) {
 TEST_F(AccountsFixture, RefusesDuplicateAndUnusableNames) {
     ASSERT_TRUE(accounts.AddAccount(Make("Work"), false));
     ASSERT_TRUE(accounts.AddAccount(Make("Home"), false));
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     EXPECT_FALSE(accounts.AddAccount(Make("WORK"), false));
     EXPECT_EQ(errors.texts.back(), "An account with the same name already exists!");
     for (const char* bad : {"", "  ", "Home", "a[b", "a]b", "two\nlines"}) {

@@ -4,8 +4,8 @@
 
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
-#include "personal/PersonalTestSupport.h"
 #include "personal/cContactGroups.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST_F(GroupsFixture, StartGroupFallsBackToTheMainGroup) {
 }
 
 TEST_F(GroupsFixture, AddRenameDeleteKeepListAndFilesInStep) {
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     ASSERT_TRUE(groups.AddContactGroup("Friends"));
     EXPECT_TRUE(fs::exists(contactsDir + "/Friends.mcg"));
     ASSERT_TRUE(groups.AddContactGroup("Work"));

@@ -3,9 +3,11 @@
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
 #include "personal/ContactsSupport.h"
-#include "personal/PersonalTestSupport.h"
 #include "personal/cAutoCompleteListLoader.h"
 #include "personal/cContact.h"
+#include "support/CollectingErrorSink.h"
+#include "support/RecordingShell.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -76,7 +78,7 @@ TEST_F(ContactsFixture, TextsAreCutAt255CharactersNotBytes) {
 }
 
 TEST_F(ContactsFixture, AddingUnderAnExistingNameAsksOrSkips) {
-    RecordingPrompter yes(PromptAnswer::Yes), no(PromptAnswer::No);
+    ScriptedPrompter yes(PromptAnswer::Yes), no(PromptAnswer::No);
     ASSERT_TRUE(AddContactDirect(group, "Ann", "ann@old.org", no));
     EXPECT_FALSE(AddContactDirect(group, "ANN", "ann@new.org", no));
     EXPECT_EQ(no.asked.size(), 1u);
@@ -87,7 +89,7 @@ TEST_F(ContactsFixture, AddingUnderAnExistingNameAsksOrSkips) {
     EXPECT_EQ(ReadContact(group, "Ann").Email, "ann@new.org");
     EXPECT_EQ(ContactNames(group), (std::vector<std::string>{"Ann"}));
 
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     for (const char* bad : {"[x]", "a\r\nb"}) {
         EXPECT_FALSE(AddContactDirect(group, bad, "x@y", yes)) << bad;
     }
@@ -98,9 +100,9 @@ TEST_F(ContactsFixture, AddingUnderAnExistingNameAsksOrSkips) {
 }
 
 TEST_F(ContactsFixture, RenameAndDeleteKeepTheOtherContacts) {
-    RecordingPrompter prompter;
+    ScriptedPrompter prompter{PromptAnswer::Ok};
     for (const char* name : {"Ann", "Bob", "Cid"}) AddContactDirect(group, name, "a@b", prompter);
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     EXPECT_FALSE(RenameContact(group, "ann", "bob"));
     EXPECT_FALSE(RenameContact(group, "Ann", ""));
     EXPECT_EQ(errors.texts.size(), 2u);
@@ -135,10 +137,10 @@ TEST_F(ContactsFixture, MailToContactAndGroupBuildRequests) {
 TEST_F(ContactsFixture, HomePageIsOpenedOrReported) {
     RecordingShell shell;
     WriteTestFile(group, "[A]\r\nHomePage=https://a.example\r\n[B]\r\n");
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     EXPECT_TRUE(VisitContactHomePage(group, "A"));
     EXPECT_FALSE(VisitContactHomePage(group, "B"));
-    EXPECT_EQ(shell.opened, (std::vector<std::string>{"https://a.example"}));
+    EXPECT_EQ(shell.calls, (std::vector<std::string>{"open https://a.example"}));
     EXPECT_EQ(errors.texts,
               (std::vector<std::string>{"The contact B doesn't have a defined home page."}));
 }

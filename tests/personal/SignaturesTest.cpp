@@ -4,8 +4,8 @@
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
-#include "personal/PersonalTestSupport.h"
 #include "personal/cSignatures.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -62,7 +62,7 @@ TEST_F(SignaturesFixture, FirstSignatureBecomesDefaultAndTheDefaultFollowsRename
 TEST_F(SignaturesFixture, RefusesNamesInUseOrUnusable) {
     ASSERT_TRUE(sigs.AddSignature("Formal", lines));
     ASSERT_TRUE(sigs.AddSignature("Short", {"A."}));
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     EXPECT_FALSE(sigs.AddSignature("FORMAL", lines));
     EXPECT_EQ(errors.texts.back(), "A signature with this name already exists!");
     EXPECT_FALSE(sigs.RenameSignature(1, "formal"));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
-#include "personal/PersonalTestSupport.h"
 #include "personal/cTemplates.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -55,7 +55,7 @@ TEST_F(TemplatesFixture, LaunchBuildsTheRequest) {
 TEST_F(TemplatesFixture, LaunchWithAMissingTextFileReportsAndOpensNothing) {
     WriteTestFile(dir.file("PR35_Templates.ini"),
                   "[Gone]\r\nTextFile=" + dir.file("deleted.txt") + "\r\n");
-    CollectedErrors errors;
+    CollectingErrorSink errors;
     EXPECT_FALSE(templates.LaunchTemplate("Gone"));
     ASSERT_EQ(errors.texts.size(), 1u);
     EXPECT_NE(errors.texts[0].find(" has occured while luanching the template 'Gone'"),

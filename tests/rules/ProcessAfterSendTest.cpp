@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "personal/PersonalTestSupport.h"
 #include "qdb/TQDB.h"
 #include "rules/OutgoingRules.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
 #include "store/cPR3Message.h"
+#include "support/RecordingShell.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 struct AfterSendFixture : ::testing::Test {
     TempDir dir;
     cOutgoingRuleList rules{dir.file("PR35_OutgoingRules.ini")};
-    RecordingPrompter prompter;
+    ScriptedPrompter prompter{PromptAnswer::Ok};
     RecordingShell shell;
     TDataMain data;
     TFolderTree tree{dir.path(), dir.file("PR35_Options.ini"), data};
@@ -99,12 +100,12 @@ TEST_F(AfterSendFixture, EveryActionTakesTheItemOutOfUnsent) {
         QueueMessage();
         if (rules.Count() > 0) rules.Delete(0);
         AddRule(c.action, c.destination, "/snd/sent.wav");
-        shell.sounds.clear();
+        shell.calls.clear();
         ASSERT_TRUE(Process());
         EXPECT_TRUE(Keys(unsent).empty());
         EXPECT_EQ(Keys(dir.file("Work.prm")).size(), c.inWork);
         EXPECT_EQ(Keys(folders.SentItemsFile).size(), c.inSent);
-        EXPECT_EQ(shell.sounds.size(), c.sounds);
+        EXPECT_EQ(shell.calls.size(), c.sounds);
     }
     EXPECT_TRUE(prompter.asked.empty());
 }

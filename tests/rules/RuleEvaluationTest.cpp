@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
-#include "personal/PersonalTestSupport.h"
 #include "rules/IncomingRules.h"
 #include "rules/OutgoingRules.h"
 #include "rules/RuleCommands.h"
 #include "store/cPR3Message.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -62,7 +62,7 @@ struct EvaluationFixture : ::testing::Test {
     cRuleFolders folders{dir.path(), dir.file("Inbox.prm"), dir.file("Sent Items.prm")};
     cIncomingRuleList incoming{dir.file("PR35_IncomingRules.ini")};
     cOutgoingRuleList outgoing{dir.file("PR35_OutgoingRules.ini")};
-    RecordingPrompter prompter;
+    ScriptedPrompter prompter{PromptAnswer::Ok};
     cPR3Message message;
 
     void SetUp() override {

@@ -35,7 +35,7 @@ class FetchRunTest : public ::testing::Test {
 
     DovecotFixture server;
     RunsHome home;
-    ReportLog reports;
+    CollectingErrorSink reports;
     CautiousPrompter prompter;
     ScriptedRunPrompter prompts;
     RecordingFetch observer;
@@ -64,7 +64,7 @@ TEST_F(FetchRunTest, DeletesFetchedMessagesOnlyAfterStoringThemAndReports) {
     EXPECT_EQ(rec.Account, "Work");
     EXPECT_EQ(rec.FromEmail, "ann@example.org");
     EXPECT_FALSE(rec.IsRead);
-    EXPECT_TRUE(reports.reports.empty());
+    EXPECT_TRUE(reports.texts.empty());
 }
 
 TEST_F(FetchRunTest, LeaveOnServerDownloadsOnceAndKeepsIdsInTheFile) {

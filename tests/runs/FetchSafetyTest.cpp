@@ -20,7 +20,7 @@ using ::testing::Not;
 TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     DovecotFixture server;
     RunsHome home;
-    ReportLog reports;
+    CollectingErrorSink reports;
     home.AddAccount(PopAccount("Work", server));
     for (const char* s : {"s1", "s2", "s3"}) server.AddMessage(TextMessage(s));
     CautiousPrompter prompter;
@@ -36,7 +36,7 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     EXPECT_EQ(server.MessageCount(), 3u);
     EXPECT_THAT(observer.errors,
                 Contains("The mailboxes could not be saved; nothing was deleted on the server."));
-    EXPECT_FALSE(reports.reports.empty());
+    EXPECT_FALSE(reports.texts.empty());
 }
 
 TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
@@ -50,7 +50,7 @@ TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
                            {"RETR 1", {"+OK\r\n" + message + ".\r\n"}},
                            {"QUIT", {"+OK bye\r\n"}}});
     RunsHome home;
-    ReportLog reports;
+    CollectingErrorSink reports;
     TestAccount a;
     a.name = "Old";
     a.pop3Port = server.Port();

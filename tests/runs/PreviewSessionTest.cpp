@@ -37,7 +37,7 @@ class PreviewTest : public ::testing::Test {
 
     DovecotFixture server;
     RunsHome home;
-    ReportLog reports;
+    CollectingErrorSink reports;
     IPreviewObserver observer;
     YesPrompter prompter;
 };
@@ -89,8 +89,8 @@ TEST_F(PreviewTest, MissingPasswordAndEmptyChoiceAreReported) {
     a.name = "NoPass";
     home.AddAccount(a);
     EXPECT_FALSE(session.FetchHeaders("NoPass"));
-    EXPECT_THAT(reports.reports, ElementsAre("No messages selected for download!",
-                                             "NoPass has missing vital info, cannot continue."));
+    EXPECT_THAT(reports.texts, ElementsAre("No messages selected for download!",
+                                           "NoPass has missing vital info, cannot continue."));
 }
 
 }  // namespace

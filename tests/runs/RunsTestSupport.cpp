@@ -5,7 +5,6 @@
 
 #include "app/IniFile.h"
 #include "app/Locations.h"
-#include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
 #include "transport/fixtures/DovecotFixture.h"
 
@@ -30,21 +29,9 @@ RunsHome::RunsHome() {
 RunsHome::~RunsHome() { SetLocations(DataLocations{}); }
 
 void RunsHome::AddAccount(const TestAccount& t) {
-    cAccount a;
-    a.AccountName = t.name;
-    a.Name = t.name;
-    a.Email = t.email;
-    a.POP3Server = t.pop3Server;
-    a.POP3Port = std::to_string(t.pop3Port);
-    a.UserID = t.user;
-    a.Password = t.password;
-    a.SMTPServer = t.smtpServer;
-    a.SMTPPort = std::to_string(t.smtpPort);
-    a.LeaveMailOnServer = t.leaveOnServer;
-    a.DoNotCheckMail = t.doNotCheckMail;
-    IniFile ini(Locations().AccountsFile);
-    WriteAccount(ini, a);
-    ini.UpdateFile();
+    TestAccount named = t;
+    if (named.fullName.empty()) named.fullName = t.name;
+    WriteTestAccount(named);
 }
 
 void RunsHome::SetOption(const std::string& section, const std::string& key,

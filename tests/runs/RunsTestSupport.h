@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "app/Desktop.h"
-#include "app/ErrorLog.h"
 #include "runs/RunObserver.h"
 #include "runs/RunPrompts.h"
 #include "store/cPR3Message.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
-
-// Collects every ReportError text while it lives.
-class ReportLog : public IErrorSink {
-  public:
-    ReportLog() : previous_(SetErrorSink(this)) {}
-    ~ReportLog() override { SetErrorSink(previous_); }
-    void ShowError(const std::string& text) override { reports.push_back(text); }
-    std::vector<std::string> reports;
-
-  private:
-    IErrorSink* previous_;
-};
+#include "support/TestAccount.h"
 
 // Records what a run reports; `onPump` runs at every pump (to press Stop, say).
 template <class Base>
@@ -90,20 +79,6 @@ class ScriptedRunPrompter : public IRunPrompter {
     std::deque<TSizeLimitChoice> sizeAnswers;
     std::vector<std::string> passwordAsked;
     std::vector<TExceedingSizeInfo> sizeAsked;
-};
-
-// Settings of one test account.
-struct TestAccount {
-    std::string name;
-    std::string email = "me@example.org";
-    std::string pop3Server = "127.0.0.1";
-    uint16_t pop3Port = 0;
-    std::string user;
-    std::string password;
-    std::string smtpServer = "127.0.0.1";
-    uint16_t smtpPort = 0;
-    bool leaveOnServer = false;
-    bool doNotCheckMail = false;
 };
 
 class DovecotFixture;

@@ -59,7 +59,7 @@ class SendRunTest : public ::testing::Test {
 
     SmtpServerFixture server;
     RunsHome home;
-    ReportLog reports;
+    CollectingErrorSink reports;
     CautiousPrompter prompter;
     RecordingWindows windows;
 };

@@ -24,7 +24,7 @@ class DataMainTest : public ::testing::Test {
     }
 
     TempDir dir;
-    ReportCollector collector;
+    CollectingErrorSink collector;
     ScriptedPrompter prompter;
     RecordingView view;
     TDataMain data{&prompter};
@@ -50,7 +50,7 @@ TEST_F(DataMainTest, OpeningTwiceSharesOneEngineAndWritesBackOnlyAtTheLastClose)
     EXPECT_TRUE(data.CloseMailbox(second, false, &closed));
     EXPECT_TRUE(closed);
     EXPECT_EQ(KeysOf(Box("A")), std::vector<std::string>{key});
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
 }
 
 TEST_F(DataMainTest, ForcedCloseLeavesOtherHoldersAClearErrorNotFreedMemory) {
@@ -63,8 +63,8 @@ TEST_F(DataMainTest, ForcedCloseLeavesOtherHoldersAClearErrorNotFreedMemory) {
     EXPECT_EQ(data.OpenCount(Box("A")), 0);
 
     EXPECT_FALSE(data.AddMessage(*other, MakeMessage("late", false), ""));
-    ASSERT_EQ(collector.reports.size(), 1u);
-    EXPECT_EQ(collector.reports[0],
+    ASSERT_EQ(collector.texts.size(), 1u);
+    EXPECT_EQ(collector.texts[0],
               "Error adding message key!\rIllegal operation - no file assigned");
     EXPECT_TRUE(data.CloseMailbox(other, false, &closed));
     EXPECT_FALSE(closed);
@@ -96,7 +96,7 @@ TEST_F(DataMainTest, MissingKeysFailSilentlyAndPositionsFetch) {
     EXPECT_FALSE(data.FetchMessage(*e, "PR35Msg_9", -1, true, rec));
     EXPECT_FALSE(data.ModifyMessage(*e, "PR35Msg_9", true, rec));
     EXPECT_FALSE(data.DeleteMessage(*e, "PR35Msg_9"));
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
 
     ASSERT_TRUE(data.AddMessage(*e, MakeMessage("two", true), "PR35Msg_2"));
     ASSERT_TRUE(data.AddMessage(*e, MakeMessage("one", true), "PR35Msg_1"));
@@ -111,7 +111,7 @@ TEST_F(DataMainTest, MissingKeysFailSilentlyAndPositionsFetch) {
     // An item that is not a message record is reported, not read past its end.
     e->AddItem("xy", "Broken");
     EXPECT_FALSE(data.FetchMessage(*e, "Broken", -1, true, rec));
-    EXPECT_EQ(collector.reports, std::vector<std::string>{"Error fetching item"});
+    EXPECT_EQ(collector.texts, std::vector<std::string>{"Error fetching item"});
     data.CloseMailbox(e);
 }
 
@@ -139,7 +139,7 @@ TEST_F(DataMainTest, MoveKeepsTheKeyUnlessTheTargetUsesIt) {
     EXPECT_EQ(moved.Subject, "a");
     EXPECT_EQ(moved.Body, (TLineList{"line one", "line two"}));
     EXPECT_FALSE(data.MoveMessages(*src, *taken, true, true, "PR35Msg_7"));  // gone now
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
     data.CloseAllMailboxes();
 
     // Between files, opening and closing both; a failed move is not success.
@@ -178,7 +178,7 @@ TEST_F(DataMainTest, UnreadCountersFollowAddMoveDeleteAndEmpty) {
     data.EmptyMailbox(*tr);             // an empty mailbox: only packed and cleared
     EXPECT_EQ(trash->Info.UnreadCount, 0);
     EXPECT_TRUE(tr->Compression());
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
     data.CloseAllMailboxes();
 }
 
@@ -210,7 +210,7 @@ TEST_F(DataMainTest, CancelledPasswordLeavesAProtectedMailboxClosed) {
     TQDBRef e;
     EXPECT_FALSE(data.OpenMailbox(Box("Locked"), "x", e));
     EXPECT_FALSE(e);
-    EXPECT_EQ(collector.reports,
+    EXPECT_EQ(collector.texts,
               std::vector<std::string>{"The password you have provided is invalid"});
     EXPECT_EQ(prompter.asked, std::vector<std::string>{"Locked - password"});
     EXPECT_EQ(data.OpenCount(Box("Locked")), 0);
@@ -247,8 +247,8 @@ TEST_F(DataMainTest, AnOperationFromAPumpWaitsForTheLongOperationOnItsMailbox) {
     EXPECT_TRUE(sameRefused);
     EXPECT_TRUE(otherStored);
     EXPECT_TRUE(idleRan);
-    ASSERT_EQ(collector.reports.size(), 1u);
-    EXPECT_NE(collector.reports[0].find("is busy"), std::string::npos) << collector.reports[0];
+    ASSERT_EQ(collector.texts.size(), 1u);
+    EXPECT_NE(collector.texts[0].find("is busy"), std::string::npos) << collector.texts[0];
     data.CloseAllMailboxes();
 }
 

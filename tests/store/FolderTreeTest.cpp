@@ -49,7 +49,7 @@ class FolderTreeTest : public ::testing::Test {
     TempDir dir;
     std::string mail = dir.path() + "/Mail/";
     std::string options = dir.file("PR35_Options.ini");
-    ReportCollector collector;
+    CollectingErrorSink collector;
     ScriptedPrompter prompter;
     RecordingView view;
     TDataMain data{&prompter};
@@ -93,7 +93,7 @@ TEST_F(FolderTreeTest, BuildsTheTreeFromTheDiskLayout) {
         EXPECT_TRUE(FileExists(Mail(std::string(name) + ".prm"))) << name;
     }
     EXPECT_EQ(view.pendingChanges, 0);
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
 }
 
 TEST_F(FolderTreeTest, BoldedFoldersAreLoadedAndSavedForExistingFilesOnly) {
@@ -138,7 +138,7 @@ TEST_F(FolderTreeTest, NewMailboxesAndFoldersGoIntoTheContainer) {
     ASSERT_TRUE(tree.AddMailbox(*box, "Ideas"));
     EXPECT_EQ(Shape(*folder), "Plans[6] Ideas[6]");
     EXPECT_EQ(prompter.asked, (std::vector<std::string>{"Add new folder", "Add new mailbox"}));
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
 }
 
 TEST_F(FolderTreeTest, BadOrTakenNamesAreRefusedAndChangeNothing) {
@@ -149,11 +149,11 @@ TEST_F(FolderTreeTest, BadOrTakenNamesAreRefusedAndChangeNothing) {
     TFolderNode* work = Named(*tree.Root(), "Work");
     const std::string bad[] = {"", "a/b", ".", "..", "tab\there", "Home"};
     for (const std::string& name : bad) {
-        collector.reports.clear();
+        collector.texts.clear();
         EXPECT_FALSE(tree.RenameNode(*work, name)) << name;
         EXPECT_FALSE(tree.AddMailbox(*tree.Root(), name)) << name;
         EXPECT_FALSE(tree.AddFolder(*tree.Root(), name == "Home" ? "Old" : name)) << name;
-        EXPECT_EQ(collector.reports.size(), 3u) << name;
+        EXPECT_EQ(collector.texts.size(), 3u) << name;
     }
     EXPECT_EQ(work->Info.Path, Mail("Work.prm"));
     EXPECT_TRUE(FileExists(Mail("Home.prm")));
@@ -197,9 +197,8 @@ TEST_F(FolderTreeTest, RenamedFoldersTakeTheirNodesAlong) {
     EXPECT_FALSE(tree.RenameNode(*work, "Gig"));
     EXPECT_EQ(work->Text, "Job");
     EXPECT_EQ(tree.FindMailboxNode(Mail("Job.prm")), work);
-    ASSERT_EQ(collector.reports.size(), 1u);
-    EXPECT_EQ(collector.reports[0],
-              "'No such file or directory' has occured while renaming a node.");
+    ASSERT_EQ(collector.texts.size(), 1u);
+    EXPECT_EQ(collector.texts[0], "'No such file or directory' has occured while renaming a node.");
     EXPECT_EQ(view.pendingChanges, 0);
 }
 
@@ -219,7 +218,7 @@ TEST_F(FolderTreeTest, MailboxesMoveIntoFoldersButNeverOverAnother) {
     TFolderNode* home = Named(*tree.Root(), "Home");
     EXPECT_FALSE(tree.MoveMailbox(*home, *old));
     EXPECT_EQ(home->Parent(), tree.Root());
-    EXPECT_EQ(collector.reports.size(), 1u);
+    EXPECT_EQ(collector.texts.size(), 1u);
 
     // A mailbox open in another window stays where it is.
     TQDBRef engine;
@@ -252,7 +251,7 @@ TEST_F(FolderTreeTest, DeletingAsksAndRefusesFoldersHoldingFolders) {
 
     prompter.answers = {PromptAnswer::Yes};
     EXPECT_FALSE(tree.DeleteNode(*Named(*tree.Root(), "Old")));
-    EXPECT_EQ(collector.reports,
+    EXPECT_EQ(collector.texts,
               std::vector<std::string>{"The folder cannot be removed because it as subfolders in "
                                        "it. Move them out or delete them before proceeding."});
     EXPECT_TRUE(FolderExists(Mail("Old.FLD/Deep.FLD")));
@@ -290,5 +289,5 @@ TEST_F(FolderTreeTest, EmptyingTheTrashAsksUntilToldNotTo) {
     ASSERT_TRUE(data.OpenMailbox(Mail("Trash.prm"), "x", trash));
     EXPECT_EQ(trash->ItemCount(), 0);
     data.CloseMailbox(trash);
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
 }

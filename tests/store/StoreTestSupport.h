@@ -1,5 +1,4 @@
-// Shared fixtures of the mail store tests: collected reports, scripted answers, a view
-// that records what it was told.
+// Shared fixtures of the mail store tests: a view that records what it was told, a record.
 #pragma once
 
 #include <deque>
@@ -7,45 +6,10 @@
 #include <vector>
 
 #include "app/Desktop.h"
-#include "app/ErrorLog.h"
 #include "store/IStoreView.h"
 #include "store/cPR3Message.h"
-
-// Collects every report while it lives.
-class ReportCollector : public IErrorSink {
-  public:
-    ReportCollector() : previous_(SetErrorSink(this)) {}
-    ~ReportCollector() override { SetErrorSink(previous_); }
-    void ShowError(const std::string& text) override { reports.push_back(text); }
-    std::vector<std::string> reports;
-
-  private:
-    IErrorSink* previous_;
-};
-
-// Answers questions and text prompts from queues; an empty queue answers No / Cancel.
-class ScriptedPrompter : public IPrompter {
-  public:
-    PromptAnswer Ask(const std::string& caption, const std::string& text, PromptButtons,
-                     PromptIcon) override {
-        asked.push_back(caption + ": " + text);
-        if (answers.empty()) return PromptAnswer::No;
-        const PromptAnswer a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    bool AskText(const std::string& caption, const std::string&, std::string& value,
-                 bool) override {
-        asked.push_back(caption);
-        if (texts.empty()) return false;
-        value = texts.front();
-        texts.pop_front();
-        return true;
-    }
-    std::deque<PromptAnswer> answers;
-    std::deque<std::string> texts;
-    std::vector<std::string> asked;
-};
+#include "support/CollectingErrorSink.h"
+#include "support/ScriptedPrompter.h"
 
 class RecordingView : public IStoreView {
   public:

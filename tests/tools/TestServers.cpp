@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/IniFile.h"
-#include "personal/cAccounts.h"
+#include "support/TestAccount.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/FixtureSupport.h"
 #include "transport/fixtures/SmtpServerFixture.h"
@@ -26,19 +25,15 @@ void Stop(int) { g_stop = 1; }
 
 void AddAccount(const std::string& configDir, const DovecotFixture& pop3,
                 const SmtpServerFixture& smtp) {
-    cAccount account;
-    account.AccountName = "Local test";
-    account.Name = "Local Tester";
-    account.Email = "tester@example.org";
-    account.POP3Server = "127.0.0.1";
-    account.POP3Port = std::to_string(pop3.Pop3Port());
-    account.UserID = pop3.User();
-    account.Password = pop3.Password();
-    account.SMTPServer = "127.0.0.1";
-    account.SMTPPort = std::to_string(smtp.Port());
-    IniFile ini(configDir + "/PR35_Accounts.ini");
-    WriteAccount(ini, account);
-    ini.UpdateFile();
+    TestAccount account;
+    account.name = "Local test";
+    account.fullName = "Local Tester";
+    account.email = "tester@example.org";
+    account.pop3Port = pop3.Pop3Port();
+    account.user = pop3.User();
+    account.password = pop3.Password();
+    account.smtpPort = smtp.Port();
+    WriteTestAccount(account, configDir + "/PR35_Accounts.ini");
 }
 
 // Waits a second for standard input; false once it is closed.

@@ -6,11 +6,11 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "app/CollectingErrorSink.h"
 #include "app/Locations.h"
 #include "store/FolderTree.h"
 #include "store/IStoreView.h"
 #include "store/TDataMain.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 #include "ui/FolderTreeModel.h"
 #include "ui/MessageListModel.h"

@@ -11,15 +11,15 @@
 #include <string>
 
 #include "app/AtomicFile.h"
-#include "app/CollectingErrorSink.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
-#include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
+#include "support/TestAccount.h"
 #include "ui/MessageListModel.h"
 #include "ui/TfrmMain.h"
 
@@ -85,18 +85,13 @@ class MainWindowFixture {
     // given, SMTP on `smtpPort` (0: the default port).
     static void AddAccount(uint16_t pop3Port, const std::string& user, const std::string& password,
                            uint16_t smtpPort) {
-        cAccount account;
-        account.AccountName = "Test";
-        account.Email = "me@example.org";
-        account.POP3Server = "127.0.0.1";
-        account.POP3Port = std::to_string(pop3Port);
-        account.UserID = user;
-        account.Password = password;
-        account.SMTPServer = "127.0.0.1";
-        if (smtpPort != 0) account.SMTPPort = std::to_string(smtpPort);
-        IniFile ini(Locations().AccountsFile);
-        WriteAccount(ini, account);
-        ini.UpdateFile();
+        TestAccount account;
+        account.name = "Test";
+        account.pop3Port = pop3Port;
+        account.user = user;
+        account.password = password;
+        account.smtpPort = smtpPort;
+        WriteTestAccount(account);
     }
     static std::string MailboxFile(const std::string& mailbox) {
         return Locations().MailDir + mailbox + ".prm";

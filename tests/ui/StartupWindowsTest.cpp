@@ -9,10 +9,10 @@
 #include <QtTest>
 
 #include "app/AtomicFile.h"
-#include "app/CollectingErrorSink.h"
 #include "app/ErrorLog.h"
 #include "app/Locations.h"
 #include "app/Utils.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 #include "ui/TfrmErrorDialog.h"
 #include "ui/TfrmFirstRunWizard.h"
