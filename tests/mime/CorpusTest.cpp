@@ -4,10 +4,12 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string_view>
 
 #include "app/AtomicFile.h"
 #include "mime/HeaderUtils.h"
@@ -18,9 +20,10 @@ namespace {
 
 using nlohmann::json;
 
-std::string CorpusDir() {
-    const char* source = std::getenv("PR_SOURCE_DIR");
-    return std::string(source ? source : ".") + "/../shared/corpus";
+// Set in CI: a missing corpus is then a failure, not a skip.
+bool InCi() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::string_view(ci) != "false" && std::string_view(ci) != "0";
 }
 
 std::string Sha256Hex(const std::string& data) {
@@ -309,10 +312,12 @@ void CompareAttachments(const std::string& file, const json& record, const TZavM
 }
 
 TEST(Corpus, EveryMessageAgreesWithTheOracle) {
-    const std::string dir = CorpusDir();
-    if (!std::filesystem::exists(dir + "/oracle.py"))
-        GTEST_SKIP() << "no message corpus at " << dir;
-    if (!std::filesystem::exists("/usr/bin/python3")) GTEST_SKIP() << "no /usr/bin/python3";
+    const std::string dir = PR_CORPUS_DIR;
+    std::string missing;
+    if (!std::filesystem::exists(dir + "/oracle.py")) missing = "no message corpus at " + dir;
+    if (!std::filesystem::exists("/usr/bin/python3")) missing = "no /usr/bin/python3";
+    if (!missing.empty() && InCi()) FAIL() << missing << " (configure -DPOSTRIDER_CORPUS_DIR)";
+    if (!missing.empty()) GTEST_SKIP() << missing << " (configure -DPOSTRIDER_CORPUS_DIR)";
     std::istringstream records(RunOracle(dir));
     Tally tally;
     std::string line;
