@@ -4,14 +4,12 @@ set(_runs ${PROJECT_SOURCE_DIR}/src/transport)
 target_sources(pr_transport PRIVATE
     ${_runs}/FetchActions.cpp
     ${_runs}/FetchRun.cpp
-    ${_runs}/FetchedMessage.cpp
     ${_runs}/PreviewSession.cpp
     ${_runs}/RasSupport.cpp
     ${_runs}/RunLog.cpp
     ${_runs}/RunMailboxes.cpp
     ${_runs}/RunObserver.cpp
     ${_runs}/RunPrompts.cpp
-    ${_runs}/SendMessage.cpp
     ${_runs}/SendRegistry.cpp
     ${_runs}/SendRun.cpp
     ${_runs}/UidlBook.cpp

@@ -34,6 +34,23 @@ TEST(Addresses, ParseAddressListGivesLowerCaseBareAddresses) {
     EXPECT_TRUE(ParseAddressList("  ").empty());
 }
 
+TEST(Addresses, ReadMailboxesGivesEveryMailboxOfAList) {
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    auto read = [](const char* value) {
+        Boxes out;
+        for (const TMailbox& box : ReadMailboxes(value)) out.emplace_back(box.Name, box.Address);
+        return out;
+    };
+    EXPECT_EQ(read("\"Lee, Ann\" <a@x>, (Bob) b@y , ,c@z"),
+              (Boxes{{"Lee, Ann", "a@x"}, {"Bob", "b@y"}, {"", "c@z"}}));
+    EXPECT_EQ(read("Team: a@x, B <b@y>; Solo <s@z>"),
+              (Boxes{{"", "a@x"}, {"B", "b@y"}, {"Solo", "s@z"}}));
+    EXPECT_EQ(read("Ann (a (nested) comment) <a@x>"), (Boxes{{"Ann", "a@x"}}));
+    EXPECT_EQ(read("Ann <a@x"), (Boxes{{"Ann", "a@x"}}));  // never closed
+    EXPECT_EQ(read("\"=?UTF-8?Q?Ren=C3=A9?=\" <r@x>"), (Boxes{{"Ren\xC3\xA9", "r@x"}}));
+    EXPECT_TRUE(read(" undisclosed-recipients:; ").empty());
+}
+
 TEST(Addresses, FormatAddressListKeepsQuotedAndEncodedNames) {
     EXPECT_EQ(FormatAddressList("Ann Lee <a@b>"), "\"Ann Lee\" <a@b>");
     EXPECT_EQ(FormatAddressList("\"Ann Lee\" <a@b>"), "\"Ann Lee\" <a@b>");

@@ -1,7 +1,6 @@
 // Every message of the shared real-mail corpus is parsed and compared with the
 // independent reading of the corpus oracle: decoded subject, sender, attachments.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,8 @@
 #include <sstream>
 
 #include "app/AtomicFile.h"
+#include "app/Digest.h"
+#include "app/Utils.h"
 #include "mime/HeaderUtils.h"
 #include "mime/MimeParts.h"
 #include "mime/TZavMsg.h"
@@ -21,18 +22,6 @@ using nlohmann::json;
 std::string CorpusDir() {
     const char* source = std::getenv("PR_SOURCE_DIR");
     return std::string(source ? source : ".") + "/../shared/corpus";
-}
-
-std::string Sha256Hex(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back("0123456789abcdef"[digest[i] >> 4]);
-        hex.push_back("0123456789abcdef"[digest[i] & 15]);
-    }
-    return hex;
 }
 
 std::string RunOracle(const std::string& dir) {
