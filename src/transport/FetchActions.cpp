@@ -28,19 +28,7 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
                                    std::to_string(serverCount_));
         log_->Line("Retrieving message #" + number, TLogColour::Black);
         bool isNew = true;
-        if (account_->Settings.LeaveMailOnServer) {
-            uid = pop_->GetUidl(n);
-            if (!pop_->Connected()) return false;
-            if (uid.empty()) {
-                log_->Line("Server does not support UIDL, \"leave mail on server\" disabled",
-                           TLogColour::Black);
-                account_->IdsListed = false;
-            } else {
-                isNew = !uids_->Known(uid);
-                uids_->AddSeen(uid);
-            }
-        }
-        if (stopRequested_) return false;
+        if (!CheckNew(n, uid, isNew) || stopRequested_) return false;
         if (!isNew) {
             log_->Line("Msg #" + number + " already downloaded.", TLogColour::Green);
             return true;
@@ -66,6 +54,22 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
                     "' has occured applying an incoming rule for msg #" + number);
         return false;
     }
+}
+
+bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
+    isNew = true;
+    if (!account_->Settings.LeaveMailOnServer) return true;
+    uid = pop_->GetUidl(n);
+    if (!pop_->Connected()) return false;
+    if (uid.empty()) {
+        log_->Line("Server does not support UIDL, \"leave mail on server\" disabled",
+                   TLogColour::Black);
+        account_->IdsListed = false;
+    } else {
+        isNew = !uids_->Known(uid);
+        uids_->AddSeen(uid);
+    }
+    return true;
 }
 
 std::optional<TExceedingSizeInfo> TFetchRun::OversizeInfo(const TZavMsg& msg) const {

@@ -88,6 +88,9 @@ class TFetchRun {
     // False when Stop ended the loop.
     bool MessageLoop();
     bool ProcessMessage(uint32_t n);
+    // With "leave mail on server": reads the message's id into `uid` and whether it is
+    // new. False when the connection was lost.
+    bool CheckNew(uint32_t n, std::string& uid, bool& isNew);
     bool ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRule rule,
                      const std::optional<TExceedingSizeInfo>& oversize, const std::string& uid);
     // What the size-limit prompt needs when the message is over the limit.
