@@ -6,6 +6,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/ErrorLog.h"
+#include "app/IniFile.h"
 #include "app/Locations.h"
 #include "personal/NamedSections.h"
 #include "personal/SectionNames.h"

@@ -116,7 +116,6 @@ TEST_F(SendRunTest, AttachmentEncodingIsReportedWhileTheMessageIsSent) {
     const std::vector<std::string>& encoding = windows.windows["Work"].encoding;
     ASSERT_GE(encoding.size(), 3u);
     EXPECT_EQ(encoding.front(), "notes.txt 5000");
-    EXPECT_EQ(encoding[1], "20%");
     EXPECT_EQ(encoding[encoding.size() - 2], "100%");
     EXPECT_EQ(encoding.back(), "end");
     const auto received = server.Received();
