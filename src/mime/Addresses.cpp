@@ -164,15 +164,8 @@ std::string ExtractDisplayName(std::string_view text, bool quotes) {
 
 std::vector<std::string> ParseAddressList(std::string_view list) {
     std::vector<std::string> result;
-    const std::string text = LowerCase(RemoveQuotedStrings(Trim(list)));
-    if (text.empty()) return result;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        result.push_back(
-            ExtractAddress(std::string_view(text).substr(start, comma - start), false));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const TMailbox& box : ReadMailboxes(list)) {
+        if (!box.Address.empty()) result.push_back(LowerCase(box.Address));
     }
     return result;
 }

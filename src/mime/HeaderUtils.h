@@ -55,7 +55,8 @@ std::string DecodeEncodedWords(std::string_view value);
 
 std::string ExtractAddress(std::string_view text, bool brackets);
 std::string ExtractDisplayName(std::string_view text, bool quotes);
-// Lower-case bare addresses of a comma-separated list (empty items kept).
+// The addresses of ReadMailboxes(list) in lower case, in order; mailboxes without an
+// address are left out. The recipients of a message.
 std::vector<std::string> ParseAddressList(std::string_view list);
 // '"Name" <addr>' items joined with ", ".
 std::string FormatAddressList(std::string_view list);

@@ -27,8 +27,10 @@ TEST(Addresses, ExtractAddressAndDisplayName) {
 }
 
 TEST(Addresses, ParseAddressListGivesLowerCaseBareAddresses) {
-    EXPECT_EQ(ParseAddressList("A <X@Host>, b@h,"),
-              (std::vector<std::string>{"x@host", "b@h", ""}));
+    EXPECT_EQ(ParseAddressList("A <X@Host>, b@h,"), (std::vector<std::string>{"x@host", "b@h"}));
+    // A group gives its members; a comma inside a comment ends nothing.
+    EXPECT_EQ(ParseAddressList("Team: A <a@x>, b@y; c@d (Lee, Ann)"),
+              (std::vector<std::string>{"a@x", "b@y", "c@d"}));
     EXPECT_EQ(ParseAddressList("\"Lee, Ann\" <a@b>, c@d"),
               (std::vector<std::string>{"a@b", "c@d"}));
     EXPECT_TRUE(ParseAddressList("  ").empty());
