@@ -29,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ParseInternetDate(msg.Date);
     ParseAddressList(msg.SendTo);
+    for (const TMailbox& box : ReadMailboxes(msg.SendTo)) Check(IsValidUtf8(box.Name));
     return 0;
 }

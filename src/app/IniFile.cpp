@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "app/AtomicFile.h"
-#include "app/ErrorLog.h"
 
 namespace {
 
@@ -35,14 +34,7 @@ bool SameText(const std::string& a, const std::string& b) {
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) { Reload(); }
 
-IniFile::~IniFile() {
-    try {
-        UpdateFile();
-    } catch (const std::exception& e) {
-        ReportError(QuoteFailure(e.what()) + " has occured while saving the settings file '" +
-                    path_ + "'.");
-    }
-}
+IniFile::~IniFile() = default;
 
 void IniFile::Reload() {
     bool found = false;

@@ -19,9 +19,9 @@
 // - there is no limit on the length of a value or of the section list.
 //
 // Changes stay in memory until UpdateFile(), which replaces the file atomically
-// (see WriteFileAtomically) and throws EFileError on failure. The destructor saves
-// pending changes too, reporting a failure through ReportError; call UpdateFile()
-// where the caller must know whether the save succeeded.
+// (see WriteFileAtomically) and throws EFileError on failure; the caller reports it.
+// The destructor saves nothing: changes never passed to UpdateFile() are dropped, and
+// this class never reports through the error log (which itself reads settings).
 class IniFile {
   public:
     // Loads `path`. Throws EFileError when the file exists but cannot be read.

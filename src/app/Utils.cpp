@@ -53,23 +53,18 @@ std::string StripFirstAmpersand(const std::string& text) {
     return text.substr(0, amp) + text.substr(amp + 1);
 }
 
-std::string DisplayNameOfAddress(const std::string& text) {
-    size_t lt = text.find('<');
-    if (lt == std::string::npos) return text;
-    return lt == 0 ? std::string() : text.substr(0, lt - 1);
-}
-
-std::string EmailOfAddress(const std::string& text) {
-    size_t lt = text.find('<');
-    if (lt == std::string::npos) return text;
-    if (lt + 1 >= text.size()) return {};
-    return text.substr(lt + 1, text.size() - lt - 2);
-}
-
-std::string LowerCase(const std::string& text) {
-    std::string out = text;
+std::string LowerCase(std::string_view text) {
+    std::string out(text);
     for (char& c : out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return out;
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
     }
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Every occurrence of `find` (case-sensitive) replaced by `replacement`, left to
 // right; inserted text is not searched again. An empty `find` changes nothing.
@@ -29,19 +30,13 @@ std::string RemoveTrailingBackslash(const std::string& text);
 // The text with its first '&' removed (menu captions read back as names).
 std::string StripFirstAmpersand(const std::string& text);
 
-// "Ann Lee <ann@x>": the display name before the blank that precedes '<'
-// ("Ann Lee"); a text without '<' is returned whole.
-std::string DisplayNameOfAddress(const std::string& text);
-// "Ann Lee <ann@x>": the part after '<' without the text's last character
-// ("ann@x"); a text without '<' is returned whole.
-std::string EmailOfAddress(const std::string& text);
-
 // Whether `needle` occurs in `haystack`; without case, ASCII letters of both are
 // compared in lower case.
 bool ContainsText(const std::string& needle, const std::string& haystack, bool caseSensitive);
 
-// ASCII lower case of a text; other bytes are kept.
-std::string LowerCase(const std::string& text);
+// ASCII lower and upper case of a text; other bytes (UTF-8 among them) are kept.
+std::string LowerCase(std::string_view text);
+std::string UpperCase(std::string_view text);
 
 // `text` as a decimal integer (optional sign, nothing else), or `def`.
 int StrToIntOr(const std::string& text, int def);

@@ -10,7 +10,8 @@
 #include "cli/Commands.h"
 #include "mime/TZavMsg.h"
 #include "qdb/TQDB.h"
-#include "runs/FetchedMessage.h"
+#include "store/AttachmentFiles.h"
+#include "store/MessageConversion.h"
 #include "store/TDataMain.h"
 
 namespace {
@@ -129,10 +130,10 @@ int Import(const std::string& path, const std::vector<std::string>& files) {
         TZavMsg msg;
         msg.ParseRaw(ReadWholeFile(file));
         // The record and attachment files a fetch makes of the same message.
-        cPR3Message m = ConvertMessage(msg, "");
-        if (!SaveAttachments(msg, m, attachments)) return 1;
+        TConvertedMessage m = ConvertMessage(std::move(msg), "");
+        if (!SaveAttachments(m, attachments)) return 1;
         std::string key;
-        if (!box.Data().AddMessage(box.Engine(), m, "", &key, TCommit::Later)) return 1;
+        if (!box.Data().AddMessage(box.Engine(), m.Record, "", &key, TCommit::Later)) return 1;
         std::cout << file << '\t' << key << '\n';
     }
     return box.Close() ? 0 : 1;

@@ -1,28 +1,14 @@
 // postrider-cli parse: reads Internet messages and prints what the parser made of them.
-#include <openssl/evp.h>
-
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "app/AtomicFile.h"
+#include "app/Digest.h"
 #include "cli/Commands.h"
 #include "mime/InternetDate.h"
 #include "mime/TZavMsg.h"
 
 namespace {
-
-std::string Sha256Hex(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 15]);
-    }
-    return hex;
-}
 
 nlohmann::json MessageJson(const std::string& file, const TZavMsg& msg) {
     nlohmann::json attachments = nlohmann::json::array();

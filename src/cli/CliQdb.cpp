@@ -1,24 +1,14 @@
 // postrider-cli qdb: looks into and edits item-database containers directly.
-#include <openssl/evp.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/Digest.h"
 #include "cli/Commands.h"
 #include "qdb/TQDB.h"
 
 namespace {
-
-std::string DigestText(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-    std::string text(size * 2, '0');
-    for (unsigned int i = 0; i < size; ++i) std::snprintf(&text[i * 2], 3, "%02x", digest[i]);
-    return text;
-}
 
 // A protected container takes its password from POSTRIDER_MAILBOX_PASSWORD; an
 // unprotected one is never given a password by this command.
@@ -43,7 +33,7 @@ nlohmann::json EntryJson(const TQDBEntryInfo& entry, const std::string& bytes) {
             {"flags", entry.Index.Flags},
             {"size", bytes.size()},
             {"stored_size", entry.Index.Size},
-            {"sha256", DigestText(bytes)}};
+            {"sha256", Sha256Hex(bytes)}};
 }
 
 int Dump(const std::string& file, bool json) {

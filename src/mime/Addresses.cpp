@@ -1,38 +1,109 @@
 // Mailbox addresses and display names in header values.
 #include <algorithm>
 
+#include "app/Utils.h"
 #include "mime/HeaderUtils.h"
 
 namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+// One past the quoted string or comment that opens at `i` (the text's end when it is
+// never closed); `inner` receives its text with backslash escapes resolved. Comments
+// nest.
+size_t DelimitedEnd(std::string_view text, size_t i, std::string& inner) {
+    const char open = text[i];
+    const char close = open == '"' ? '"' : ')';
+    int depth = 1;
+    for (++i; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            inner.push_back(text[++i]);
+            continue;
+        }
+        if (open == '(' && c == '(') {
+            ++depth;
+        } else if (c == close && --depth == 0) {
+            return i + 1;
+        }
+        inner.push_back(c);
+    }
+    return i;
+}
+
+// One past the angle-bracketed address that opens at `i`.
+size_t AngleEnd(std::string_view text, size_t i) {
+    const size_t close = text.find('>', i);
+    return close == std::string_view::npos ? text.size() : close + 1;
+}
+
+// One past the encoded word ("=?charset?Q?text?=") that starts at `i`, or i + 1 when
+// none does: an encoded word may hold characters that would otherwise end a name.
+size_t WordEnd(std::string_view text, size_t i) {
+    if (text.substr(i, 2) != "=?") return i + 1;
+    const size_t charsetEnd = text.find('?', i + 2);
+    const size_t letterEnd =
+        charsetEnd == std::string_view::npos ? charsetEnd : text.find('?', charsetEnd + 1);
+    const size_t end =
+        letterEnd == std::string_view::npos ? letterEnd : text.find("?=", letterEnd + 1);
+    return end == std::string_view::npos ? i + 1 : end + 2;
+}
+
+// Runs of blanks as one blank, none at the ends.
+std::string SqueezeBlanks(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (!IsBlank(c)) {
+            out.push_back(c);
+        } else if (!out.empty() && out.back() != ' ') {
+            out.push_back(' ');
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// One item of an address list while it is read.
+struct TAddressItem {
+    std::string phrase;  // the words before an angle address, quoted strings unquoted
+    std::string spec;    // the same words as written: a bare address
+    std::string angle;   // the text inside the angle brackets
+    bool hasAngle = false;
+    std::string comment;  // the first comment's text
+};
+
+void AddMailbox(TAddressItem& item, std::vector<TMailbox>& out) {
+    TMailbox box;
+    std::string phrase = SqueezeBlanks(item.phrase);
+    if (item.hasAngle) {
+        box.Address = Trim(item.angle);
+        if (phrase.empty()) phrase = SqueezeBlanks(item.comment);
+    } else {
+        box.Address = Trim(item.spec);
+        phrase = SqueezeBlanks(item.comment);
+    }
+    box.Name = DecodeEncodedWords(phrase);
+    if (!box.Address.empty() || !box.Name.empty()) out.push_back(std::move(box));
+    item = TAddressItem();
+}
 
 // Splits an address list at the commas outside quoted strings, comments and angle
 // brackets, so a display name such as "Lee, Ann" stays one item.
 std::vector<std::string> SplitAddressList(std::string_view list) {
     std::vector<std::string> items(1);
-    bool quoted = false;
-    int comment = 0, angle = 0;
-    for (size_t i = 0; i < list.size(); ++i) {
+    std::string ignored;
+    for (size_t i = 0; i < list.size();) {
         const char c = list[i];
-        if (quoted) {
-            if (c == '\\' && i + 1 < list.size())
-                items.back().push_back(list[i++]);
-            else if (c == '"')
-                quoted = false;
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == '(') {
-            ++comment;
-        } else if (c == ')' && comment > 0) {
-            --comment;
-        } else if (c == '<') {
-            angle = 1;
-        } else if (c == '>') {
-            angle = 0;
-        } else if (c == ',' && comment == 0 && angle == 0) {
+        if (c == ',') {
             items.emplace_back();
+            ++i;
             continue;
         }
-        items.back().push_back(list[i]);
+        const size_t end = c == '"' || c == '(' ? DelimitedEnd(list, i, ignored)
+                           : c == '<'           ? AngleEnd(list, i)
+                                                : i + 1;
+        items.back().append(list.substr(i, end - i));
+        i = end;
     }
     return items;
 }
@@ -93,15 +164,8 @@ std::string ExtractDisplayName(std::string_view text, bool quotes) {
 
 std::vector<std::string> ParseAddressList(std::string_view list) {
     std::vector<std::string> result;
-    const std::string text = LowerCase(RemoveQuotedStrings(Trim(list)));
-    if (text.empty()) return result;
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        result.push_back(
-            ExtractAddress(std::string_view(text).substr(start, comma - start), false));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    for (const TMailbox& box : ReadMailboxes(list)) {
+        if (!box.Address.empty()) result.push_back(LowerCase(box.Address));
     }
     return result;
 }
@@ -114,5 +178,37 @@ std::string FormatAddressList(std::string_view list) {
         out += ExtractDisplayName(DecodeEncodedWords(item), true) + " " +
                ExtractAddress(RemoveQuotedStrings(item), true);
     }
+    return out;
+}
+
+std::vector<TMailbox> ReadMailboxes(std::string_view value) {
+    std::vector<TMailbox> out;
+    TAddressItem item;
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        size_t end = i + 1;
+        if (c == '"') {
+            end = DelimitedEnd(value, i, item.phrase);
+            item.spec.append(value.substr(i, end - i));
+        } else if (c == '(') {
+            std::string text;
+            end = DelimitedEnd(value, i, text);
+            if (item.comment.empty()) item.comment = std::move(text);
+        } else if (c == '<') {
+            end = AngleEnd(value, i);
+            item.angle = value.substr(i + 1, end - i - (value[end - 1] == '>' ? 2 : 1));
+            item.hasAngle = true;
+        } else if (c == ',' || c == ';') {
+            AddMailbox(item, out);
+        } else if (c == ':' && !item.hasAngle) {
+            item = TAddressItem();  // the words so far name a group
+        } else if (!item.hasAngle) {
+            end = WordEnd(value, i);
+            item.phrase.append(value.substr(i, end - i));
+            item.spec.append(value.substr(i, end - i));
+        }
+        i = end;
+    }
+    AddMailbox(item, out);
     return out;
 }

@@ -11,8 +11,6 @@
 
 // Removes every character of code 32 or less from both ends.
 std::string Trim(std::string_view text);
-std::string UpperCase(std::string_view text);
-std::string LowerCase(std::string_view text);
 
 // A line of a header block: "Name:" with printable name characters, a continuation
 // (starts with a blank or tab) or an mbox "From " line. The first other line ends the
@@ -57,19 +55,28 @@ std::string DecodeEncodedWords(std::string_view value);
 
 std::string ExtractAddress(std::string_view text, bool brackets);
 std::string ExtractDisplayName(std::string_view text, bool quotes);
-// Lower-case bare addresses of a comma-separated list (empty items kept).
+// The addresses of ReadMailboxes(list) in lower case, in order; mailboxes without an
+// address are left out. The recipients of a message.
 std::vector<std::string> ParseAddressList(std::string_view list);
 // '"Name" <addr>' items joined with ", ".
 std::string FormatAddressList(std::string_view list);
+
+// One mailbox of an address header.
+struct TMailbox {
+    // The display name: quoted strings unquoted, blanks squeezed, encoded words decoded;
+    // without a name before the address, the first comment ("ann@x (Ann Lee)"); else empty.
+    std::string Name;
+    // The address without angle brackets, comments or blanks at its ends.
+    std::string Address;
+};
+// The mailboxes of an address header value as written, encoded words undecoded (RFC 5322
+// 3.4): items separated by commas outside quoted strings, comments and angle brackets,
+// each "name <address>", "address (name)" or a bare address; a group ("Team: a, b;")
+// gives its members. Never fails; empty items are left out.
+std::vector<TMailbox> ReadMailboxes(std::string_view value);
 
 // "<ZAV.yyyy.mm.dd.xxxxxxxx@host>" with 8 random letters a-t from a real random source,
 // so two ids made in the same millisecond differ.
 std::string GenerateMessageId(std::string_view host);
 // "--_ZAV_bound_" + 12 random letters a-y.
 std::string GenerateBoundary();
-// A path in the temporary folder ($TMPDIR or /tmp) of a file that does not exist.
-std::string MakeTempFileName();
-
-bool IsIPAddress(std::string_view host);
-// Word `number` (from 1) of a reply line as an integer, or `def`.
-int GetWordAsInt(std::string_view line, int number, int def);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "app/Utils.h"
 #include "mime/HeaderUtils.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/AtomicFile.h"
+#include "app/Utils.h"
 #include "mime/Base64Stream.h"
 #include "mime/HeaderUtils.h"
 #include "mime/OutgoingText.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "app/Utils.h"
 #include "mime/Base64Stream.h"
 #include "mime/Charset.h"
 #include "mime/HeaderUtils.h"

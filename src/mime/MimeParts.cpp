@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Utils.h"
 #include "mime/Base64Stream.h"
 #include "mime/Charset.h"
 #include "mime/HeaderUtils.h"

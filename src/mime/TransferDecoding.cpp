@@ -7,6 +7,8 @@
 #include <optional>
 #include <sstream>
 
+#include "app/Utils.h"
+
 namespace {
 
 int HexValue(char c) {
@@ -77,9 +79,7 @@ std::map<std::string, std::string> LoadMimeTypes(const std::string& path) {
         std::string type, ext;
         if (!(words >> type)) continue;
         while (words >> ext) {
-            std::transform(ext.begin(), ext.end(), ext.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            table.emplace(ext, type);  // the first type listed for an extension wins
+            table.emplace(LowerCase(ext), type);  // the first type listed for an extension wins
         }
     }
     return table;
@@ -143,9 +143,7 @@ std::string GetFileContentType(std::string_view fileName) {
         slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
     const size_t dot = base.find_last_of('.');
     if (dot == std::string_view::npos || dot + 1 >= base.size()) return "application/octet-stream";
-    std::string ext(base.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = LowerCase(base.substr(dot + 1));
     std::lock_guard<std::mutex> lock(MimeTypesMutex());
     auto& table = Table();
     if (!table) table = LoadMimeTypes(MimeTypesPath());

@@ -1,12 +1,8 @@
-// Values outgoing messages need to be unique: Message-Id, boundary, temporary names.
-#include <unistd.h>
-
-#include <cstdlib>
+// Values outgoing messages need to be unique: Message-Id and boundary.
 #include <ctime>
 #include <mutex>
 #include <random>
 
-#include "app/AtomicFile.h"
 #include "mime/HeaderUtils.h"
 #include "mime/InternetDate.h"
 
@@ -33,13 +29,3 @@ std::string GenerateMessageId(std::string_view host) {
 }
 
 std::string GenerateBoundary() { return "--_ZAV_bound_" + RandomLetters(12, 25); }
-
-std::string MakeTempFileName() {
-    const char* base = std::getenv("TMPDIR");
-    std::string path = std::string(base && *base ? base : "/tmp") + "/zavXXXXXX";
-    const int fd = ::mkstemp(path.data());
-    if (fd < 0) throw EFileError("cannot create a temporary file in " + path);
-    ::close(fd);
-    ::unlink(path.c_str());
-    return path;
-}

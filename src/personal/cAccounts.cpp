@@ -10,8 +10,6 @@
 namespace {
 
 const char kAccountExists[] = "An account with the same name already exists!";
-const char kDefaultSection[] = "Accounts";
-const char kDefaultKey[] = "DefaultAccount";
 
 }  // namespace
 
@@ -71,21 +69,19 @@ void WriteAccount(IniFile& ini, const cAccount& a) {
 }
 
 cAccounts::cAccounts(std::string accountsFile, std::string optionsFile)
-    : accountsFile_(std::move(accountsFile)), optionsFile_(std::move(optionsFile)) {}
+    : sections_(std::move(accountsFile), {std::move(optionsFile), "Accounts", "DefaultAccount"}) {}
 
-std::vector<std::string> cAccounts::Names() const { return IniFile(accountsFile_).ReadSections(); }
+std::vector<std::string> cAccounts::Names() const { return sections_.Names(); }
 
-bool cAccounts::Exists(const std::string& name) const {
-    return IniFile(accountsFile_).SectionExists(name);
-}
+bool cAccounts::Exists(const std::string& name) const { return sections_.Exists(name); }
 
 cAccount cAccounts::Read(const std::string& name) const {
-    return ReadAccount(IniFile(accountsFile_), name);
+    return ReadAccount(IniFile(sections_.FileName()), name);
 }
 
 bool cAccounts::AddAccount(const cAccount& account, bool makeDefault) {
     return ReportFailures("adding an account", [&] {
-        IniFile ini(accountsFile_);
+        IniFile ini(sections_.FileName());
         if (!CheckNewName(account.AccountName, ini.ReadSections(), kAccountExists)) return false;
         cAccount stored = account;
         stored.AccountName = TrimName(account.AccountName);
@@ -98,7 +94,7 @@ bool cAccounts::AddAccount(const cAccount& account, bool makeDefault) {
 
 bool cAccounts::UpdateAccount(const cAccount& account) {
     return ReportFailures("saving an account", [&] {
-        IniFile ini(accountsFile_);
+        IniFile ini(sections_.FileName());
         if (!ini.SectionExists(account.AccountName)) return false;
         WriteAccount(ini, account);
         ini.UpdateFile();
@@ -108,54 +104,31 @@ bool cAccounts::UpdateAccount(const cAccount& account) {
 
 bool cAccounts::DeleteAccount(const std::string& name) {
     return ReportFailures("deleting an account", [&] {
-        IniFile ini(accountsFile_);
-        ini.EraseSection(name);
-        ini.UpdateFile();
+        sections_.Erase(name, false);
         return true;
     });
 }
 
 bool cAccounts::RenameAccount(size_t index, const std::string& newName) {
-    return ReportFailures("renaming an account", [&] {
-        std::vector<std::string> names = Names();
-        if (index >= names.size()) return false;
-        if (!CheckNewName(newName, names, kAccountExists, index)) return false;
-        const std::string trimmed = TrimName(newName);
-        // Case-sensitive, as the account list marks the default line.
-        if (names[index] == GetDefaultAccount()) SetDefaultAccount(trimmed);
-        RenameIniSection(accountsFile_, index, trimmed);
-        return true;
-    });
+    return ReportFailures("renaming an account",
+                          [&] { return sections_.Rename(index, newName, kAccountExists); });
 }
 
 bool cAccounts::SetDoNotCheckMail(const std::string& name, bool doNotCheck) {
     return ReportFailures("saving an account", [&] {
-        IniFile ini(accountsFile_);
+        IniFile ini(sections_.FileName());
         ini.WriteString(name, "DoNotCheckMail", doNotCheck ? "-1" : "0");
         ini.UpdateFile();
         return true;
     });
 }
 
-std::string cAccounts::GetDefaultAccount() const {
-    return IniFile(optionsFile_).ReadString(kDefaultSection, kDefaultKey, "");
-}
+std::string cAccounts::GetDefaultAccount() const { return sections_.DefaultName().Get(); }
 
-void cAccounts::SetDefaultAccount(const std::string& name) {
-    IniFile options(optionsFile_);
-    options.WriteString(kDefaultSection, kDefaultKey, name);
-    options.UpdateFile();
-}
+void cAccounts::SetDefaultAccount(const std::string& name) { sections_.DefaultName().Set(name); }
 
-std::string cAccounts::EffectiveDefaultAccount() const {
-    std::vector<std::string> names = Names();
-    std::string wanted = GetDefaultAccount();
-    for (const auto& n : names) {
-        if (n == wanted) return n;
-    }
-    return names.empty() ? std::string() : names.front();
-}
+std::string cAccounts::EffectiveDefaultAccount() const { return sections_.EffectiveDefault(); }
 
 std::string cAccounts::GetAccountSignature(const std::string& name) const {
-    return IniFile(accountsFile_).ReadString(name, "SignatureToUse", "");
+    return IniFile(sections_.FileName()).ReadString(name, "SignatureToUse", "");
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "personal/NamedSections.h"
+
 class IniFile;
 
 // One account as the accounts file holds it. Passwords are clear text here; the file
@@ -82,6 +84,5 @@ class cAccounts {
     std::string GetAccountSignature(const std::string& name) const;
 
   private:
-    std::string accountsFile_;
-    std::string optionsFile_;
+    cNamedSections sections_;
 };

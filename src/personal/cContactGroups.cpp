@@ -8,6 +8,7 @@
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
+#include "personal/NamedSections.h"
 #include "personal/SectionNames.h"
 
 namespace fs = std::filesystem;
@@ -41,8 +42,7 @@ void cContactGroups::LoadContactGroups() {
 }
 
 std::string cContactGroups::StartGroup(const std::string& optionsFile) const {
-    IniFile options(optionsFile);
-    long at = Find(options.ReadString("ContactPane", "LastSelectedGroup", names_[0]));
+    const long at = Find(cDefaultName{optionsFile, "ContactPane", "LastSelectedGroup"}.Get());
     return names_[at < 0 ? 0 : static_cast<size_t>(at)];
 }
 

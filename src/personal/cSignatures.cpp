@@ -21,16 +21,13 @@ const char kSignatureExists[] = "A signature with this name already exists!";
 
 cSignatures::cSignatures(std::string signaturesFile, std::string signaturesDir,
                          std::string optionsFile)
-    : signaturesFile_(std::move(signaturesFile)),
-      signaturesDir_(std::move(signaturesDir)),
-      optionsFile_(std::move(optionsFile)) {}
+    : sections_(std::move(signaturesFile), {std::move(optionsFile), "Signatures", "DefaultSig"}),
+      signaturesDir_(std::move(signaturesDir)) {}
 
-std::vector<std::string> cSignatures::Names() const {
-    return IniFile(signaturesFile_).ReadSections();
-}
+std::vector<std::string> cSignatures::Names() const { return sections_.Names(); }
 
 std::string cSignatures::GetSignatureFile(const std::string& name) const {
-    std::string file = IniFile(signaturesFile_).ReadString(name, "FileName", "");
+    std::string file = IniFile(sections_.FileName()).ReadString(name, "FileName", "");
     return (fs::path(signaturesDir_) / file).string();
 }
 
@@ -65,21 +62,17 @@ void cSignatures::SaveSignature(const std::string& name, const std::vector<std::
                     fs::path(target).filename().string());
     }
     ReportFailures("saving the signatures file", [&] {
-        IniFile ini(signaturesFile_);
+        IniFile ini(sections_.FileName());
         ini.WriteString(name, "Filename", fs::path(target).filename().string());
         ini.UpdateFile();
         return true;
     });
 }
 
-std::string cSignatures::GetDefaultSignature() const {
-    return IniFile(optionsFile_).ReadString("Signatures", "DefaultSig", "");
-}
+std::string cSignatures::GetDefaultSignature() const { return sections_.DefaultName().Get(); }
 
 void cSignatures::SetDefaultSignature(const std::string& name) {
-    IniFile options(optionsFile_);
-    options.WriteString("Signatures", "DefaultSig", name);
-    options.UpdateFile();
+    sections_.DefaultName().Set(name);
 }
 
 bool cSignatures::AddSignature(const std::string& name, const std::vector<std::string>& lines) {
@@ -106,16 +99,8 @@ bool cSignatures::EditSignature(size_t index, const std::string& newName,
 }
 
 bool cSignatures::RenameSignature(size_t index, const std::string& newName) {
-    return ReportFailures("renaming a signature", [&] {
-        std::vector<std::string> names = Names();
-        if (index >= names.size()) return false;
-        if (!CheckNewName(newName, names, kSignatureExists, index)) return false;
-        const std::string trimmed = TrimName(newName);
-        // Case-sensitive, as the manager marks the default line.
-        if (names[index] == GetDefaultSignature()) SetDefaultSignature(trimmed);
-        RenameIniSection(signaturesFile_, index, trimmed);
-        return true;
-    });
+    return ReportFailures("renaming a signature",
+                          [&] { return sections_.Rename(index, newName, kSignatureExists); });
 }
 
 bool cSignatures::DeleteSignature(const std::string& name) {
@@ -123,10 +108,7 @@ bool cSignatures::DeleteSignature(const std::string& name) {
         std::error_code ec;
         const std::string path = GetSignatureFile(name);
         if (fs::is_regular_file(path, ec)) fs::remove(path, ec);
-        IniFile ini(signaturesFile_);
-        ini.EraseSection(name);
-        ini.UpdateFile();
-        if (name == GetDefaultSignature()) SetDefaultSignature("");
+        sections_.Erase(name, true);
         return true;
     });
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "personal/NamedSections.h"
+
 // Nothing is held in memory: every call reads or writes the files. The operations that
 // return bool, and SaveSignature, report refusals and failures through ReportError; the
 // others throw EFileError for a file that exists but cannot be read or saved (a missing
@@ -44,7 +46,6 @@ class cSignatures {
     bool DeleteSignature(const std::string& name);
 
   private:
-    std::string signaturesFile_;
+    cNamedSections sections_;
     std::string signaturesDir_;
-    std::string optionsFile_;
 };

@@ -31,14 +31,12 @@ std::string FocusControlOf(long long focusedItem) {
     return kControls[(focusedItem >= 0 && focusedItem <= 4) ? focusedItem : 0];
 }
 
-cTemplates::cTemplates(std::string templatesFile) : templatesFile_(std::move(templatesFile)) {}
+cTemplates::cTemplates(std::string templatesFile) : sections_(std::move(templatesFile)) {}
 
-std::vector<std::string> cTemplates::Names() const {
-    return IniFile(templatesFile_).ReadSections();
-}
+std::vector<std::string> cTemplates::Names() const { return sections_.Names(); }
 
 cTemplate cTemplates::ReadTemplate(const std::string& name) const {
-    IniFile ini(templatesFile_);
+    IniFile ini(sections_.FileName());
     cTemplate t;
     t.Name = name;
     for (const auto& [key, member] : kTexts) t.*member = ini.ReadString(name, key, "");
@@ -53,7 +51,7 @@ bool cTemplates::WriteTemplate(const cTemplate& t) {
         return false;
     }
     return ReportFailures("saving a template", [&] {
-        IniFile ini(templatesFile_);
+        IniFile ini(sections_.FileName());
         const std::string section = TrimName(t.Name);
         for (const auto& [key, member] : kTexts) {
             ini.WriteString(section, key, KeepEnds(SingleLine(t.*member)));
@@ -66,9 +64,7 @@ bool cTemplates::WriteTemplate(const cTemplate& t) {
 
 bool cTemplates::DeleteTemplate(const std::string& name) {
     return ReportFailures("deleting a template", [&] {
-        IniFile ini(templatesFile_);
-        ini.EraseSection(name);
-        ini.UpdateFile();
+        sections_.Erase(name, false);
         return true;
     });
 }

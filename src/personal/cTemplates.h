@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "personal/CompositionRequest.h"
+#include "personal/NamedSections.h"
 
 struct cTemplate {
     std::string Name;  // the section name
@@ -47,5 +48,5 @@ class cTemplates {
     std::optional<cCompositionRequest> LaunchTemplate(const std::string& name) const;
 
   private:
-    std::string templatesFile_;
+    cNamedSections sections_;
 };

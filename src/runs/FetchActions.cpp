@@ -1,5 +1,6 @@
 // One message of a fetch run: retrieve, convert, apply the incoming rule, store, delete.
 #include <memory>
+#include <optional>
 
 #include "app/ErrorLog.h"
 #include "app/Locations.h"
@@ -7,31 +8,18 @@
 #include "qdb/TQDB.h"
 #include "runs/FetchRun.h"
 #include "runs/FetchRunState.h"
-#include "runs/FetchedMessage.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
-#include "runs/UidlBook.h"
+#include "store/AttachmentFiles.h"
+#include "store/MessageConversion.h"
 #include "store/TDataMain.h"
 #include "transport/TZavPOP.h"
-
-namespace {
-
-bool ActionDeletes(int action) {
-    return action == iaDeleteFromServer || action == iaDownloadTo || action == iaPlaySound ||
-           action == iaForward;
-}
-
-bool ActionStores(int action) {
-    return action == iaDownloadTo || action == iaDownloadKeepOnServer || action == iaPlaySound ||
-           action == iaForward;
-}
-
-}  // namespace
 
 bool TFetchRun::ProcessMessage(uint32_t n) {
     std::unique_ptr<TZavMsg> msg;
     std::string uid;
-    cPR3Message rec;
+    TConvertedMessage message;
+    std::optional<TExceedingSizeInfo> oversize;
     cIncomingRule rule;
     const std::string number = std::to_string(n);
     try {
@@ -39,19 +27,7 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
                                    std::to_string(serverCount_));
         log_->Line("Retrieving message #" + number, TLogColour::Black);
         bool isNew = true;
-        if (account_->Settings.LeaveMailOnServer) {
-            uid = pop_->GetUidl(n);
-            if (!pop_->Connected()) return false;
-            if (uid.empty()) {
-                log_->Line("Server does not support UIDL, \"leave mail on server\" disabled",
-                           TLogColour::Black);
-                account_->IdsListed = false;
-            } else {
-                isNew = !uids_->Known(uid);
-                uids_->AddSeen(uid);
-            }
-        }
-        if (stopRequested_) return false;
+        if (!CheckNew(n, uid, isNew) || stopRequested_) return false;
         if (!isNew) {
             log_->Line("Msg #" + number + " already downloaded.", TLogColour::Green);
             return true;
@@ -61,15 +37,17 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
         ++newCount_;
         observer_.SummaryChanged(msg->From, msg->Subject);
         log_->Line("'" + msg->Subject + "' from " + msg->From, TLogColour::Blue);
-        rec = ConvertMessage(*msg, account_->Name);
-        rule = EvaluateIncomingRules(rules_->list, rec, rules_->folders, prompter_);
+        oversize = OversizeInfo(*msg);
+        message = ConvertMessage(std::move(*msg), account_->Name);
+        msg.reset();
+        rule = EvaluateIncomingRules(rules_->list, message.Record, rules_->folders, prompter_);
         if (stopRequested_) return false;
     } catch (const std::exception& e) {
         ReportError("'" + std::string(e.what()) + "' has occured while fetching msg #" + number);
         return false;
     }
     try {
-        return ApplyAction(n, *msg, rec, rule, uid);
+        return ApplyAction(n, message, rule, oversize, uid);
     } catch (const std::exception& e) {
         ReportError("'" + std::string(e.what()) +
                     "' has occured applying an incoming rule for msg #" + number);
@@ -77,11 +55,31 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
     }
 }
 
-int TFetchRun::SizeLimitAction(TZavMsg& msg, int action) {
+bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
+    isNew = true;
+    if (!account_->Settings.LeaveMailOnServer) return true;
+    uid = pop_->GetUidl(n);
+    if (!pop_->Connected()) return false;
+    if (uid.empty()) {
+        log_->Line("Server does not support UIDL, \"leave mail on server\" disabled",
+                   TLogColour::Black);
+        account_->IdsListed = false;
+    } else {
+        isNew = !uids_->Known(uid);
+        uids_->AddSeen(uid);
+    }
+    return true;
+}
+
+std::optional<TExceedingSizeInfo> TFetchRun::OversizeInfo(const TZavMsg& msg) const {
     const int64_t size = msg.Size;
-    if (!sizeLimitExists_ || sizeLimitKB_ >= size / 1024) return action;
-    TExceedingSizeInfo info{sizeLimitKB_, msg.From, msg.Subject, msg.SendTo, msg.Date, size};
-    switch (prompts_.AskExceedingSize(info)) {
+    if (!sizeLimitExists_ || sizeLimitKB_ >= size / 1024) return std::nullopt;
+    return TExceedingSizeInfo{sizeLimitKB_, msg.From, msg.Subject, msg.SendTo, msg.Date, size};
+}
+
+int TFetchRun::SizeLimitAction(const std::optional<TExceedingSizeInfo>& oversize, int action) {
+    if (!oversize) return action;
+    switch (prompts_.AskExceedingSize(*oversize)) {
         case TSizeLimitChoice::Fetch:
             return action;
         case TSizeLimitChoice::EraseFromServer:
@@ -91,22 +89,26 @@ int TFetchRun::SizeLimitAction(TZavMsg& msg, int action) {
     }
 }
 
-bool TFetchRun::ApplyAction(uint32_t n, TZavMsg& msg, cPR3Message& rec, cIncomingRule rule,
+bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRule rule,
+                            const std::optional<TExceedingSizeInfo>& oversize,
                             const std::string& uid) {
-    const int action = SizeLimitAction(msg, rule.ActionType);
+    rule.ActionType = SizeLimitAction(oversize, rule.ActionType);
     const bool leave = account_->Settings.LeaveMailOnServer;
+    const cIncomingEffect effect = IncomingRuleEffect(rule, leave);
     std::string keptUid = uid;
-    if (action == iaDownloadKeepOnServer && !leave && KeptMessageKnown(n, keptUid)) {
+    if (rule.ActionType == iaDownloadKeepOnServer && !leave && KeptMessageKnown(n, keptUid)) {
         log_->Line("Msg #" + std::to_string(n) + " already downloaded.", TLogColour::Green);
         return true;
     }
-    if (ActionStores(action) && !StoreMessage(msg, rec, rule.DownloadDestination)) return false;
-    if (action == iaPlaySound) observer_.PlaySound(rule.SoundFile, true);
-    if (action == iaForward) ForwardMessage(rec, rule.ForwardAddress);
+    if (effect.Store && !StoreMessage(message, rule.DownloadDestination)) return false;
+    if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
+    if (effect.Forward) ForwardMessage(message.Record, rule.ForwardAddress);
     // The server may remove the message only once it is stored: DELE takes effect at
     // QUIT, which follows the commit of every mailbox the run wrote.
-    if (ActionDeletes(action) && !leave && !pop_->Dele(n)) return false;
-    if (!keptUid.empty() && (leave || action == iaDownloadKeepOnServer)) uids_->AddKnown(keptUid);
+    if (effect.DeleteFromServer && !pop_->Dele(n)) return false;
+    if (!keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer)) {
+        uids_->AddKnown(keptUid);
+    }
     return true;
 }
 
@@ -120,11 +122,11 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
     return uids_->Known(uid);
 }
 
-bool TFetchRun::StoreMessage(TZavMsg& msg, cPR3Message& rec, const std::string& mailbox) {
+bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mailbox) {
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
     if (!box) return false;
-    if (!SaveAttachments(msg, rec, Locations().AttachmentsDir)) return false;
-    return data_.AddMessage(*box, rec, "", nullptr, TCommit::Later);
+    if (!SaveAttachments(message, Locations().AttachmentsDir)) return false;
+    return data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
 }
 
 bool TFetchRun::ForwardMessage(const cPR3Message& rec, const std::string& address) {

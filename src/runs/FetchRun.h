@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ class TDataMain;
 class TZavPOP;
 class TZavMsg;
 struct cPR3Message;
+struct TConvertedMessage;
 struct cIncomingRule;
 class TRunLog;
 class TRunMailboxes;
@@ -86,10 +88,15 @@ class TFetchRun {
     // False when Stop ended the loop.
     bool MessageLoop();
     bool ProcessMessage(uint32_t n);
-    bool ApplyAction(uint32_t n, TZavMsg& msg, cPR3Message& rec, cIncomingRule rule,
-                     const std::string& uid);
-    int SizeLimitAction(TZavMsg& msg, int action);
-    bool StoreMessage(TZavMsg& msg, cPR3Message& rec, const std::string& mailbox);
+    // With "leave mail on server": reads the message's id into `uid` and whether it is
+    // new. False when the connection was lost.
+    bool CheckNew(uint32_t n, std::string& uid, bool& isNew);
+    bool ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRule rule,
+                     const std::optional<TExceedingSizeInfo>& oversize, const std::string& uid);
+    // What the size-limit prompt needs when the message is over the limit.
+    std::optional<TExceedingSizeInfo> OversizeInfo(const TZavMsg& msg) const;
+    int SizeLimitAction(const std::optional<TExceedingSizeInfo>& oversize, int action);
+    bool StoreMessage(TConvertedMessage& message, const std::string& mailbox);
     bool ForwardMessage(const cPR3Message& rec, const std::string& address);
     bool KeptMessageKnown(uint32_t n, std::string& uid);
     void EndSession(bool failed);

@@ -7,6 +7,7 @@
 // order the events happen. An observer must not destroy the run from inside a call.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,11 @@ class ISendObserver : public IRunObserver {
     virtual void QueueLengthChanged(int /*count*/) {}
     // `CurrentMsgLabel`: the number (from 1) of the message being sent.
     virtual void CurrentMessageChanged(int /*number*/) {}
+    // The encoding of an attachment of the message being sent: started (the file's
+    // name and size in bytes), its progress in percent, finished.
+    virtual void EncodeStarted(const std::string& /*fileName*/, int64_t /*bytes*/) {}
+    virtual void EncodeProgressChanged(int /*percent*/) {}
+    virtual void EncodeFinished() {}
 };
 
 // Makes the send windows: one per send run, created when the run is created. The

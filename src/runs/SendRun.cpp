@@ -11,7 +11,7 @@
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
-#include "runs/SendMessage.h"
+#include "store/MessageConversion.h"
 #include "transport/TZavSMTP.h"
 
 namespace {
@@ -142,6 +142,14 @@ void TSendRun::AttachSmtp() {
         observer_->ProgressChanged(percent);
         observer_->Pump();
     };
+    smtp.OnEncodeStart = [this](TZavSMTP&, const std::string& name, int64_t bytes) {
+        observer_->EncodeStarted(name, bytes);
+    };
+    smtp.OnEncodeProgress = [this](TZavSMTP&, int percent) {
+        observer_->EncodeProgressChanged(percent);
+        observer_->Pump();
+    };
+    smtp.OnEncodeEnd = [this](TZavSMTP&) { observer_->EncodeFinished(); };
     AttachLog(true);
 }
 
@@ -185,7 +193,7 @@ void TSendRun::SendOne(size_t index) {
         BuildZavMsg(item.Record, msg);
         log_->Line("Sending queued msg #" + std::to_string(index + 1), TLogColour::Black);
         AttachLog(false);
-        const bool sent = SendWithEnvelopeSender(*smtp_, msg, envelopeSender_);
+        const bool sent = smtp_->SendMail(msg, envelopeSender_);
         AttachLog(true);
         observer_->ProgressChanged(0);
         if (sent && !smtp_->ErrorFlag()) {

@@ -204,7 +204,12 @@ std::string pr3m_SingleLine(std::string_view text) {
 }
 
 void pr3m_MakeSingleLine(cPR3Message& rec) {
-    for (auto field : kTextFields) rec.*field = pr3m_SingleLine(rec.*field);
+    // In place: the texts may be long, and most hold no break.
+    for (auto field : kTextFields) {
+        for (char& c : rec.*field) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+    }
 }
 
 double pr3m_Now() {

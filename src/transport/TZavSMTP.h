@@ -80,10 +80,13 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     bool SendMail(const std::string& sender, const std::vector<std::string>& recipients,
                   const std::vector<std::string>& lines);
     // Sends `message` as the message writer builds it (8-bit text only when the server
-    // offers 8BITMIME), dated now, to every To, CC and BCC address in one transaction.
-    // Throws ETransportError for a missing From or To, and the writer's EFileError for
-    // an attachment that cannot be read, before anything is sent.
-    bool SendMail(TZavMsg& message);
+    // offers 8BITMIME), dated now, to every To, CC and BCC address in one transaction,
+    // with `envelopeSender` as MAIL FROM whatever the header From says (empty: the
+    // address of From). The encoding of each attachment fires OnEncodeStart,
+    // OnEncodeProgress and OnEncodeEnd. Throws ETransportError for a missing From or To,
+    // and the writer's EFileError for an attachment that cannot be read, before
+    // anything is sent.
+    bool SendMail(TZavMsg& message, const std::string& envelopeSender = "");
     // Sends QUIT and closes. A reply other than 221 is reported through OnError but
     // leaves ErrorFlag as it was: the messages the server accepted stay accepted.
     void Quit();

@@ -6,7 +6,7 @@
 #include "transport/TZavSMTP.h"
 #include "transport/TransportError.h"
 
-bool TZavSMTP::SendMail(TZavMsg& message) {
+bool TZavSMTP::SendMail(TZavMsg& message, const std::string& envelopeSender) {
     if (!connected_) throw ETransportError("Not connected.");
     if (message.From.empty()) throw ETransportError("\"From\" field not specified.");
     if (message.SendTo.empty()) throw ETransportError("\"SendTo\" field not specified.");
@@ -27,5 +27,7 @@ bool TZavSMTP::SendMail(TZavMsg& message) {
     for (const std::string* list : {&message.SendTo, &message.CC, &message.BCC})
         for (std::string& address : ParseAddressList(*list))
             recipients.push_back(std::move(address));
-    return SendMail(ExtractAddress(message.From, false), recipients, lines);
+    const std::string sender =
+        envelopeSender.empty() ? ExtractAddress(message.From, false) : envelopeSender;
+    return SendMail(sender, recipients, lines);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 TEST(IniFile, ReadsWithTheSharedConventions) {
@@ -101,4 +102,18 @@ TEST(IniFile, LinesThatAreNotKeysSurviveASaveWhole) {
     EXPECT_EQ(ReadWholeFile(path), "lead\r\n[S]\r\n; note=1\r\n\r=K=v\r\n =x\r\nA=1\r\nB=2\r\n");
     IniFile again(path);
     EXPECT_EQ(again.ReadSection("S"), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST(IniFile, SaveFailureGoesToTheCallerAndNothingIsReported) {
+    TempDir dir;
+    CollectingErrorSink sink;
+    {
+        IniFile ini(dir.file("missing/a.ini"));
+        ini.WriteString("S", "K", "v");
+        EXPECT_THROW(ini.UpdateFile(), EFileError);
+    }  // destroyed with its change still pending
+    EXPECT_TRUE(sink.texts.empty());
+    bool found = true;
+    ReadFileIfExists(dir.file("missing/a.ini"), found);
+    EXPECT_FALSE(found);
 }

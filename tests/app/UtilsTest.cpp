@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Digest.h"
 #include "support/TempDir.h"
 
 TEST(Utils, TextRoutines) {
@@ -23,20 +24,12 @@ TEST(Utils, TextRoutines) {
     EXPECT_FALSE(ContainsText("LEE", "Ann Lee", true));
 }
 
-TEST(Utils, AddressParts) {
-    struct Case {
-        std::string text, name, email;
-    };
-    const Case cases[] = {
-        {"Ann Lee <ann>", "Ann Lee", "ann"},
-        {"ann", "ann", "ann"},
-        {"<ann@x>", "", "ann@x"},
-        {"Ann <", "Ann", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(DisplayNameOfAddress(c.text), c.name) << c.text;
-        EXPECT_EQ(EmailOfAddress(c.text), c.email) << c.text;
-    }
+TEST(Utils, CaseAndDigestsOfBytes) {
+    EXPECT_EQ(LowerCase("Ann LEE \xC3\x89"), "ann lee \xC3\x89");  // UTF-8 bytes kept
+    EXPECT_EQ(UpperCase("from: \xC3\xA9"), "FROM: \xC3\xA9");
+    EXPECT_EQ(HexText(std::string("\x00\x7F\xFF", 3)), "007fff");
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(Utils, StrToIntOrTakesOnlyWholeDecimals) {

@@ -27,11 +27,30 @@ TEST(Addresses, ExtractAddressAndDisplayName) {
 }
 
 TEST(Addresses, ParseAddressListGivesLowerCaseBareAddresses) {
-    EXPECT_EQ(ParseAddressList("A <X@Host>, b@h,"),
-              (std::vector<std::string>{"x@host", "b@h", ""}));
+    EXPECT_EQ(ParseAddressList("A <X@Host>, b@h,"), (std::vector<std::string>{"x@host", "b@h"}));
+    // A group gives its members; a comma inside a comment ends nothing.
+    EXPECT_EQ(ParseAddressList("Team: A <a@x>, b@y; c@d (Lee, Ann)"),
+              (std::vector<std::string>{"a@x", "b@y", "c@d"}));
     EXPECT_EQ(ParseAddressList("\"Lee, Ann\" <a@b>, c@d"),
               (std::vector<std::string>{"a@b", "c@d"}));
     EXPECT_TRUE(ParseAddressList("  ").empty());
+}
+
+TEST(Addresses, ReadMailboxesGivesEveryMailboxOfAList) {
+    using Boxes = std::vector<std::pair<std::string, std::string>>;
+    auto read = [](const char* value) {
+        Boxes out;
+        for (const TMailbox& box : ReadMailboxes(value)) out.emplace_back(box.Name, box.Address);
+        return out;
+    };
+    EXPECT_EQ(read("\"Lee, Ann\" <a@x>, (Bob) b@y , ,c@z"),
+              (Boxes{{"Lee, Ann", "a@x"}, {"Bob", "b@y"}, {"", "c@z"}}));
+    EXPECT_EQ(read("Team: a@x, B <b@y>; Solo <s@z>"),
+              (Boxes{{"", "a@x"}, {"B", "b@y"}, {"Solo", "s@z"}}));
+    EXPECT_EQ(read("Ann (a (nested) comment) <a@x>"), (Boxes{{"Ann", "a@x"}}));
+    EXPECT_EQ(read("Ann <a@x"), (Boxes{{"Ann", "a@x"}}));  // never closed
+    EXPECT_EQ(read("\"=?UTF-8?Q?Ren=C3=A9?=\" <r@x>"), (Boxes{{"Ren\xC3\xA9", "r@x"}}));
+    EXPECT_TRUE(read(" undisclosed-recipients:; ").empty());
 }
 
 TEST(Addresses, FormatAddressListKeepsQuotedAndEncodedNames) {

@@ -1,7 +1,6 @@
 // Every message of the shared real-mail corpus is parsed and compared with the
 // independent reading of the corpus oracle: decoded subject, sender, attachments.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,8 @@
 #include <string_view>
 
 #include "app/AtomicFile.h"
+#include "app/Digest.h"
+#include "app/Utils.h"
 #include "mime/HeaderUtils.h"
 #include "mime/MimeParts.h"
 #include "mime/TZavMsg.h"
@@ -24,18 +25,6 @@ using nlohmann::json;
 bool InCi() {
     const char* ci = std::getenv("CI");
     return ci && *ci && std::string_view(ci) != "false" && std::string_view(ci) != "0";
-}
-
-std::string Sha256Hex(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back("0123456789abcdef"[digest[i] >> 4]);
-        hex.push_back("0123456789abcdef"[digest[i] & 15]);
-    }
-    return hex;
 }
 
 std::string RunOracle(const std::string& dir) {

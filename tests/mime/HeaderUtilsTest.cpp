@@ -1,7 +1,6 @@
 // Finding and unfolding headers, parameters, boundaries, encoded words, unique values.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
 
 #include "mime/HeaderUtils.h"
@@ -122,20 +121,6 @@ TEST(EncodedWords, DecodeToUtf8) {
     for (const Case& c : cases) EXPECT_EQ(DecodeEncodedWords(c.in), c.out) << c.in;
 }
 
-TEST(ProtocolText, IPAddressesAndReplyWords) {
-    for (const char* yes : {"1.2.3.4", "10.0.0.1", "255.255.255.255", "0.0.0.0"})
-        EXPECT_TRUE(IsIPAddress(yes)) << yes;
-    for (const char* no :
-         {"1.2.3.4.5", "mail.host", "256.1.1.1", "10.0.0", "", "1..2.3", "-1.2.3.4"})
-        EXPECT_FALSE(IsIPAddress(no)) << no;
-    EXPECT_EQ(GetWordAsInt("+OK 2 320", 2, -1), 2);
-    EXPECT_EQ(GetWordAsInt("+OK 2 320", 3, -1), 320);
-    EXPECT_EQ(GetWordAsInt("+OK", 2, -7), -7);
-    EXPECT_EQ(GetWordAsInt("250 ok", 1, 0), 250);
-    EXPECT_EQ(GetWordAsInt("+OK x 3", 2, 9), 9);
-    EXPECT_EQ(GetWordAsInt("  +OK   5  ", 2, 0), 5);
-}
-
 TEST(UniqueValues, IdsAndBoundariesHaveTheirShapeAndDifferWithinOneMillisecond) {
     std::set<std::string> ids, boundaries;
     for (int i = 0; i < 200; ++i) {
@@ -153,9 +138,6 @@ TEST(UniqueValues, IdsAndBoundariesHaveTheirShapeAndDifferWithinOneMillisecond) 
     }
     EXPECT_EQ(ids.size(), 200u);
     EXPECT_EQ(boundaries.size(), 200u);
-    const std::string temp = MakeTempFileName();
-    EXPECT_NE(temp.find("/zav"), std::string::npos);
-    EXPECT_FALSE(std::ifstream(temp).good());
 }
 
 }  // namespace

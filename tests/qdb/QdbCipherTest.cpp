@@ -6,16 +6,12 @@
 #include <algorithm>
 #include <string>
 
+#include "app/Digest.h"
+
 namespace {
 
 std::string Hex(const uint8_t* bytes, size_t n) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(digits[bytes[i] >> 4]);
-        out.push_back(digits[bytes[i] & 15]);
-    }
-    return out;
+    return HexText(std::string_view(reinterpret_cast<const char*>(bytes), n));
 }
 
 }  // namespace

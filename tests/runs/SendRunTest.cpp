@@ -18,6 +18,19 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::UnorderedElementsAre;
 
+// A send window that also notes the encoding of attachments.
+class SendWindow : public RecordingSend {
+  public:
+    void EncodeStarted(const std::string& name, int64_t bytes) override {
+        encoding.push_back(name + " " + std::to_string(bytes));
+    }
+    void EncodeProgressChanged(int percent) override {
+        encoding.push_back(std::to_string(percent) + "%");
+    }
+    void EncodeFinished() override { encoding.push_back("end"); }
+    std::vector<std::string> encoding;
+};
+
 // Records every send window the registry makes, by account.
 class RecordingWindows : public ISendWindows {
   public:
@@ -28,7 +41,7 @@ class RecordingWindows : public ISendWindows {
     void ReleaseSendWindow(const std::shared_ptr<TSendRun>& run) override {
         released.push_back(run->Account());
     }
-    std::map<std::string, RecordingSend> windows;
+    std::map<std::string, SendWindow> windows;
     std::vector<std::shared_ptr<TSendRun>> runs;
     std::vector<std::string> released;
 };
@@ -90,6 +103,25 @@ TEST_F(SendRunTest, OneRunPerAccountSendsAllAndFilesThemInSentItems) {
     EXPECT_THAT(work.finished, ElementsAre(false));
     EXPECT_TRUE(work.Logged("Sending queued msg #1"));
     EXPECT_THAT(windows.released, UnorderedElementsAre("Work", "home"));
+}
+
+TEST_F(SendRunTest, AttachmentEncodingIsReportedWhileTheMessageIsSent) {
+    AddAccount("Work", "work@example.org");
+    home.WriteFile("notes.txt", std::string(5000, 'x'));
+    cPR3Message rec = OutgoingRecord("Work", "with notes", "you@example.org");
+    rec.HasAttachments = true;
+    rec.Attachments = {home.Dir() + "/notes.txt"};
+    home.Store("Unsent", rec);
+    SendUnsent();
+    const std::vector<std::string>& encoding = windows.windows["Work"].encoding;
+    ASSERT_GE(encoding.size(), 3u);
+    EXPECT_EQ(encoding.front(), "notes.txt 5000");
+    EXPECT_EQ(encoding[encoding.size() - 2], "100%");
+    EXPECT_EQ(encoding.back(), "end");
+    const auto received = server.Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_NE(received[0].data.find("name=\"notes.txt\""), std::string::npos);
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("with notes"));
 }
 
 TEST_F(SendRunTest, SameItemQueuedTwiceIsSentOnce) {
