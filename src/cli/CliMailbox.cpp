@@ -69,26 +69,25 @@ class OpenedMailbox {
     TQDBRef engine_;
 };
 
+// Prints each message as it is read: the JSON document grows on the output, never in
+// memory. A mailbox that cannot be read to its end leaves the document unfinished and
+// the exit status non-zero.
 int List(const std::string& path, bool json) {
     OpenedMailbox box(path, true);
-    nlohmann::json messages = nlohmann::json::array();
-    const std::vector<std::string> keys = box.Engine().GetKeyList();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        cPR3Message m;
-        if (!box.Data().FetchMessage(box.Engine(), keys[i], static_cast<int>(i), false, m)) {
-            return 1;
-        }
-        if (json) {
-            messages.push_back(HeaderJson(keys[i], m));
-        } else {
-            std::cout << keys[i] << '\t' << (m.IsRead ? "read" : "unread") << '\t' << m.Date << '\t'
-                      << m.From << '\t' << m.Subject << '\n';
-        }
-    }
-    if (json) {
-        std::cout << nlohmann::json{{"messages", messages}}.dump(-1, ' ', false, kReplaceBadUtf8)
-                  << '\n';
-    }
+    const char* separator = "";
+    if (json) std::cout << "{\"messages\":[";
+    const bool complete =
+        box.Data().ListMessages(box.Engine(), [&](const std::string& key, cPR3Message& m) {
+            if (json) {
+                std::cout << separator << HeaderJson(key, m).dump(-1, ' ', false, kReplaceBadUtf8);
+                separator = ",";
+            } else {
+                std::cout << key << '\t' << (m.IsRead ? "read" : "unread") << '\t' << m.Date << '\t'
+                          << m.From << '\t' << m.Subject << '\n';
+            }
+        });
+    if (!complete) return 1;
+    if (json) std::cout << "]}\n";
     return box.Close() ? 0 : 1;
 }
 
