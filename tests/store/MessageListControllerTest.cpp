@@ -1,6 +1,7 @@
 // The message list without a display: loading, order, new rows, removals and the focus.
 #include <gtest/gtest.h>
 
+#include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "store/MessageListController.h"
 #include "store/StoreTestSupport.h"
