@@ -95,14 +95,13 @@ int main(int argc, char** argv) {
     start = Stamp();
     if (!data.OpenMailbox(big, "bench", box)) return 1;
     Report("open", start, 0);
-    cPR3Message rec;
     int unread = 0;
     start = Stamp();
-    for (int i = 0; i < count; ++i) {
-        if (!data.FetchMessage(*box, "", i, false, rec)) return 1;
-        unread += rec.IsRead ? 0 : 1;
-    }
-    Report("read all header-only", start, count);
+    const bool listed = data.ListMessages(
+        *box, [&](const std::string&, cPR3Message& header) { unread += header.IsRead ? 0 : 1; });
+    if (!listed) return 1;
+    Report("list the mailbox (header-only)", start, count);
+    cPR3Message rec;
     start = Stamp();
     size_t lines = 0;
     for (int i = 0; i < count; ++i) {

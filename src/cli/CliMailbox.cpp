@@ -30,24 +30,32 @@ class EnvironmentPrompter : public CautiousPrompter {
 
 const nlohmann::json::error_handler_t kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
 
+// Sets the header fields of `doc`; a document reused from message to message keeps its
+// entries and only takes new values.
+void FillHeaderJson(nlohmann::json& doc, const std::string& key, const cPR3Message& m) {
+    doc["key"] = key;
+    doc["subject"] = m.Subject;
+    doc["from"] = m.From;
+    doc["from_name"] = m.FromName;
+    doc["from_email"] = m.FromEmail;
+    doc["reply_to"] = m.ReplyTo;
+    doc["to"] = m.SendTo;
+    doc["cc"] = m.CC;
+    doc["bcc"] = m.BCC;
+    doc["message_id"] = m.MessageId;
+    doc["account"] = m.Account;
+    doc["content_type"] = m.ContentType;
+    doc["sender"] = m.Sender;
+    doc["is_html"] = m.IsHtml;
+    doc["is_read"] = m.IsRead;
+    doc["has_attachments"] = m.HasAttachments;
+    doc["date"] = m.Date;
+}
+
 nlohmann::json HeaderJson(const std::string& key, const cPR3Message& m) {
-    return {{"key", key},
-            {"subject", m.Subject},
-            {"from", m.From},
-            {"from_name", m.FromName},
-            {"from_email", m.FromEmail},
-            {"reply_to", m.ReplyTo},
-            {"to", m.SendTo},
-            {"cc", m.CC},
-            {"bcc", m.BCC},
-            {"message_id", m.MessageId},
-            {"account", m.Account},
-            {"content_type", m.ContentType},
-            {"sender", m.Sender},
-            {"is_html", m.IsHtml},
-            {"is_read", m.IsRead},
-            {"has_attachments", m.HasAttachments},
-            {"date", m.Date}};
+    nlohmann::json doc = nlohmann::json::object();
+    FillHeaderJson(doc, key, m);
+    return doc;
 }
 
 // An open mailbox for one command; closed (and written back when changed) at the end.
@@ -70,26 +78,27 @@ class OpenedMailbox {
     TQDBRef engine_;
 };
 
+// Prints each message as it is read: the JSON document grows on the output, never in
+// memory. A mailbox that cannot be read to its end leaves the document unfinished and
+// the exit status non-zero.
 int List(const std::string& path, bool json) {
     OpenedMailbox box(path, true);
-    nlohmann::json messages = nlohmann::json::array();
-    const std::vector<std::string> keys = box.Engine().GetKeyList();
-    for (size_t i = 0; i < keys.size(); ++i) {
-        cPR3Message m;
-        if (!box.Data().FetchMessage(box.Engine(), keys[i], static_cast<int>(i), false, m)) {
-            return 1;
-        }
-        if (json) {
-            messages.push_back(HeaderJson(keys[i], m));
-        } else {
-            std::cout << keys[i] << '\t' << (m.IsRead ? "read" : "unread") << '\t' << m.Date << '\t'
-                      << m.From << '\t' << m.Subject << '\n';
-        }
-    }
-    if (json) {
-        std::cout << nlohmann::json{{"messages", messages}}.dump(-1, ' ', false, kReplaceBadUtf8)
-                  << '\n';
-    }
+    const char* separator = "";
+    nlohmann::json message = nlohmann::json::object();
+    if (json) std::cout << "{\"messages\":[";
+    const bool complete =
+        box.Data().ListMessages(box.Engine(), [&](const std::string& key, cPR3Message& m) {
+            if (json) {
+                FillHeaderJson(message, key, m);
+                std::cout << separator << message.dump(-1, ' ', false, kReplaceBadUtf8);
+                separator = ",";
+            } else {
+                std::cout << key << '\t' << (m.IsRead ? "read" : "unread") << '\t' << m.Date << '\t'
+                          << m.From << '\t' << m.Subject << '\n';
+            }
+        });
+    if (!complete) return 1;
+    if (json) std::cout << "]}\n";
     return box.Close() ? 0 : 1;
 }
 

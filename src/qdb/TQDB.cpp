@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "qdb/QdbCache.h"
@@ -92,13 +94,19 @@ class TQDB::TImpl {
         return at.Offset >= 0 && at.Size >= 0 && int64_t{at.Offset} + at.Size <= dataSize;
     }
 
-    std::string ReadPayload(const TIndex& at) const {
+    // The plain bytes of a payload; with `limit`, at most that many (an uncompressed
+    // payload is then read only that far).
+    std::string ReadPayload(const TIndex& at, size_t limit = SIZE_MAX) const {
         if (!InDataSection(at)) NotValid();
-        std::string raw(static_cast<size_t>(at.Size), '\0');
+        const bool compressed = (at.Flags & kFlagCompressed) != 0;
+        const size_t size = static_cast<size_t>(at.Size);
+        std::string raw(compressed ? size : std::min(size, limit), '\0');
         if (!ReadAt(data.get(), raw.data(), raw.size(), dataBase + at.Offset)) NotValid();
-        if ((at.Flags & kFlagCompressed) == 0) return raw;
+        if (!compressed) return raw;
         try {
-            return ExpandPayload(raw);
+            std::string plain = ExpandPayload(raw);
+            if (plain.size() > limit) plain.resize(limit);
+            return plain;
         } catch (const ECorruptPayload&) {
             NotValid();
         } catch (const std::bad_alloc&) {
@@ -350,6 +358,11 @@ void TQDB::GetItem(std::string& out) {
     if (impl_->cache.Lookup(entry.Key, out)) return;
     out = impl_->ReadPayload(entry.Index);
     impl_->cache.Add(entry.Key, out);
+}
+
+void TQDB::GetItemHead(size_t limit, std::string& out) {
+    impl_->RequireItems();
+    out = impl_->ReadPayload(impl_->ordinary.At(impl_->current).Index, limit);
 }
 
 std::string TQDB::GetItem() {

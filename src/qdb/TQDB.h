@@ -116,6 +116,10 @@ class TQDB {
     // The current item's plain bytes.
     void GetItem(std::string& out);
     std::string GetItem();
+    // At most the first `limit` plain bytes of the current item (all of them when it is
+    // shorter), read without the rest where the item is stored uncompressed. Bypasses the
+    // item cache, so listing a mailbox neither fills nor empties it.
+    void GetItemHead(size_t limit, std::string& out);
     // Replaces the current item's bytes; the key stays. The new payload is written before
     // the entry points at it, so a failed write leaves the old item intact.
     void ChangeItem(std::string_view bytes);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Desktop.h"
+#include "store/MailboxListing.h"
 #include "store/cPR3Message.h"
 #include "store/cRefList.h"
 
@@ -20,6 +21,10 @@ class EMailboxBusy : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// What became of messages sent to "Trash" or deleted there: all gone from the mailbox,
+// perhaps not all (the mailbox must be read again to know), or nothing done.
+enum class TRemoval { Removed, Partly, NotDone };
 
 // Whether an operation makes the mailbox durable (the engine's Commit) before it returns.
 // A commit rewrites the whole mailbox file, so a fetch stores with Later and commits
@@ -105,6 +110,18 @@ class TDataMain {
                            const std::string& key);
     // Deletes every message, packs the file and sets the node's counter to 0.
     void EmptyMailbox(TQDB& engine);
+    // Passes every message to `take` header-only, in key order. A message that cannot be
+    // read is reported ("Error fetching item") and ends the listing with false. A complete
+    // listing sets the mailbox node's unread counter to the unread messages it found.
+    bool ListMessages(TQDB& engine, const TMessageHeaderVisitor& take);
+    // Gives each message that lacks it the read mark `read` (rewriting only those) and moves
+    // the mailbox node's unread counter by their number. Returns, key by key, whether it
+    // carries the mark afterwards (false for a key not found, or not readable: reported).
+    std::vector<bool> MarkMessages(TQDB& engine, const std::vector<std::string>& keys, bool read);
+    // The delete command: in "Trash" the messages are deleted for good (Removed, even when
+    // a delete failed and was reported); elsewhere they move to "Trash" (NotDone when it
+    // cannot be opened, Partly when a move failed). The counters follow the messages.
+    TRemoval DeleteOrTrash(TQDB& engine, const std::vector<std::string>& keys);
     // The engine's password callback: asks through the prompter; Cancel leaves it empty.
     void AskMailboxPassword(TQDB& engine, std::string& password);
 

@@ -95,9 +95,8 @@ bool TDataMain::ModifyMessage(TQDB& engine, const std::string& key, bool refresh
 
 bool TDataMain::IsUnread(TQDB& engine) {
     try {
-        engine.GetItem(item_);
         cPR3Message rec;
-        pr3m_LoadFromStream(item_, false, rec);
+        ReadMessageHeader(engine, item_, rec);
         return !rec.IsRead;
     } catch (const EMessageRecord&) {
         return false;  // an unreadable item was never counted

@@ -187,6 +187,11 @@ void pr3m_LoadFromStream(std::string_view item, bool full, cPR3Message& rec) {
     if (full) ReadLists(item.substr(headerLength + pr3m::kDateSize), rec);
 }
 
+size_t pr3m_HeaderPartSize(std::string_view head) {
+    if (head.size() < pr3m::kHeaderLengthSize) return 0;
+    return pr3m::kHeaderLengthSize + ReadLittleEndian<uint32_t>(head.data()) + pr3m::kDateSize;
+}
+
 void pr3m_Dispose(cPR3Message& rec) {
     TLineList().swap(rec.Body);
     TLineList().swap(rec.Headers);

@@ -56,6 +56,10 @@ std::string pr3m_SaveToStream(const cPR3Message& rec);
 // `rec` is then initialized but incomplete.
 void pr3m_LoadFromStream(std::string_view item, bool full, cPR3Message& rec);
 
+// The bytes of a stored item that a header-only read needs (header length, header text and
+// date), judged from the item's first bytes `head`; 0 when `head` is too short to tell.
+size_t pr3m_HeaderPartSize(std::string_view head);
+
 // Releases the record's lists (they become empty). Never fails.
 void pr3m_Dispose(cPR3Message& rec);
 

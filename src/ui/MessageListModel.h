@@ -4,29 +4,10 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QString>
 #include <string>
 #include <vector>
 
-struct cPR3Message;
-
-// What a row keeps of its message: the texts of the columns and the flags of its picture.
-struct cMessageRow {
-    std::string Key;  // item key in the shown mailbox
-    std::string Subject;
-    std::string From;
-    std::string FromName;
-    std::string SendTo;
-    std::string Account;
-    double Date = 0;
-    bool IsRead = false;
-    bool IsHtml = false;
-    bool HasAttachments = false;
-};
-
-cMessageRow MessageRowOf(const std::string& key, const cPR3Message& rec);
-
-enum TMessageColumn : int { mcSubject = 0, mcFrom, mcAttach, mcDateTime, mcAccount, mcColumnCount };
+#include "store/MessageListController.h"
 
 // Roles beyond Qt's own.
 enum TMessageListRole : int {
@@ -36,10 +17,9 @@ enum TMessageListRole : int {
     mrDateValue,               // double: the stored date value
 };
 
-// Internal column names of the saved layout, in column order.
-const char* MessageColumnName(int column);
-
-class TMessageListModel : public QAbstractTableModel {
+// A thin adapter: the rows, their order and where they go live in the controller, which
+// the model owns; the model draws them and turns the controller's changes into Qt's.
+class TMessageListModel : public QAbstractTableModel, private IMessageListObserver {
     Q_OBJECT
   public:
     explicit TMessageListModel(QObject* parent = nullptr);
@@ -50,53 +30,44 @@ class TMessageListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Stable: rows that compare equal keep their order. Text columns compare without
-    // regard to case, the date column by value.
+    // The controller's sort (stable, case-insensitive text, dates by value).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
 
-    // "Unsent" and "Sent Items": the second column is "To" and shows the recipients.
-    void SetShowRecipients(bool on);
-    bool ShowRecipients() const { return showRecipients_; }
-    // The second column shows the whole From text instead of the display name.
-    void SetShowFullFrom(bool on);
+    TMessageListController& List() { return list_; }
+    const TMessageListController& List() const { return list_; }
 
-    void SetRows(std::vector<cMessageRow> rows);
-    void Clear() { SetRows({}); }
-    // Inserts a row where the current sort order puts it and returns its number.
-    int InsertRow(cMessageRow row);
-    // Removes the rows with these numbers (any order).
-    void RemoveRowNumbers(std::vector<int> rows);
-    const cMessageRow& Row(int row) const { return rows_[static_cast<size_t>(row)]; }
-    // -1 when no row has the key.
-    int RowOfKey(const std::string& key) const;
-    void SetRead(int row, bool read);
-    int UnreadCount() const;
+    // Shorthands for the controller's own.
+    void SetShowRecipients(bool on) { list_.SetShowRecipients(on); }
+    bool ShowRecipients() const { return list_.ShowRecipients(); }
+    void SetShowFullFrom(bool on) { list_.SetShowFullFrom(on); }
+    void SetRows(std::vector<cMessageRow> rows) { list_.SetRows(std::move(rows)); }
+    void Clear() { list_.Clear(); }
+    int InsertRow(cMessageRow row) { return list_.InsertRow(std::move(row)); }
+    void RemoveRowNumbers(std::vector<int> rows) { list_.RemoveRows(std::move(rows)); }
+    const cMessageRow& Row(int row) const { return list_.Row(row); }
+    int RowOfKey(const std::string& key) const { return list_.RowOfKey(key); }
+    void SetRead(int row, bool read) { list_.SetRead(row, read); }
+    int UnreadCount() const { return list_.UnreadCount(); }
     static int PictureOf(const cMessageRow& row);
 
-    int SortColumn() const { return sortColumn_; }
-    Qt::SortOrder SortOrder() const { return sortOrder_; }
-
   private:
-    // What a column sorts by: a number (date, attachment flag) or case-folded text.
-    struct SortKey {
-        double number = 0;
-        QString text;
-        bool operator<(const SortKey& o) const {
-            return number < o.number || (number == o.number && text < o.text);
-        }
-    };
-    SortKey KeyOf(const cMessageRow& row, int column) const;
-    std::vector<int> SortedOrder(int column, Qt::SortOrder order) const;
-    int SortedPosition(const cMessageRow& row) const;
+    void RowsAboutToBeReset() override { beginResetModel(); }
+    void RowsReset() override { endResetModel(); }
+    void RowAboutToBeInserted(int row) override { beginInsertRows(QModelIndex(), row, row); }
+    void RowInserted() override { endInsertRows(); }
+    void RowsAboutToBeRemoved(int first, int last) override {
+        beginRemoveRows(QModelIndex(), first, last);
+    }
+    void RowsRemoved() override { endRemoveRows(); }
+    void OrderAboutToChange() override;
+    void OrderChanged(const std::vector<int>& newRowOf) override;
+    void RowChanged(int row) override;
+    void ColumnChanged(int column) override;
 
-    std::vector<cMessageRow> rows_;
-    bool showRecipients_ = false;
-    bool showFullFrom_ = false;
-    int sortColumn_ = mcDateTime;
-    Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
+    TMessageListController list_;
 };
 
 // The MIME type of dragged messages: their item keys, one a line, in UTF-8.

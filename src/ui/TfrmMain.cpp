@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "app/AtomicFile.h"
 #include "app/ColumnLayout.h"
@@ -333,20 +334,10 @@ void TfrmMain::MessageAdded(const std::string& key, const cPR3Message& rec) {
 void TfrmMain::ReloadMessageList() {
     const TQDBRef engine = data_.CurrentMailbox();
     if (!engine) return;
-    const int oldRow = FocusedRow();
-    const std::string focusedKey = oldRow >= 0 ? messageModel_->Row(oldRow).Key : std::string();
-    bool complete = true;
-    messageModel_->SetRows(ReadRows(*engine, data_.CurrentMailboxFile(), complete));
-    messageModel_->sort(lstMsgs_->header()->sortIndicatorSection(),
-                        lstMsgs_->header()->sortIndicatorOrder());
+    const std::optional<int> focus =
+        messageModel_->List().Reload(data_, *engine, data_.CurrentMailboxFile(), FocusedRow());
     ShowMessageCounts();
-    // The focus stays on its message; when that one left, on the row that took its place.
-    const int sameRow = focusedKey.empty() ? -1 : messageModel_->RowOfKey(focusedKey);
-    if (sameRow >= 0) {
-        FocusRowNear(sameRow);
-    } else if (oldRow >= 0) {
-        FocusRowNear(oldRow);
-    }
+    if (focus) FocusRowNear(*focus);
 }
 
 void TfrmMain::ClearMessageView() {

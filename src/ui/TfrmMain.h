@@ -204,12 +204,13 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void FolderPopup(const QPoint& pos);
     bool MailboxDropAllowed(const TFolderNode& mailbox, const TFolderNode* target) const;
     // messages (TfrmMainMessages.cpp)
-    std::vector<cMessageRow> ReadRows(TQDB& engine, const std::string& path, bool& complete);
     void MessageFocusChanged();
     void ShowMessageInView(const std::string& key);
     bool FetchFocused(bool full, cPR3Message& rec);
     std::vector<int> SelectedRowNumbers() const;
     std::vector<std::string> KeysOf(const std::vector<int>& rows) const;
+    // The rows left the mailbox (Removed), or perhaps not all did: the list follows.
+    void RowsLeftList(const std::vector<int>& rows, TRemoval removal);
     int FocusedRow() const;
     void FocusRowNear(int row);
     void MarkReadTimeout();

@@ -23,24 +23,6 @@
 #include "ui/TfrmMain.h"
 #include "ui/UiText.h"
 
-std::vector<cMessageRow> TfrmMain::ReadRows(TQDB& engine, const std::string& path, bool& complete) {
-    std::vector<cMessageRow> rows;
-    const int count = engine.ItemCount();
-    rows.reserve(static_cast<size_t>(count));
-    cPR3Message rec;
-    complete = true;
-    for (int n = 0; n < count; ++n) {
-        if (!data_.FetchMessage(engine, std::string(), n, false, rec)) {
-            ReportError("[MsgListLoader] Cannot retrieve msg index " + std::to_string(n) +
-                        " of file " + path);
-            complete = false;
-            break;
-        }
-        rows.push_back(MessageRowOf(engine.CurrentKey(), rec));
-    }
-    return rows;
-}
-
 void TfrmMain::LoadMailboxIntoList(const std::string& path) {
     if (view_->FullScreen()) ToggleFullScreenView();
     data_.CloseCurrentMailbox();
@@ -52,15 +34,10 @@ void TfrmMain::LoadMailboxIntoList(const std::string& path) {
     setWindowTitle(QStringLiteral("Halvorn Post Rider v3.56 - [") +
                    ToQ(RemoveExtension(path.substr(path.find_last_of('/') + 1))) +
                    QLatin1Char(']'));
-    bool complete = true;
-    const TQDBRef engine = data_.CurrentMailbox();
-    messageModel_->SetRows(ReadRows(*engine, path, complete));
+    // The rows come in the header's order; the store sets the node's unread counter.
     messageModel_->sort(lstMsgs_->header()->sortIndicatorSection(),
                         lstMsgs_->header()->sortIndicatorOrder());
-    // The tree's counter follows what the list found.
-    if (TFolderNode* node = tree_->FindMailboxNode(path)) {
-        tree_->SetUnreadCount(*node, messageModel_->UnreadCount());
-    }
+    messageModel_->List().Load(data_, *data_.CurrentMailbox(), path);
     ShowMessageCounts();
     if (messageModel_->rowCount() > 0) {
         lstMsgs_->setCurrentIndex(messageModel_->index(0, 0));
@@ -98,13 +75,11 @@ std::vector<int> TfrmMain::SelectedRowNumbers() const {
 }
 
 std::vector<std::string> TfrmMain::KeysOf(const std::vector<int>& rows) const {
-    std::vector<std::string> keys;
-    for (int r : rows) keys.push_back(messageModel_->Row(r).Key);
-    return keys;
+    return messageModel_->List().KeysOf(rows);
 }
 
 void TfrmMain::FocusRowNear(int row) {
-    const int n = NodeIndexNear(row, messageModel_->rowCount());
+    const int n = messageModel_->List().FocusAfterRemoval(row);
     if (n < 0) {
         ClearMessageView();
         return;
@@ -153,21 +128,25 @@ void TfrmMain::MarkSelectedMessages(bool read) {
     markReadTimer_->stop();
     const TQDBRef engine = data_.CurrentMailbox();
     if (!engine) return;
-    int changed = 0;
+    TMessageListController& list = messageModel_->List();
+    std::vector<int> rows;
     for (int row : SelectedRowNumbers()) {
-        if (messageModel_->Row(row).IsRead == read) continue;
-        const std::string key = messageModel_->Row(row).Key;
-        cPR3Message rec;
-        if (!data_.FetchMessage(*engine, key, -1, true, rec)) continue;
-        if (rec.IsRead != read) {
-            rec.IsRead = read;
-            if (!data_.ModifyMessage(*engine, key, false, rec)) continue;
-            ++changed;
-        }
-        messageModel_->SetRead(row, read);
+        if (list.Row(row).IsRead != read) rows.push_back(row);
     }
-    if (TFolderNode* node = SelectedNode(); node && changed > 0) {
-        tree_->AdjustUnreadCount(*node, read ? -changed : changed);
+    // The store rewrites the messages and moves the node's unread counter.
+    const std::vector<bool> marked = data_.MarkMessages(*engine, KeysOf(rows), read);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (marked[i]) list.SetRead(rows[i], read);
+    }
+    ShowMessageCounts();
+}
+
+void TfrmMain::RowsLeftList(const std::vector<int>& rows, TRemoval removal) {
+    if (removal == TRemoval::Removed) {
+        messageModel_->List().RemoveRows(rows);
+    } else {
+        // Some messages may not have left: show what the mailbox holds now.
+        ReloadMessageList();
     }
     ShowMessageCounts();
 }
@@ -179,14 +158,7 @@ void TfrmMain::MoveSelectedMessages(TQDB& target, bool move) {
     if (rows.empty()) return;
     // The store moves the unread counts of both nodes with the messages.
     const bool ok = data_.MoveMessageBatch(*source, target, false, move, KeysOf(rows));
-    if (!move) return;
-    if (ok) {
-        messageModel_->RemoveRowNumbers(rows);
-    } else {
-        // Some messages may not have moved: show what the mailbox holds now.
-        ReloadMessageList();
-    }
-    ShowMessageCounts();
+    if (move) RowsLeftList(rows, ok ? TRemoval::Removed : TRemoval::Partly);
 }
 
 void TfrmMain::DeleteSelected() {
@@ -196,25 +168,15 @@ void TfrmMain::DeleteSelected() {
         focus && (focus == lstMsgs_ || focus == lstFolders_ || view_->isAncestorOf(focus) ||
                   focus == view_ || view_->BodyPanel()->isAncestorOf(focus));
     if (!listFocus || FocusedRow() < 0) return;
-    const TFolderNode* node = SelectedNode();
     const TQDBRef engine = data_.CurrentMailbox();
-    if (!node || !engine) return;
+    if (!SelectedNode() || !engine) return;
     try {
         const int focused = FocusedRow();
-        if (node->ImageIndex == npTrash) {
-            const std::vector<int> rows = SelectedRowNumbers();
-            data_.DeleteMessages(*engine, KeysOf(rows));
-            messageModel_->RemoveRowNumbers(rows);
-            ShowMessageCounts();
-        } else {
-            TQDBRef trash;
-            if (!data_.OpenMailbox(tree_->SpecialNode(npTrash)->Info.Path, "MainWnd_DeleteButton",
-                                   trash)) {
-                return;
-            }
-            MoveSelectedMessages(*trash, true);
-            data_.CloseMailbox(trash);
-        }
+        const std::vector<int> rows = SelectedRowNumbers();
+        // In "Trash" for good, elsewhere into "Trash"; the store keeps the counters.
+        const TRemoval removal = data_.DeleteOrTrash(*engine, KeysOf(rows));
+        if (removal == TRemoval::NotDone) return;
+        RowsLeftList(rows, removal);
         FocusRowNear(focused);
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while deleting a message.");

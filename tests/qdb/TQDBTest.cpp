@@ -368,3 +368,22 @@ TEST(TQDB, OpenDatabaseKeepsItsSnapshotWhenTheContainerIsReplaced) {
     EXPECT_EQ(reader.GetItem(), "first");
     EXPECT_EQ(reader.ItemCount(), 2);
 }
+
+TEST(TQDB, ItemHeadIsThePrefixOfThePlainBytesStoredEitherWay) {
+    TempDir dir;
+    const std::string item = std::string(3000, 'h') + "tail";
+    for (const bool compressed : {false, true}) {
+        TQDB db;
+        db.SetFileName(dir.file(compressed ? "z.QDB" : "p.QDB"));
+        db.AddItem(item, "k");
+        if (compressed) db.CompressAll();
+        ASSERT_TRUE(db.FindKey("k"));
+        const uint64_t requests = db.CacheStats().Requests;
+        std::string head;
+        for (const size_t limit : {size_t{0}, size_t{10}, item.size() - 1, item.size() + 100}) {
+            db.GetItemHead(limit, head);
+            EXPECT_EQ(head, item.substr(0, limit)) << compressed << " " << limit;
+        }
+        EXPECT_EQ(db.CacheStats().Requests, requests) << "the cache is left alone";
+    }
+}

@@ -71,6 +71,9 @@ TEST_F(CliMailboxTest, ImportedMessagesListShowAndSurviveCompression) {
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     const auto messages = nlohmann::json::parse(listed.out)["messages"];
     ASSERT_EQ(messages.size(), 2u);
+    // Printed message by message, it is still the one document, byte for byte.
+    const nlohmann::json document = {{"messages", messages}};
+    EXPECT_EQ(listed.out, document.dump() + "\n");
     const auto& first = messages[0];
     EXPECT_EQ(first["subject"], "Hi  Bcc: evil");  // one line, nothing shifted
     EXPECT_EQ(first["from_name"], "Ann Lee");

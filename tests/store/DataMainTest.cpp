@@ -306,3 +306,48 @@ TEST_F(DataMainTest, CommittedMessagesSurviveAKill) {
     }
     data.CloseMailbox(e);
 }
+
+TEST_F(DataMainTest, ListingReadMarksAndTheDeleteCommandOwnTheCounters) {
+    TFolderTree tree(dir.path(), dir.file("options.ini"), data);
+    tree.CreateDefaultMailboxes();
+    TFolderNode* inbox = tree.SpecialNode(npInbox);
+    TFolderNode* trash = tree.SpecialNode(npTrash);
+    TQDBRef in;
+    ASSERT_TRUE(data.OpenMailbox(inbox->Info.Path, "x", in));
+    for (const char* key : {"PR35Msg_1", "PR35Msg_2", "PR35Msg_3"}) {
+        ASSERT_TRUE(data.AddMessage(*in, MakeMessage(key, false), key, nullptr, TCommit::Later));
+    }
+    ASSERT_TRUE(data.AddMessage(*in, MakeMessage("read", true), "PR35Msg_4"));
+
+    // A listing passes header-only records in key order and sets the counter to what it found.
+    tree.SetUnreadCount(*inbox, 7);
+    std::vector<std::string> listed;
+    EXPECT_TRUE(data.ListMessages(*in, [&](const std::string& key, cPR3Message& rec) {
+        EXPECT_TRUE(rec.Body.empty());
+        listed.push_back(key + (rec.IsRead ? " read" : ""));
+    }));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"PR35Msg_1", "PR35Msg_2", "PR35Msg_3", "PR35Msg_4 read"}));
+    EXPECT_EQ(inbox->Info.UnreadCount, 3);
+
+    // Only messages lacking the mark are rewritten and counted; a missing key is no mark.
+    EXPECT_EQ(data.MarkMessages(*in, {"PR35Msg_1", "PR35Msg_4", "PR35Msg_9"}, true),
+              (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(inbox->Info.UnreadCount, 2);
+    EXPECT_EQ(data.MarkMessages(*in, {"PR35Msg_4"}, false), std::vector<bool>{true});
+    EXPECT_EQ(inbox->Info.UnreadCount, 3);
+
+    // Delete moves to "Trash" with the counts; in "Trash" it deletes for good.
+    EXPECT_EQ(data.DeleteOrTrash(*in, {"PR35Msg_2", "PR35Msg_1"}), TRemoval::Removed);
+    EXPECT_EQ(KeysOf(trash->Info.Path), (std::vector<std::string>{"PR35Msg_1", "PR35Msg_2"}));
+    EXPECT_EQ(inbox->Info.UnreadCount, 2);
+    EXPECT_EQ(trash->Info.UnreadCount, 1);
+    TQDBRef tr;
+    ASSERT_TRUE(data.OpenMailbox(trash->Info.Path, "x", tr));
+    EXPECT_EQ(data.DeleteOrTrash(*tr, {"PR35Msg_2", "PR35Msg_1"}), TRemoval::Removed);
+    EXPECT_EQ(tr->ItemCount(), 0);
+    EXPECT_EQ(trash->Info.UnreadCount, 0);
+    EXPECT_EQ(data.DeleteOrTrash(*in, {"PR35Msg_8"}), TRemoval::Partly);
+    EXPECT_TRUE(collector.reports.empty());
+    data.CloseAllMailboxes();
+}
