@@ -1,0 +1,117 @@
+#include "ui/startup/SingleInstance.h"
+
+#include <unistd.h>
+
+#include <QLocalSocket>
+#include <QLockFile>
+#include <cstdlib>
+#include <memory>
+
+#include "app/AtomicFile.h"
+#include "app/ErrorLog.h"
+
+namespace {
+
+constexpr int kWaitMs = 800;  // a second start ends within a second
+
+}  // namespace
+
+TSingleInstance::TSingleInstance(const std::string& appDir, QObject* parent) : QObject(parent) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string folder = InstanceFolder(runtime ? runtime : "", getuid());
+    try {
+        MakePrivateFolder(folder);
+        socketPath_ = InstanceSocketPath(folder, appDir);
+    } catch (const EFileError& e) {
+        ReportError(e.what());
+    }
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
+}
+
+TSingleInstance::~TSingleInstance() { server_.close(); }
+
+bool TSingleInstance::HandOffOrListen(const StartupRequest& request,
+                                      const std::string& handOffFile) {
+    if (socketPath_.empty()) return false;
+    const QString path = QString::fromStdString(socketPath_);
+    // Two starts at the same moment: the second waits until the first listens.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    lock.tryLock(3000);
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(kWaitMs)) {
+        probe.abort();
+        return HandOff(request, handOffFile);
+    }
+    if (probe.error() == QLocalSocket::ConnectionRefusedError) {
+        QLocalServer::removeServer(path);  // left by an instance that died
+    } else if (probe.error() != QLocalSocket::ServerNotFoundError) {
+        ReportError("Another Post Rider does not answer: " + probe.errorString().toStdString());
+        return false;
+    }
+    Listen();
+    return false;
+}
+
+bool TSingleInstance::HandOff(const StartupRequest& request, const std::string& handOffFile) {
+    std::vector<HandOffMessage> messages = HandOffMessagesFor(request);
+    if (!messages.empty() && messages.back() == HandOffMessage::Compose) {
+        try {
+            WriteHandOffFile(handOffFile, request);
+        } catch (const EFileError& e) {
+            ReportError(QuoteFailure(e.what()) + " has occured while passing the request on.");
+            messages.pop_back();
+        }
+    }
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(socketPath_));
+    const QByteArray bytes = QByteArray::fromStdString(EncodeHandOffMessages(messages));
+    if (!socket.waitForConnected(kWaitMs) || socket.write(bytes) != bytes.size() ||
+        (!bytes.isEmpty() && !socket.waitForBytesWritten(kWaitMs))) {
+        ReportError("The request could not be passed to the running Post Rider: " +
+                    socket.errorString().toStdString());
+        return true;
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWaitMs);
+    return true;
+}
+
+void TSingleInstance::Listen() {
+    if (!server_.listen(QString::fromStdString(socketPath_))) {
+        ReportError("Post Rider cannot receive requests from later starts: " +
+                    server_.errorString().toStdString());
+    }
+}
+
+void TSingleInstance::Accept() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        auto received = std::make_shared<std::string>();
+        auto drain = [this, socket, received] {
+            *received += socket->readAll().toStdString();
+            Deliver(TakeHandOffMessages(*received));
+        };
+        connect(socket, &QLocalSocket::readyRead, this, drain);
+        connect(socket, &QLocalSocket::disconnected, this, [socket, drain] {
+            drain();
+            socket->deleteLater();
+        });
+        drain();
+    }
+}
+
+void TSingleInstance::SetHandler(std::function<void(HandOffMessage)> handler) {
+    handler_ = std::move(handler);
+    Deliver(std::exchange(waiting_, {}));
+}
+
+void TSingleInstance::Deliver(const std::vector<HandOffMessage>& messages) {
+    for (HandOffMessage m : messages) {
+        if (handler_) {
+            handler_(m);
+        } else {
+            waiting_.push_back(m);
+        }
+    }
+}
