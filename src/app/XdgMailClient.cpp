@@ -110,6 +110,7 @@ void SetKey(std::vector<std::string>& lines, const std::string& group, const std
     if (at == lines.size()) {
         if (!lines.empty() && !lines.back().empty()) lines.push_back("");
         lines.push_back(group);
+        at = lines.size() - 1;
     }
     size_t end = at + 1;
     for (; end < lines.size() && (lines[end].empty() || lines[end][0] != '['); ++end) {

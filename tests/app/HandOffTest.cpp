@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/AtomicFile.h"
+#include "app/Locations.h"
 #include "app/Utils.h"
 #include "support/TempDir.h"
 

@@ -137,6 +137,8 @@ TEST(XdgMailClient, OnlyAnEntryThatRunsThisVeryProgramCounts) {
     // system's copy of our entry, naming the program by its name on PATH.
     const std::string apps = f.dir.file("usr/applications/");
     ForceDirectories(apps);
+    ForceDirectories(f.dir.file("config"));
+    ForceDirectories(f.dir.file("etc-xdg"));
     WriteTestFile(apps + "other.desktop", "[Desktop Entry]\nExec=other %u\n");
     WriteTestFile(
         f.dir.file("config/mimeapps.list"),
