@@ -47,7 +47,10 @@ int SecondStart(const std::string& home, QStringList args, qint64* ms = nullptr)
     clock.start();
     process.start(QStringLiteral(PR_POSTRIDER),
                   QStringList{QStringLiteral("--home"), QString::fromStdString(home)} << args);
-    if (!process.waitForFinished(20000)) return -1;
+    // The running instance in this process answers meanwhile.
+    if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 20000)) {
+        return -1;
+    }
     if (ms) *ms = clock.elapsed();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
@@ -63,13 +66,13 @@ struct CompositionRecorder {
     CompositionOpener previous;
 };
 
-// Calls `answer` once with the first visible top-level window named `name`.
-void AnswerWhenShown(const QString& name, std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
+// Calls `answer` once with the first visible top-level window named `name`. The
+// returned watcher may be deleted to stop waiting.
+QTimer* AnswerWhenShown(const QString& name, std::function<void(QWidget*)> answer) {
+    auto* timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, name, answer] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (w->isVisible() && w->objectName() == name) {
-                timer->deleteLater();
                 timer->stop();
                 answer(w);
                 return;
@@ -77,6 +80,7 @@ void AnswerWhenShown(const QString& name, std::function<void(QWidget*)> answer) 
         }
     });
     timer->start(20);
+    return timer;
 }
 
 // Leaves a socket file that nobody listens on, as a crashed instance does.
@@ -118,7 +122,7 @@ class SingleInstanceTest : public QObject {
                                         QStringLiteral("mailto:bob@example.org?cc=c@d&bcc=e@f&"
                                                        "subject=Caf%C3%A9&body=a%0Ab")});
             exits << SecondStart(home, {});
-            QTest::qWaitFor([&] { return recorder.seen.size() == 2; }, 10000);
+            (void)QTest::qWaitFor([&] { return recorder.seen.size() == 2; }, 10000);
             main->close();
         });
         QCOMPARE(RunPostRider({QStringLiteral("--home"), QString::fromStdString(home)}), 0);
@@ -140,14 +144,19 @@ class SingleInstanceTest : public QObject {
         TSingleInstance first(home);
         QVERIFY(!first.HandOffOrListen({}, home + "/PR35_TempInfo.ini"));
         std::vector<HandOffMessage> received;
-        first.SetHandler([&](HandOffMessage m) { received.push_back(m); });
+        StartupRequest handedOver;
+        first.SetHandler([&](HandOffMessage m, const StartupRequest& r) {
+            received.push_back(m);
+            if (m == HandOffMessage::Compose) handedOver = r;
+        });
         QCOMPARE(SecondStart(home, {QStringLiteral("-checkmail"), QStringLiteral("-newmail"),
                                     QStringLiteral("mailto:a@b?subject=S")}),
                  0);
         QTRY_COMPARE(received.size(), size_t{2});
         QCOMPARE(received,
                  (std::vector<HandOffMessage>{HandOffMessage::CheckMail, HandOffMessage::Compose}));
-        QCOMPARE(TakeHandOffFile(home + "/PR35_TempInfo.ini").CmdSubject, std::string("S"));
+        QCOMPARE(handedOver.CmdMailTo + "|" + handedOver.CmdSubject, std::string("a@b|S"));
+        QVERIFY(!FileExists(home + "/PR35_TempInfo.ini"));
     }
 
     void aStaleSocketDoesNotBlockAStartAndOtherFoldersRunBesideIt() {
@@ -190,13 +199,15 @@ class SingleInstanceTest : public QObject {
         QVERIFY(IsMailtoHandler(XdgDirs::FromEnvironment(),
                                 QCoreApplication::applicationFilePath().toStdString()));
 
-        AnswerWhenShown(QStringLiteral("frmMain"), [&](QWidget* w) {
-            for (QWidget* t : QApplication::topLevelWidgets()) {
-                if (t->isVisible() && qobject_cast<QMessageBox*>(t)) seen << t->objectName();
-            }
-            w->close();
-        });
+        QTimer* again =
+            AnswerWhenShown(QStringLiteral("frmQuestionWithCheckBox"), [&](QWidget* box) {
+                seen << QStringLiteral("asked again");
+                QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("btnNo")),
+                                  Qt::LeftButton);
+            });
+        AnswerWhenShown(QStringLiteral("frmMain"), [](QWidget* w) { w->close(); });
         QCOMPARE(RunPostRider(args), 0);
+        delete again;
         QCOMPARE(seen.size(), 1);
     }
 

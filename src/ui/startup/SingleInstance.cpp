@@ -34,6 +34,7 @@ TSingleInstance::~TSingleInstance() { server_.close(); }
 bool TSingleInstance::HandOffOrListen(const StartupRequest& request,
                                       const std::string& handOffFile) {
     if (socketPath_.empty()) return false;
+    handOffFile_ = handOffFile;
     const QString path = QString::fromStdString(socketPath_);
     // Two starts at the same moment: the second waits until the first listens.
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -73,6 +74,10 @@ bool TSingleInstance::HandOff(const StartupRequest& request, const std::string& 
                     socket.errorString().toStdString());
         return true;
     }
+    // The running instance answers once it has taken the hand-off file.
+    if (!messages.empty() && messages.back() == HandOffMessage::Compose) {
+        socket.waitForReadyRead(kWaitMs);
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWaitMs);
     return true;
@@ -90,7 +95,16 @@ void TSingleInstance::Accept() {
         auto received = std::make_shared<std::string>();
         auto drain = [this, socket, received] {
             *received += socket->readAll().toStdString();
-            Deliver(TakeHandOffMessages(*received));
+            for (HandOffMessage m : TakeHandOffMessages(*received)) {
+                if (m != HandOffMessage::Compose) {
+                    Deliver(m, {});
+                    continue;
+                }
+                const StartupRequest request = TakeHandOffFile(handOffFile_);
+                socket->write(QByteArray::fromStdString(EncodeHandOffMessages({m})));
+                socket->flush();
+                Deliver(m, request);
+            }
         };
         connect(socket, &QLocalSocket::readyRead, this, drain);
         connect(socket, &QLocalSocket::disconnected, this, [socket, drain] {
@@ -101,17 +115,15 @@ void TSingleInstance::Accept() {
     }
 }
 
-void TSingleInstance::SetHandler(std::function<void(HandOffMessage)> handler) {
+void TSingleInstance::SetHandler(Handler handler) {
     handler_ = std::move(handler);
-    Deliver(std::exchange(waiting_, {}));
+    for (const auto& [message, request] : std::exchange(waiting_, {})) handler_(message, request);
 }
 
-void TSingleInstance::Deliver(const std::vector<HandOffMessage>& messages) {
-    for (HandOffMessage m : messages) {
-        if (handler_) {
-            handler_(m);
-        } else {
-            waiting_.push_back(m);
-        }
+void TSingleInstance::Deliver(HandOffMessage message, const StartupRequest& request) {
+    if (handler_) {
+        handler_(message, request);
+    } else {
+        waiting_.emplace_back(message, request);
     }
 }

@@ -23,24 +23,29 @@ class TSingleInstance : public QObject {
     const std::string& SocketPath() const { return socketPath_; }
 
     // When another instance runs, hands `request` to it (the composition fields through
-    // `handOffFile`) and returns true. Otherwise this process becomes the running
+    // `handOffFile`) and returns true. The running instance takes the hand-off file as
+    // soon as the message comes and says so; until then (or a short wait) later starts
+    // wait, so none overwrites a hand-off not yet taken. Otherwise this process becomes the running
     // instance: a socket left by an instance that died is removed first. A failure
     // (a socket folder that is not private, an instance that does not answer) is
     // reported and the program goes on without the hand-off.
     bool HandOffOrListen(const StartupRequest& request, const std::string& handOffFile);
 
+    // A received message with, for Compose, the request read from the hand-off file.
+    using Handler = std::function<void(HandOffMessage, const StartupRequest&)>;
     // Where received messages go, in the order they came; those that came before a
     // handler was set are passed to it now.
-    void SetHandler(std::function<void(HandOffMessage)> handler);
+    void SetHandler(Handler handler);
 
   private:
     bool HandOff(const StartupRequest& request, const std::string& handOffFile);
     void Listen();
     void Accept();
-    void Deliver(const std::vector<HandOffMessage>& messages);
+    void Deliver(HandOffMessage message, const StartupRequest& request);
 
     std::string socketPath_;
+    std::string handOffFile_;
     QLocalServer server_;
-    std::function<void(HandOffMessage)> handler_;
-    std::vector<HandOffMessage> waiting_;
+    Handler handler_;
+    std::vector<std::pair<HandOffMessage, StartupRequest>> waiting_;
 };

@@ -6,7 +6,6 @@
 
 #include "app/DefaultMailClient.h"
 #include "app/HandOff.h"
-#include "app/Locations.h"
 #include "app/XdgMailClient.h"
 #include "personal/StartupComposition.h"
 #include "ui/QtPrompter.h"
@@ -21,14 +20,14 @@ void VerifyDefaultMailClientOnDesktop() {
 }
 
 void ServeLaterStarts(TSingleInstance& instance, TfrmMain& main) {
-    instance.SetHandler([&main](HandOffMessage message) {
+    instance.SetHandler([&main](HandOffMessage message, const StartupRequest& request) {
         if (message == HandOffMessage::CheckMail) {
             main.showNormal();
             main.raise();
             main.activateWindow();
             main.mnuCheckMail->trigger();
         } else {
-            OpenComposition(CompositionFromStartup(TakeHandOffFile(Locations().TempInfoFile)));
+            OpenComposition(CompositionFromStartup(request));
         }
     });
 }

@@ -13,7 +13,7 @@ void VerifyDefaultMailClientOnDesktop();
 
 // The requests of later starts, carried out in `main`: check-mail shows the window as
 // the tray's "Show" does and checks all accounts as the toolbar does; compose opens
-// the hand-off file's composition and deletes the file.
+// the composition that the hand-off file held.
 void ServeLaterStarts(TSingleInstance& instance, TfrmMain& main);
 
 // The composition asked for on this start's own command line, once the main window
