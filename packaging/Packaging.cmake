@@ -4,10 +4,10 @@ set(CPACK_PACKAGE_NAME postrider)
 set(CPACK_PACKAGE_VENDOR "Halvorn")
 set(CPACK_PACKAGE_CONTACT "Post Rider developers <postrider@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop e-mail client (POP3, SMTP)")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Post Rider fetches mail over POP3, sends it over SMTP and keeps every message in\n"
-    "mailbox files of its own. It comes with postrider-cli, a command-line companion\n"
-    "for scripts.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Post Rider fetches mail over POP3, sends it over SMTP and keeps every\n"
+       "message in mailbox files of its own. It comes with postrider-cli, a\n"
+       "command-line companion for scripts.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

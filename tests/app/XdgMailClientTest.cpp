@@ -193,3 +193,11 @@ TEST(XdgMailClient, XdgOpenPassesTheLinkToTheRegisteredProgram) {
     EXPECT_EQ(request.CmdSubject, "Hi");
     EXPECT_TRUE(request.ComposeOnStart);
 }
+
+TEST(XdgMailClient, TheInstalledEntriesAreTheOnesRegistrationWrites) {
+    const char* source = std::getenv("PR_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string folder = std::string(source) + "/packaging/";
+    EXPECT_EQ(ReadWholeFile(folder + kMailDesktopId), MailDesktopEntry("postrider"));
+    EXPECT_EQ(ReadWholeFile(folder + kAttachDesktopId), AttachDesktopEntry("postrider"));
+}
