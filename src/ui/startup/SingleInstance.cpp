@@ -39,40 +39,38 @@ bool TSingleInstance::HandOffOrListen(const StartupRequest& request,
     // Two starts at the same moment: the second waits until the first listens.
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.tryLock(3000);
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(kWaitMs)) {
-        probe.abort();
-        return HandOff(request, handOffFile);
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (socket.waitForConnected(kWaitMs)) {
+        HandOff(socket, request);
+        return true;
     }
-    if (probe.error() == QLocalSocket::ConnectionRefusedError) {
+    if (socket.error() == QLocalSocket::ConnectionRefusedError) {
         QLocalServer::removeServer(path);  // left by an instance that died
-    } else if (probe.error() != QLocalSocket::ServerNotFoundError) {
-        ReportError("Another Post Rider does not answer: " + probe.errorString().toStdString());
+    } else if (socket.error() != QLocalSocket::ServerNotFoundError) {
+        ReportError("Another Post Rider does not answer: " + socket.errorString().toStdString());
         return false;
     }
     Listen();
     return false;
 }
 
-bool TSingleInstance::HandOff(const StartupRequest& request, const std::string& handOffFile) {
+void TSingleInstance::HandOff(QLocalSocket& socket, const StartupRequest& request) {
     std::vector<HandOffMessage> messages = HandOffMessagesFor(request);
     if (!messages.empty() && messages.back() == HandOffMessage::Compose) {
         try {
-            WriteHandOffFile(handOffFile, request);
+            WriteHandOffFile(handOffFile_, request);
         } catch (const EFileError& e) {
             ReportError(QuoteFailure(e.what()) + " has occured while passing the request on.");
             messages.pop_back();
         }
     }
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(socketPath_));
     const QByteArray bytes = QByteArray::fromStdString(EncodeHandOffMessages(messages));
-    if (!socket.waitForConnected(kWaitMs) || socket.write(bytes) != bytes.size() ||
+    if (socket.write(bytes) != bytes.size() ||
         (!bytes.isEmpty() && !socket.waitForBytesWritten(kWaitMs))) {
         ReportError("The request could not be passed to the running Post Rider: " +
                     socket.errorString().toStdString());
-        return true;
+        return;
     }
     // The running instance answers once it has taken the hand-off file.
     if (!messages.empty() && messages.back() == HandOffMessage::Compose) {
@@ -80,7 +78,6 @@ bool TSingleInstance::HandOff(const StartupRequest& request, const std::string& 
     }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(kWaitMs);
-    return true;
 }
 
 void TSingleInstance::Listen() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
 #include <functional>
 #include <string>
@@ -38,7 +39,7 @@ class TSingleInstance : public QObject {
     void SetHandler(Handler handler);
 
   private:
-    bool HandOff(const StartupRequest& request, const std::string& handOffFile);
+    void HandOff(QLocalSocket& socket, const StartupRequest& request);
     void Listen();
     void Accept();
     void Deliver(HandOffMessage message, const StartupRequest& request);
