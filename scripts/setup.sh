@@ -11,6 +11,8 @@ PACKAGES=(
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
+    # desktop integration tests: xdg-open, the desktop entry and AppStream validators
+    xdg-utils desktop-file-utils appstream
     # fuzzing (libFuzzer, sanitizers)
     clang libclang-rt-14-dev
     # benchmarks: peers measured side by side

@@ -28,6 +28,15 @@ class IPrompter {
     // Returns false when cancelled. `secret` hides what is typed.
     virtual bool AskText(const std::string& caption, const std::string& label, std::string& value,
                          bool secret) = 0;
+    // A Yes/No question with a check box under the text (such as "don't ask again");
+    // `checked` holds the box's first state and receives its last. A prompter without
+    // such a box asks the plain question and leaves `checked` as it is.
+    virtual PromptAnswer AskWithCheckBox(const std::string& caption, const std::string& text,
+                                         const std::string& checkLabel, bool& checked) {
+        (void)checkLabel;
+        (void)checked;
+        return Ask(caption, text, PromptButtons::YesNo, PromptIcon::Question);
+    }
 };
 
 // Sounds, addresses and programs handed to the desktop; none of them reports a failure.

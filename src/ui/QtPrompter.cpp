@@ -1,7 +1,10 @@
 #include "ui/QtPrompter.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "ui/TfrmAddItemTemplate.h"
 #include "ui/UiText.h"
@@ -64,4 +67,25 @@ bool TQtPrompter::AskText(const std::string& caption, const std::string& label, 
     if (prompt.exec() != QDialog::Accepted) return false;
     value = ToStd(prompt.Text());
     return true;
+}
+
+PromptAnswer TQtPrompter::AskWithCheckBox(const std::string& caption, const std::string& text,
+                                          const std::string& checkLabel, bool& checked) {
+    QMessageBox box(QMessageBox::Question, ToQ(caption), ToQ(text), QMessageBox::NoButton, parent_);
+    box.setObjectName(QStringLiteral("frmQuestionWithCheckBox"));
+    if (!QApplication::windowIcon().isNull())
+        box.setIconPixmap(QApplication::windowIcon().pixmap(48));
+    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+    yes->setObjectName(QStringLiteral("btnYes"));
+    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    no->setObjectName(QStringLiteral("btnNo"));
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    auto* check = new QCheckBox(ToQ(checkLabel), &box);
+    check->setObjectName(QStringLiteral("chkDontAsk"));
+    check->setChecked(checked);
+    box.setCheckBox(check);
+    box.exec();
+    checked = check->isChecked();
+    return box.clickedButton() == yes ? PromptAnswer::Yes : PromptAnswer::No;
 }

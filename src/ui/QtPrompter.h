@@ -13,6 +13,8 @@ class TQtPrompter : public IPrompter {
                      PromptIcon icon) override;
     bool AskText(const std::string& caption, const std::string& label, std::string& value,
                  bool secret) override;
+    PromptAnswer AskWithCheckBox(const std::string& caption, const std::string& text,
+                                 const std::string& checkLabel, bool& checked) override;
 
   private:
     QWidget* parent_;

@@ -14,6 +14,8 @@
 #include "ui/TfrmFirstRunWizard.h"
 #include "ui/TfrmMain.h"
 #include "ui/TfrmStartupPasswdPrompt.h"
+#include "ui/startup/SingleInstance.h"
+#include "ui/startup/StartupHandOff.h"
 
 namespace {
 
@@ -70,10 +72,15 @@ int RunPostRider(const QStringList& arguments) {
 
     StartupRequest request;
     ParseCommandLine(args, request);
+    TSingleInstance instance(Locations().AppDir);
+    if (instance.HandOffOrListen(request, Locations().TempInfoFile)) return 0;
+    VerifyDefaultMailClientOnDesktop();
 
     if (ReadOption(opt::PromptStartupPwd) && !CheckStartupPassword()) return 0;
 
     auto mainWindow = std::make_unique<TfrmMain>();
+    ServeLaterStarts(instance, *mainWindow);
+    ComposeOnStart(request);
     mainWindow->ShowAtStart(request.CheckMailOnStart);
     return QApplication::exec();
 }

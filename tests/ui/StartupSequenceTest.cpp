@@ -12,6 +12,7 @@
 #include "app/Locations.h"
 #include "app/PasswordScrambling.h"
 #include "app/Utils.h"
+#include "app/XdgMailClient.h"
 #include "support/TempDir.h"
 #include "ui/StartupSequence.h"
 #include "ui/TfrmMain.h"
@@ -55,7 +56,21 @@ QStringList HomeArgs(const TempDir& dir) {
 
 class StartupSequenceTest : public QObject {
     Q_OBJECT
+  private:
+    TempDir xdg_;
+
   private slots:
+    // The desktop of these starts: private XDG folders in which this test program is
+    // already the mail client, so no start asks to become it.
+    void initTestCase() {
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            qputenv(name, QByteArray::fromStdString(xdg_.file(name)));
+        }
+        ForceDirectories(xdg_.file("XDG_RUNTIME_DIR"));
+        RegisterMailClient(XdgDirs::FromEnvironment(),
+                           QCoreApplication::applicationFilePath().toStdString());
+    }
+
     void cancellingTheWizardEndsWithNothingWritten() {
         TempDir dir;
         Responder r(

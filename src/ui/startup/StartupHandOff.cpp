@@ -1,0 +1,38 @@
+#include "ui/startup/StartupHandOff.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "app/DefaultMailClient.h"
+#include "app/HandOff.h"
+#include "app/XdgMailClient.h"
+#include "personal/StartupComposition.h"
+#include "ui/QtPrompter.h"
+#include "ui/TfrmMain.h"
+#include "ui/startup/CompositionOpener.h"
+#include "ui/startup/SingleInstance.h"
+
+void VerifyDefaultMailClientOnDesktop() {
+    TQtPrompter prompter;
+    VerifyDefaultMailClient(prompter, XdgDirs::FromEnvironment(),
+                            QCoreApplication::applicationFilePath().toStdString());
+}
+
+void ServeLaterStarts(TSingleInstance& instance, TfrmMain& main) {
+    instance.SetHandler([&main](HandOffMessage message, const StartupRequest& request) {
+        if (message == HandOffMessage::CheckMail) {
+            main.showNormal();
+            main.raise();
+            main.activateWindow();
+            main.mnuCheckMail->trigger();
+        } else {
+            OpenComposition(CompositionFromStartup(request));
+        }
+    });
+}
+
+void ComposeOnStart(const StartupRequest& request) {
+    if (!request.ComposeOnStart) return;
+    QTimer::singleShot(0, [request] { OpenComposition(CompositionFromStartup(request)); });
+}
