@@ -10,6 +10,7 @@
 #include "runs/FetchRunState.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
+#include "runs/UidlBook.h"
 #include "store/AttachmentFiles.h"
 #include "store/MessageConversion.h"
 #include "store/TDataMain.h"
