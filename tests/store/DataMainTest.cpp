@@ -348,6 +348,6 @@ TEST_F(DataMainTest, ListingReadMarksAndTheDeleteCommandOwnTheCounters) {
     EXPECT_EQ(tr->ItemCount(), 0);
     EXPECT_EQ(trash->Info.UnreadCount, 0);
     EXPECT_EQ(data.DeleteOrTrash(*in, {"PR35Msg_8"}), TRemoval::Partly);
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
     data.CloseAllMailboxes();
 }
