@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Desktop.h"
 #include "app/Shell.h"
 
 class RecordingShell : public IShell {
