@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/ProgramTitle.h"
 #include "ui/UiPictures.h"
+#include "ui/UiText.h"
 
 TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmAbout"));
@@ -21,8 +23,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     big.setBold(true);
     product->setFont(big);
     auto* version = new QLabel(
-        QStringLiteral("%1 (%2)").arg(QStringLiteral("v3.56"), QStringLiteral("Jan 18th, 2000")),
-        this);
+        QStringLiteral("%1 (%2)").arg(ToQ(VersionLabel()), QStringLiteral("Jan 18th, 2000")), this);
     version->setObjectName(QStringLiteral("lblVersion"));
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));

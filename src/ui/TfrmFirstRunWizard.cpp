@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "app/Locations.h"
+#include "app/ProgramTitle.h"
 #include "app/Startup.h"
+#include "ui/UiText.h"
 
 namespace {
 
@@ -72,8 +74,9 @@ TfrmFirstRunWizard::TfrmFirstRunWizard(const QString& proposedFolder, QWidget* p
     layout->addWidget(lblFolder);
     layout->addLayout(folderRow);
     layout->addWidget(WrappedLabel(
-        QStringLiteral("This is the name of the folder where Post Rider v3.5 will store things "
-                       "such as e-mail, contacts, ... ."),
+        QStringLiteral("This is the name of the folder where %1 will store things such as "
+                       "e-mail, contacts, ... .")
+            .arg(ToQ(ProgramLineName())),
         this));
     layout->addSpacing(12);
     layout->addWidget(WrappedLabel(
