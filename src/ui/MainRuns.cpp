@@ -4,13 +4,13 @@
 
 #include "app/Locations.h"
 #include "personal/cAccounts.h"
-#include "store/FolderTree.h"
+#include "store/TDataMain.h"
 #include "transport/FetchRun.h"
+#include "ui/RunHost.h"
 #include "ui/RunWindows.h"
-#include "ui/TfrmMain.h"
 
-TMainRuns::TMainRuns(TfrmMain& main, IPrompter& prompter)
-    : main_(main), prompter_(prompter), registry_(main.Data(), prompter, this, this) {}
+TMainRuns::TMainRuns(IRunHost& host, IPrompter& prompter)
+    : host_(host), prompter_(prompter), registry_(host.Data(), prompter, this, this) {}
 
 TMainRuns::~TMainRuns() {
     for (auto& [run, window] : windows_) {
@@ -25,32 +25,47 @@ void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOn
         fetch_->raise();
         return;
     }
-    if (main_.WorkOffline() && (!askOnline || !main_.PromptGoOnline())) return;
+    if (host_.WorkOffline() && (!askOnline || !host_.PromptGoOnline())) return;
     if (cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty()) return;
-    auto* window = new TfrmGetMail(main_, prompter_);
+    auto* window = new TfrmGetMail(host_, prompter_);
     fetch_ = window;
-    main_.AddRunWindow(window);
+    runWindows_.emplace_back(window);
     if (!hidden) window->show();
     QTimer::singleShot(0, window, [window, account] { window->Run(account); });
 }
 
 bool TMainRuns::SendUnsentMessages() {
-    const TFolderNode* unsent = main_.Tree().SpecialNode(npUnsent);
-    return unsent && registry_.SendUnsentMessages(unsent->Info.Path);
+    const std::string unsent = host_.UnsentMailboxFile();
+    return !unsent.empty() && registry_.SendUnsentMessages(unsent);
 }
 
 void TMainRuns::SendNow(const std::string& path, const std::vector<std::string>& keys) {
-    const TQDBRef mailbox = main_.Data().CurrentMailbox();
+    const TQDBRef mailbox = host_.Data().CurrentMailbox();
     if (!mailbox) return;
     for (size_t i = 0; i < keys.size(); ++i) {
         registry_.DoSendMessageExt(path, keys[i], *mailbox, i + 1 == keys.size());
     }
 }
 
+void TMainRuns::ShowFetchWindow() {
+    if (!fetch_) return;
+    fetch_->show();
+    fetch_->raise();
+    fetch_->activateWindow();
+}
+
+bool TMainRuns::EndRunWindows() {
+    std::erase_if(runWindows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const QPointer<QWidget>& w : runWindows_) w->close();
+    std::erase_if(runWindows_,
+                  [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
+    return runWindows_.empty();
+}
+
 ISendObserver* TMainRuns::CreateSendWindow(const std::shared_ptr<TSendRun>& run) {
-    auto* window = new TfrmSendMail(main_, run);
+    auto* window = new TfrmSendMail(host_, run);
     windows_.emplace_back(run, window);
-    main_.AddRunWindow(window);
+    runWindows_.emplace_back(window);
     return &window->Observer();
 }
 
@@ -63,6 +78,6 @@ void TMainRuns::ReleaseSendWindow(const std::shared_ptr<TSendRun>& run) {
     }
 }
 
-bool TMainRuns::WorksOffline() const { return main_.WorkOffline(); }
+bool TMainRuns::WorksOffline() const { return host_.WorkOffline(); }
 
-bool TMainRuns::AskGoOnline() { return main_.PromptGoOnline(); }
+bool TMainRuns::AskGoOnline() { return host_.PromptGoOnline(); }

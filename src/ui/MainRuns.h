@@ -1,6 +1,6 @@
-// Connects the main window with the fetch and send runs: starts a fetch in its window
-// (at most one at a time), keeps the send registry, and makes a send window for each
-// send run.
+// Starts the fetch and send runs for a host window: a fetch in its window (at most one at a
+// time), the send registry and a send window for each send run. It keeps every run window
+// it made until the window is gone, so the host can end them all before it closes.
 #pragma once
 
 #include <QPointer>
@@ -13,20 +13,26 @@
 #include "transport/SendRegistry.h"
 
 class IPrompter;
-class TfrmMain;
+class IRunHost;
+class QWidget;
 class TfrmGetMail;
 class TfrmSendMail;
 
 class TMainRuns : public ISendWindows, public IOnlineState {
   public:
     // Neither is owned; both outlive this object.
-    TMainRuns(TfrmMain& main, IPrompter& prompter);
+    TMainRuns(IRunHost& host, IPrompter& prompter);
     ~TMainRuns() override;
 
     // Shows the running fetch window, or starts a fetch of `account` (empty: all).
     void StartGetMail(const std::string& account, bool hidden, bool askOnline);
     bool SendUnsentMessages();
     void SendNow(const std::string& path, const std::vector<std::string>& keys);
+    // Brings the fetch window, when there is one, to the front.
+    void ShowFetchWindow();
+    // Asks every run window to stop and close; true when none is left. A run closes only
+    // once its connection is done, so a caller asks again later.
+    bool EndRunWindows();
 
     ISendObserver* CreateSendWindow(const std::shared_ptr<TSendRun>& run) override;
     void ReleaseSendWindow(const std::shared_ptr<TSendRun>& run) override;
@@ -34,9 +40,10 @@ class TMainRuns : public ISendWindows, public IOnlineState {
     bool AskGoOnline() override;
 
   private:
-    TfrmMain& main_;
+    IRunHost& host_;
     IPrompter& prompter_;
     TSendRegistry registry_;
     QPointer<TfrmGetMail> fetch_;
     std::vector<std::pair<std::shared_ptr<TSendRun>, QPointer<TfrmSendMail>>> windows_;
+    std::vector<QPointer<QWidget>> runWindows_;
 };

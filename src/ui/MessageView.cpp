@@ -13,11 +13,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
-#include <QMessageBox>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/Desktop.h"
 #include "app/ErrorLog.h"
 #include "app/Shell.h"
 #include "ui/MessageText.h"
@@ -106,7 +106,8 @@ QVariant THtmlViewer::loadResource(int type, const QUrl& name) {
     return {};
 }
 
-TMessageView::TMessageView(QWidget* parent) : QWidget(parent) {
+TMessageView::TMessageView(IPrompter& prompter, QWidget* parent)
+    : QWidget(parent), prompter_(prompter) {
     bodyPanel_ = new QWidget(this);
     bodyPanel_->setObjectName(QStringLiteral("MessageBodyPanel"));
     auto* bodyLayout = new QVBoxLayout(bodyPanel_);
@@ -230,12 +231,12 @@ void TMessageView::OpenAttachment() {
     if (!item) return;
     const QString path = item->text();
     if (IsRiskyAttachment(ToStd(path)) &&
-        QMessageBox::warning(this, QStringLiteral("Open attachment"),
-                             QStringLiteral("The file %1 may be a program or a script. Opening "
-                                            "it can run it. Open it anyway?")
-                                 .arg(QFileInfo(path).fileName()),
-                             QMessageBox::Yes | QMessageBox::No,
-                             QMessageBox::No) != QMessageBox::Yes) {
+        prompter_.AskWithDefault("Open attachment",
+                                 "The file " + ToStd(QFileInfo(path).fileName()) +
+                                     " may be a program or a script. Opening it can run it. "
+                                     "Open it anyway?",
+                                 PromptButtons::YesNo, PromptIcon::Warning,
+                                 PromptAnswer::No) != PromptAnswer::Yes) {
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -12,6 +12,7 @@ class QLabel;
 class QListWidget;
 class QSplitter;
 class QAction;
+class IPrompter;
 
 // The body viewer. Nothing is ever loaded from outside the shown text: no files, no
 // network; only images written into the message itself as "data:" addresses. Links are
@@ -26,7 +27,8 @@ class THtmlViewer : public QTextBrowser {
 class TMessageView : public QWidget {
     Q_OBJECT
   public:
-    explicit TMessageView(QWidget* parent = nullptr);
+    // `prompter` (not owned) asks before a risky attachment is opened.
+    explicit TMessageView(IPrompter& prompter, QWidget* parent = nullptr);
 
     // Shows the record's header values, its body (HTML as HTML; plain text through
     // PlainTextToHtml when `scanLinks`, else as plain text) and its attachments.
@@ -69,6 +71,7 @@ class TMessageView : public QWidget {
     void ViewerPopup(const QPoint& pos);
     void AttachmentPopup(const QPoint& pos);
 
+    IPrompter& prompter_;
     QWidget* bodyPanel_;
     QWidget* headersPanel_;
     QLabel* lblSubject_;

@@ -38,11 +38,39 @@ QMessageBox::Icon IconOf(PromptIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+QMessageBox::StandardButton ButtonOf(PromptAnswer answer) {
+    switch (answer) {
+        case PromptAnswer::Ok:
+            return QMessageBox::Ok;
+        case PromptAnswer::Cancel:
+            return QMessageBox::Cancel;
+        case PromptAnswer::Yes:
+            return QMessageBox::Yes;
+        case PromptAnswer::No:
+            return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
 }  // namespace
 
 PromptAnswer TQtPrompter::Ask(const std::string& caption, const std::string& text,
                               PromptButtons buttons, PromptIcon icon) {
+    return Show(caption, text, buttons, icon, QMessageBox::NoButton);
+}
+
+PromptAnswer TQtPrompter::AskWithDefault(const std::string& caption, const std::string& text,
+                                         PromptButtons buttons, PromptIcon icon,
+                                         PromptAnswer defaultAnswer) {
+    return Show(caption, text, buttons, icon, ButtonOf(defaultAnswer));
+}
+
+PromptAnswer TQtPrompter::Show(const std::string& caption, const std::string& text,
+                               PromptButtons buttons, PromptIcon icon, int defaultButton) {
     QMessageBox box(IconOf(icon), ToQ(caption), ToQ(text), ButtonsOf(buttons), parent_);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(static_cast<QMessageBox::StandardButton>(defaultButton));
+    }
     switch (box.exec()) {
         case QMessageBox::Ok:
             return PromptAnswer::Ok;

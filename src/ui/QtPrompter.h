@@ -11,9 +11,15 @@ class TQtPrompter : public IPrompter {
     explicit TQtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
     PromptAnswer Ask(const std::string& caption, const std::string& text, PromptButtons buttons,
                      PromptIcon icon) override;
+    PromptAnswer AskWithDefault(const std::string& caption, const std::string& text,
+                                PromptButtons buttons, PromptIcon icon,
+                                PromptAnswer defaultAnswer) override;
     bool AskText(const std::string& caption, const std::string& label, std::string& value,
                  bool secret) override;
 
   private:
+    PromptAnswer Show(const std::string& caption, const std::string& text, PromptButtons buttons,
+                      PromptIcon icon, int defaultButton);
+
     QWidget* parent_;
 };

@@ -17,8 +17,8 @@
 
 #include "transport/FetchRun.h"
 #include "transport/SendRun.h"
+#include "ui/RunHost.h"
 #include "ui/TfrmAddItemTemplate.h"
-#include "ui/TfrmMain.h"
 #include "ui/UiPictures.h"
 #include "ui/UiText.h"
 
@@ -51,8 +51,8 @@ QLabel* Named(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TRunWindow::TRunWindow(TfrmMain& main, const QString& caption, QWidget* parent)
-    : QWidget(parent, Qt::Window), main_(main) {
+TRunWindow::TRunWindow(IRunHost& host, const QString& caption, QWidget* parent)
+    : QWidget(parent, Qt::Window), host_(host) {
     setWindowTitle(caption);
     setAttribute(Qt::WA_DeleteOnClose);
     lblDescription = Named("lblDescription", this);
@@ -117,9 +117,9 @@ void TRunWindow::SetOperation(const std::string& text) { CurrOperationLabel->set
 void TRunWindow::SetConnection(const std::string& text) {
     ConnectionStatusLabel->setText(ToQ(text));
     if (sendPanel_) {
-        main_.SetSendStatus(ToQ(text));
+        host_.SetSendStatus(ToQ(text));
     } else {
-        main_.SetFetchStatus(ToQ(text));
+        host_.SetFetchStatus(ToQ(text));
     }
 }
 
@@ -159,15 +159,15 @@ void TRunWindowObserver<Observer>::ShowRun() {
 
 class TfrmGetMail::TObserver : public TRunWindowObserver<IFetchObserver> {
   public:
-    TObserver(TfrmGetMail& window, TfrmMain& main)
-        : TRunWindowObserver<IFetchObserver>(window), main_(main) {}
+    TObserver(TfrmGetMail& window, IRunHost& host)
+        : TRunWindowObserver<IFetchObserver>(window), host_(host) {}
     void OperationChanged(const std::string& text) override {
         window_.SetOperation(text);
-        main_.SetFetchStatus(ToQ(text));
+        host_.SetFetchStatus(ToQ(text));
     }
-    void MainStatusChanged(const std::string& text) override { main_.SetFetchStatus(ToQ(text)); }
+    void MainStatusChanged(const std::string& text) override { host_.SetFetchStatus(ToQ(text)); }
     void TrayStateChanged(int image, const std::string& hint) override {
-        main_.SetTrayState(image, ToQ(hint));
+        host_.SetTrayState(image, ToQ(hint));
     }
     void SummaryChanged(const std::string& from, const std::string& subject) override {
         window_.lblDescription->setText(from.empty() && subject.empty()
@@ -178,19 +178,19 @@ class TfrmGetMail::TObserver : public TRunWindowObserver<IFetchObserver> {
         window_.setWindowTitle(QStringLiteral("Get Mail - Halvorn Post Rider [") + ToQ(account) +
                                QLatin1Char(']'));
     }
-    bool SendUnsentAfterFetch() override { return main_.SendUnsent(); }
+    bool SendUnsentAfterFetch() override { return host_.SendUnsent(); }
     void RunFinished(bool keepOpen) override { keepOpen_ = keepOpen; }
     bool keepOpen_ = false;
 
   private:
-    TfrmMain& main_;
+    IRunHost& host_;
 };
 
-TfrmGetMail::TfrmGetMail(TfrmMain& main, IPrompter& prompter)
-    : TRunWindow(main, QStringLiteral("Get Mail - Halvorn Post Rider")),
-      observer_(std::make_unique<TObserver>(*this, main)) {
+TfrmGetMail::TfrmGetMail(IRunHost& host, IPrompter& prompter)
+    : TRunWindow(host, QStringLiteral("Get Mail - Halvorn Post Rider")),
+      observer_(std::make_unique<TObserver>(*this, host)) {
     setObjectName(QStringLiteral("frmGetMail"));
-    run_ = std::make_unique<TFetchRun>(main.Data(), *observer_, *this, prompter);
+    run_ = std::make_unique<TFetchRun>(host.Data(), *observer_, *this, prompter);
     connect(btnHide, &QPushButton::clicked, this, &QWidget::hide);
     connect(btnStop, &QPushButton::clicked, this, [this] {
         if (run_) run_->Stop();
@@ -234,11 +234,11 @@ TSizeLimitChoice TfrmGetMail::AskExceedingSize(const TExceedingSizeInfo& info) {
 class TfrmSendMail::TObserver : public TRunWindowObserver<ISendObserver> {
   public:
     static constexpr int kClosingDelayMs = 1200;
-    TObserver(TfrmSendMail& window, TfrmMain& main)
-        : TRunWindowObserver<ISendObserver>(window), main_(main) {}
-    void MainStatusChanged(const std::string& text) override { main_.SetSendStatus(ToQ(text)); }
+    TObserver(TfrmSendMail& window, IRunHost& host)
+        : TRunWindowObserver<ISendObserver>(window), host_(host) {}
+    void MainStatusChanged(const std::string& text) override { host_.SetSendStatus(ToQ(text)); }
     void TrayStateChanged(int image, const std::string& hint) override {
-        main_.SetTrayState(image, ToQ(hint));
+        host_.SetTrayState(image, ToQ(hint));
     }
     void AccountUsedChanged(const std::string& account) override {
         window_.lblDescription->setText(
@@ -259,12 +259,12 @@ class TfrmSendMail::TObserver : public TRunWindowObserver<ISendObserver> {
     }
 
   private:
-    TfrmMain& main_;
+    IRunHost& host_;
 };
 
-TfrmSendMail::TfrmSendMail(TfrmMain& main, std::shared_ptr<TSendRun> run)
-    : TRunWindow(main, QStringLiteral("Halvorn Post Rider - Sending mail")),
-      observer_(std::make_unique<TObserver>(*this, main)),
+TfrmSendMail::TfrmSendMail(IRunHost& host, std::shared_ptr<TSendRun> run)
+    : TRunWindow(host, QStringLiteral("Halvorn Post Rider - Sending mail")),
+      observer_(std::make_unique<TObserver>(*this, host)),
       run_(std::move(run)) {
     setObjectName(QStringLiteral("frmSendMail"));
     sendPanel_ = true;

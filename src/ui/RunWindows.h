@@ -1,6 +1,6 @@
 // The windows of the fetch and send runs: a task list with pictures, the communication
 // log in colour, the Errors page, progress, "&Hide" and "&Stop". They only show what the
-// runs report (RunObserver.h) and pass the runs' effects on to the main window.
+// runs report (RunObserver.h) and pass the runs' effects on to their host (RunHost.h).
 #pragma once
 
 #include <QDialog>
@@ -19,7 +19,7 @@ class QPushButton;
 class QTabWidget;
 class QTextEdit;
 class QTreeWidget;
-class TfrmMain;
+class IRunHost;
 class TFetchRun;
 class TSendRun;
 
@@ -27,7 +27,7 @@ class TSendRun;
 class TRunWindow : public QWidget {
     Q_OBJECT
   public:
-    TRunWindow(TfrmMain& main, const QString& caption, QWidget* parent = nullptr);
+    TRunWindow(IRunHost& host, const QString& caption, QWidget* parent = nullptr);
 
     void AddTask(int index, const std::string& text);
     void SetTaskImage(int index, int image);
@@ -51,9 +51,9 @@ class TRunWindow : public QWidget {
     QPushButton* btnStop;
 
   protected:
-    TfrmMain& main_;
+    IRunHost& host_;
     QTabWidget* pages_;
-    bool sendPanel_ = false;  // status texts go to the main window's send panel
+    bool sendPanel_ = false;  // status texts go to the host's send panel
 };
 
 // Forwards the reports every run makes to a TRunWindow.
@@ -80,7 +80,7 @@ class TRunWindowObserver : public Observer {
 class TfrmGetMail : public TRunWindow, public IRunPrompter {
     Q_OBJECT
   public:
-    TfrmGetMail(TfrmMain& main, IPrompter& prompter);
+    TfrmGetMail(IRunHost& host, IPrompter& prompter);
     ~TfrmGetMail() override;
     // Runs the fetch (returns when it is over); the window then closes or stays on its
     // Errors page.
@@ -101,7 +101,7 @@ class TfrmGetMail : public TRunWindow, public IRunPrompter {
 class TfrmSendMail : public TRunWindow {
     Q_OBJECT
   public:
-    TfrmSendMail(TfrmMain& main, std::shared_ptr<TSendRun> run);
+    TfrmSendMail(IRunHost& host, std::shared_ptr<TSendRun> run);
     ~TfrmSendMail() override;
     ISendObserver& Observer();
     // The run has been released by the registry: nothing will report any more.

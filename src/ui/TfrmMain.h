@@ -1,7 +1,9 @@
-// The main window: folder tree, contact pane, message list and reading pane, with the
-// menus, toolbar, status bar and tray icon. It owns the data module and the folder tree
-// of the program and is the store's view (IStoreView): the store tells it about added
-// rows, changed counters and changed tree structure.
+// The main window: folder tree, contact pane, message list and reading pane. It owns the
+// data module and the folder tree of the program and is the store's view (IStoreView): the
+// store tells it about added rows, changed counters and changed tree structure. Its parts:
+// the commands are one actions table (TfrmMainActions.cpp, ActionTable.h), the status bar,
+// tray and offline mode are TMainStatus, and the fetch and send runs are TMainRuns, which
+// sees the window only as its IRunHost. Every question goes through the IPrompter given.
 #pragma once
 
 #include <QMainWindow>
@@ -13,17 +15,19 @@
 
 #include "store/IStoreView.h"
 #include "store/TDataMain.h"
+#include "ui/ActionTable.h"
+#include "ui/RunHost.h"
 
+class IPrompter;
+class IniFile;
 class QAction;
 class QComboBox;
-class QLabel;
 class QListWidget;
 class QMenu;
 class QMimeData;
 class QPrinter;
 class QSplitter;
 class QStackedWidget;
-class QSystemTrayIcon;
 class QTimer;
 class QToolBar;
 class TFolderTree;
@@ -34,22 +38,26 @@ class TMessageListModel;
 class TMessageListView;
 class TMessageView;
 class TMainRuns;
+class TMainStatus;
 class TQtPrompter;
 struct cMessageRow;
 
-class TfrmMain : public QMainWindow, public IStoreView {
+class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     Q_OBJECT
   public:
     // Builds the folder tree of Locations().MailDir and reads the window's settings from
-    // the options file. No mailbox is open until a node is selected.
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // the options file. No mailbox is open until a node is selected. Questions go to
+    // `prompter` (not owned); without one the window asks with message boxes.
+    explicit TfrmMain(IPrompter* prompter = nullptr, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    TDataMain& Data() { return data_; }
+    TDataMain& Data() override { return data_; }
     TFolderTree& Tree() { return *tree_; }
     TFolderTreeModel& FolderModel() { return *folderModel_; }
     TMessageListModel& MessageModel() { return *messageModel_; }
     TMessageView& View() { return *view_; }
+    TMainStatus& Status() { return *status_; }
+    const TActionTable& Actions() const { return *actions_; }
 
     // --- routines other parts use ---
 
@@ -62,24 +70,14 @@ class TfrmMain : public QMainWindow, public IStoreView {
     // The start: opens the Inbox, shows the window unless it starts in the tray, and
     // starts the start-up mail check (`checkMail`, or the option), hidden in the tray.
     void ShowAtStart(bool checkMail);
-    // Whether a tray icon is there to bring the window back.
-    bool TrayUsable() const;
     TFolderNode* SelectedNode() const;
     void LoadMailboxIntoList(const std::string& path);
     void ShowMessageCounts();
     void ClearMessageList(bool refresh);
-    void SetTrayState(int picture, const QString& tooltip);
-    void SetWorkOffline(bool value, bool save, bool updateMenu);
-    bool WorkOffline() const { return workOffline_; }
-    // Asks to go online; true when the window is online afterwards.
-    bool PromptGoOnline();
     void MoveSelectedMessages(TQDB& target, bool move);
     void MarkSelectedMessages(bool read);
     void StartHangUpCountdown();
     void StopHangUpCountdown();
-    // Status bar panels 0 (fetch) and 1 (send).
-    void SetFetchStatus(const QString& text);
-    void SetSendStatus(const QString& text);
 
     // --- commands (menu, toolbar, popups, shortcuts) ---
 
@@ -94,16 +92,11 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void BlockSelectedSender();
     void AddSelectedSendersToAddressBook();
     void EmptyTrashCommand();
-    void ToggleMinimizeToTray();
 
     // --- drag and drop onto the folder tree ---
 
     bool CanDropOn(const QMimeData* mime, TFolderNode* target) const;
     void DropOn(const QMimeData* mime, TFolderNode* target);
-
-    // Windows that must end before the mailboxes close (the fetch and send windows).
-    // Each is asked to stop; the close waits until they are gone.
-    void AddRunWindow(QWidget* window);
 
     // --- IStoreView ---
     void MessageAdded(const std::string& key, const cPR3Message& rec) override;
@@ -117,41 +110,37 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void OpenFocusedNode() override;
     PromptAnswer AskEmptyTrash(bool& dontAskAgain) override;
 
-    // Menu, toolbar and popup commands, by the names of the window's controls.
-    QAction* mnuNewFolder;
-    QAction* mnuRenameFolder;
-    QAction* mnuDeleteFolder;
-    QAction* mnuNewMailbox;
-    QAction* mnuRenameMailbox;
-    QAction* mnuDeleteMailbox;
-    QAction* mnuEmptyMailbox;
-    QAction* mnuCompressMailbox;
-    QAction* mnuPasswordProtect;
-    QAction* mnuRemovePassword;
-    QAction* mnuCopyMessageTo;
-    QAction* mnuMoveMessageTo;
+    // --- IRunHost ---
+    std::string UnsentMailboxFile() const override;
+    void SetFetchStatus(const QString& text) override;
+    void SetSendStatus(const QString& text) override;
+    void SetTrayState(int picture, const QString& tooltip) override;
+    // "Send unsent messages": whether anything was queued.
+    bool SendUnsent() override { return hooks_.SendUnsentMessages && hooks_.SendUnsentMessages(); }
+    bool WorkOffline() const override;
+    bool PromptGoOnline() override;
+
+    // The conditions of the window's commands (the actions table's enabled-when and
+    // visible-when columns).
+    static constexpr TActionState kOnFolder = 1u << 0;   // a folder is selected
+    static constexpr TActionState kOnMailbox = 1u << 1;  // a mailbox is selected
+    static constexpr TActionState kOnUserMailbox =
+        1u << 2;  // a mailbox other than the special ones is selected
+    static constexpr TActionState kOnMessage = 1u << 3;  // a message has the focus
+    static constexpr TActionState kCanFetch = 1u << 4;   // a fetch runner is installed
+    static constexpr TActionState kCanSend = 1u << 5;    // a send runner is installed
+    static constexpr TActionState kCanSendNow =
+        1u << 6;  // "Unsent" is selected and can send single messages
+    // The actions the window's code and tests reach by name; every action of the table
+    // is also found by Actions().Action(name).
     QAction* mnuSaveMessageAs;
-    QAction* mnuPrint;
     QAction* mnuWorkOffline;
-    QAction* mnuExit;
     QAction* mnuContactPane;
     QAction* mnuMessageHeaders;
     QAction* mnuStatusBar;
-    QAction* mnuCopySelection;
-    QAction* mnuSelectAll;
     QAction* mnuMarkAsRead;
-    QAction* mnuMarkAsUnread;
     QAction* mnuDelete;
-    QAction* mnuProperties;
-    QAction* mnuMinimizeToTray;
-    QAction* mnuOpenAttachmentFolder;
-    QAction* mnuBlockSender;
-    QAction* mnuAddSender;
-    QAction* mnuLaunchBrowser;
-    QAction* mnuAbout;
     QAction* tbViewFullScreen;
-    QAction* tbEmptyTrash;
-    QAction* popSendNow;
     // Fetch and send commands; they stay hidden until a runner is installed.
     QAction* mnuCheckMail;
     QAction* mnuCheckMailUsing;
@@ -168,8 +157,6 @@ class TfrmMain : public QMainWindow, public IStoreView {
         std::function<void()> ResetNewMail;
     };
     void SetRunHooks(TRunHooks hooks);
-    // "Send unsent messages": whether anything was queued.
-    bool SendUnsent() { return hooks_.SendUnsentMessages && hooks_.SendUnsentMessages(); }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -179,21 +166,30 @@ class TfrmMain : public QMainWindow, public IStoreView {
   private:
     // creation (TfrmMain.cpp)
     void BuildLayout();
-    void BuildStatusBar();
-    void BuildTray();
+    void BuildFolderPane();
+    void BuildMessageList();
+    void ConnectStatus();
+    void ConnectRuns();
+    // settings and layout (TfrmMainSettings.cpp)
     void ReadSettings();
+    void ReadPositions(const IniFile& ini);
     void ApplyColumnLayout();
     void ApplyFonts();
     // actions (TfrmMainActions.cpp)
+    std::vector<TActionRow> FolderActionRows();
+    std::vector<TActionRow> MessageActionRows();
+    std::vector<TActionRow> ToolActionRows();
+    std::vector<TActionRow> RunActionRows();
     void CreateActions();
-    void CreateFolderActions();
-    void CreateMessageActions();
-    void CreateToolActions();
     void BuildMenus();
     void BuildToolbar();
     void BuildPopups();
+    // Sets the command conditions of `mask` to `bits`.
+    void SetCommandState(TActionState mask, TActionState bits);
     void EnableFolderCommands(const TFolderNode* node);
     void EnableMessageCommands(bool haveRow);
+    void CheckMailCommand();
+    void CheckMailUsingCommand();
     // folders (TfrmMainFolders.cpp)
     void FolderChanged(TFolderNode* node);
     void NewMailboxCommand();
@@ -219,24 +215,23 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void SaveMessageAsCommand();
     void PrintCommand();
     void SendNowCommand();
-    // close, persistence, status bar, tray (TfrmMainClose.cpp)
-    bool RunWindowsEnded();
+    // persistence, panes, close (TfrmMainSettings.cpp)
     void SaveLayout();
     void SaveColumnLayoutNow();
     void SetPaneVisible(int which, bool on, bool save);
-    void StatusBarDoubleClick(int panel);
-    void HangUpTick();
-    void TrayActivated(int reason);
     // Runs `work`, reporting an exception that escapes it.
     void Guarded(const std::function<void()>& work);
 
-    std::unique_ptr<TQtPrompter> prompter_;
+    std::unique_ptr<TQtPrompter> ownPrompter_;
+    IPrompter* prompter_;
     TDataMain data_;
     std::unique_ptr<TFolderTree> tree_;
     std::unique_ptr<TMainRuns> runs_;  // before the models: its windows go first
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;
     TRunHooks hooks_;
+    std::unique_ptr<TActionTable> actions_;
+    TMainStatus* status_;
 
     QStackedWidget* stack_;
     QSplitter* mainSplitter_;
@@ -250,27 +245,16 @@ class TfrmMain : public QMainWindow, public IStoreView {
     TMessageListView* lstMsgs_;
     TMessageView* view_;
     QWidget* fullScreenHolder_;
-    QWidget* hangUpPanel_;
-    QLabel* hangUpLabel_;
-    QLabel* panels_[4];
-    QLabel* fetchPicture_;
     QToolBar* toolbar_;
     QMenu* messagePopup_;
     QMenu* folderPopup_;
     QMenu* mailboxPopup_;
-    QSystemTrayIcon* tray_ = nullptr;
     QTimer* markReadTimer_;
     QTimer* checkMailTimer_;
-    QTimer* hangUpTimer_;
 
     TFolderNode* treeFocusBeforeChange_ = nullptr;
     TFolderNode* dragOriginNode_ = nullptr;
     bool suspendFolderChange_ = false;
     bool markReadEnabled_ = true;
     bool showFullFrom_ = false;
-    bool workOffline_ = false;
-    bool closing_ = false;
-    int hangUpCounter_ = 0;
-    int trayPicture_ = 28;
-    std::vector<QPointer<QWidget>> runWindows_;
 };

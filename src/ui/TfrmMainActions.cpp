@@ -1,5 +1,5 @@
-// The main window's commands: actions with their names, texts and shortcuts, the menus,
-// the toolbar and the popups, and which commands are enabled when.
+// The main window's commands: the actions table, and the menus, toolbar and popups filled
+// from it. Which command is enabled when is the table's enabled-when column.
 #include <QAction>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/MainStatus.h"
 #include "ui/MainViews.h"
 #include "ui/MessageView.h"
 #include "ui/TfrmAbout.h"
@@ -21,215 +22,169 @@
 
 namespace {
 
-QAction* NewAction(QObject* owner, const char* name, const char* text,
-                   const QKeySequence& shortcut = QKeySequence()) {
-    auto* action = new QAction(QString::fromUtf8(text), owner);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-    return action;
-}
+using K = QKeySequence;
+
+const std::vector<TMenuLayout> kSubmenus = {
+    {"Folders", {"mnuNewFolder", "mnuRenameFolder", "mnuDeleteFolder"}},
+    {"&Mailboxes",
+     {"mnuNewMailbox", "mnuRenameMailbox", "mnuDeleteMailbox", "-", "mnuEmptyMailbox",
+      "mnuCompressMailbox", "-", "mnuPasswordProtect", "mnuRemovePassword"}},
+};
+
+const std::vector<TMenuLayout> kMenuBar = {
+    {"&File",
+     {">Folders", ">&Mailboxes", "-", "mnuCopyMessageTo", "mnuMoveMessageTo", "-",
+      "mnuSaveMessageAs", "mnuPrint", "-", "mnuWorkOffline", "mnuExit"}},
+    {"&View", {"mnuContactPane", "mnuMessageHeaders", "mnuStatusBar"}},
+    {"&Message",
+     {"mnuCopySelection", "mnuSelectAll", "-", "mnuMarkAsRead", "mnuMarkAsUnread", "-", "mnuDelete",
+      "mnuProperties"}},
+    {"&Tools",
+     {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuBlockSender", "mnuAddSender", "-",
+      "mnuLaunchBrowser", "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
+    {"&Help", {"mnuAbout"}},
+};
+
+const std::vector<std::string_view> kToolbar = {
+    "mnuDelete", "mnuPrint",         "-", "mnuCheckMail", "mnuSendUnsent",
+    "-",         "tbViewFullScreen", "-", "tbEmptyTrash"};
+
+const std::vector<std::string_view> kMessagePopup = {"popSendNow",
+                                                     "-",
+                                                     "mnuAddSender",
+                                                     "mnuBlockSender",
+                                                     "-",
+                                                     "mnuCopyMessageTo",
+                                                     "mnuMoveMessageTo",
+                                                     "-",
+                                                     "mnuMarkAsRead",
+                                                     "mnuMarkAsUnread",
+                                                     "-",
+                                                     "mnuPrint",
+                                                     "mnuDelete",
+                                                     "mnuProperties"};
+const std::vector<std::string_view> kFolderPopup = {"mnuRenameFolder", "mnuDeleteFolder", "-",
+                                                    "mnuNewMailbox", "mnuNewFolder"};
+const std::vector<std::string_view> kMailboxPopup = {
+    "mnuRenameMailbox",   "mnuDeleteMailbox",   "mnuEmptyMailbox",   "-",
+    "mnuCompressMailbox", "mnuPasswordProtect", "mnuRemovePassword", "-",
+    "mnuNewMailbox"};
 
 }  // namespace
 
+std::vector<TActionRow> TfrmMain::FolderActionRows() {
+    return {
+        {"mnuNewFolder", "&New folder", K(), [this] { NewFolderCommand(); }},
+        {"mnuRenameFolder", "&Rename", K(), [this] { RenameNodeCommand(); }, kOnFolder},
+        {"mnuDeleteFolder", "&Delete", K(), [this] { DeleteNodeCommand(); }, kOnFolder},
+        {"mnuNewMailbox", "&New mailbox", K(), [this] { NewMailboxCommand(); }},
+        // The root and the special mailboxes keep their names and stay.
+        {"mnuRenameMailbox", "&Rename", K(), [this] { RenameNodeCommand(); }, kOnUserMailbox},
+        {"mnuDeleteMailbox", "&Delete", K(), [this] { DeleteNodeCommand(); }, kOnUserMailbox},
+        {"mnuEmptyMailbox", "Empty", K(), [this] { data_.EmptyCurrentMailbox(); }, kOnMailbox},
+        {"mnuCompressMailbox", "Compress mailbox", K(), [this] { data_.CompressCurrentMailbox(); },
+         kOnMailbox},
+        {"mnuPasswordProtect", "Password-protect this mailbox", K(),
+         [this] { PasswordProtectCommand(); }, kOnMailbox},
+        {"mnuRemovePassword", "&Remove password protection", K(),
+         [this] { data_.SetCurrentMailboxPassword(std::string()); }, kOnMailbox},
+        {"tbEmptyTrash", "Empty Trash", K(), [this] { EmptyTrashCommand(); }, 0, 0,
+         CommandPicture("user-trash-full", QStyle::SP_DialogDiscardButton)},
+    };
+}
+
+std::vector<TActionRow> TfrmMain::MessageActionRows() {
+    return {
+        {"mnuCopyMessageTo", "&Copy message to...", K(), [this] { CopyOrMoveToMailbox(false); },
+         kOnMessage},
+        {"mnuMoveMessageTo", "&Move message to...", K(), [this] { CopyOrMoveToMailbox(true); },
+         kOnMessage},
+        {"mnuSaveMessageAs", "&Save message as...", K(), [this] { SaveMessageAsCommand(); },
+         kOnMessage, 0, QIcon(), false, &mnuSaveMessageAs},
+        {"mnuPrint", "Print", K(Qt::CTRL | Qt::Key_P), [this] { PrintCommand(); }, kOnMessage, 0,
+         CommandPicture("document-print", QStyle::SP_FileDialogDetailedView)},
+        {"mnuCopySelection", "&Copy selection", K(), [this] { view_->Viewer()->copy(); }},
+        {"mnuSelectAll", "&Select all", K(K::SelectAll), [this] { SelectAllCommand(); },
+         kOnMessage},
+        {"mnuMarkAsRead", "Mark as &read", K(Qt::ALT | Qt::Key_R),
+         [this] { MarkSelectedMessages(true); }, kOnMessage, 0, QIcon(), false, &mnuMarkAsRead},
+        {"mnuMarkAsUnread", "Mark as &unread", K(Qt::ALT | Qt::Key_U),
+         [this] { MarkSelectedMessages(false); }, kOnMessage},
+        {"mnuDelete", "&Delete", K(Qt::Key_Delete), [this] { DeleteSelected(); }, kOnMessage, 0,
+         CommandPicture("edit-delete", QStyle::SP_TrashIcon), false, &mnuDelete},
+        {"mnuProperties", "&Properties", K(Qt::ALT | Qt::Key_Return),
+         [this] { ShowMessageProperties(); }, kOnMessage},
+        {"tbViewFullScreen", "View full screen", K(), [this] { ToggleFullScreenView(); },
+         kOnMessage, 0, CommandPicture("view-fullscreen", QStyle::SP_TitleBarMaxButton), false,
+         &tbViewFullScreen},
+        {"popSendNow", "&Send now", K(), [this] { SendNowCommand(); }, kOnMessage, kCanSendNow},
+    };
+}
+
+std::vector<TActionRow> TfrmMain::ToolActionRows() {
+    return {
+        {"mnuWorkOffline", "&Work offline", K(Qt::CTRL | Qt::Key_W),
+         [this] { status_->SetWorkOffline(mnuWorkOffline->isChecked(), true); }, 0, 0, QIcon(),
+         true, &mnuWorkOffline},
+        {"mnuExit", "Exit", K(), [this] { close(); }},
+        {"mnuContactPane", "&Contact Pane", K(),
+         [this] { SetPaneVisible(0, mnuContactPane->isChecked(), true); }, 0, 0, QIcon(), true,
+         &mnuContactPane},
+        {"mnuMessageHeaders", "Message headers", K(),
+         [this] { SetPaneVisible(1, mnuMessageHeaders->isChecked(), true); }, 0, 0, QIcon(), true,
+         &mnuMessageHeaders},
+        {"mnuStatusBar", "&Status bar", K(),
+         [this] { SetPaneVisible(2, mnuStatusBar->isChecked(), true); }, 0, 0, QIcon(), true,
+         &mnuStatusBar},
+        {"mnuMinimizeToTray", "&Minimize to tray", K(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
+         [this] { status_->MinimizeToTray(); }},
+        {"mnuOpenAttachmentFolder", "&Open the attachment folder", K(Qt::CTRL | Qt::Key_G),
+         [] { QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(Locations().AttachmentsDir))); }},
+        {"mnuBlockSender", "&Block sender", K(), [this] { BlockSelectedSender(); }, kOnMessage},
+        {"mnuAddSender", "&Add sender to address book", K(Qt::CTRL | Qt::Key_B),
+         [this] { AddSelectedSendersToAddressBook(); }, kOnMessage},
+        {"mnuLaunchBrowser", "&Launch Browser", K(), [] { OpenURL("about:blank"); }},
+        {"mnuAbout", "&About...", K(), [this] { TfrmAbout(this).exec(); }},
+    };
+}
+
+std::vector<TActionRow> TfrmMain::RunActionRows() {
+    return {
+        {"mnuCheckMail", "Check for new mail", K(Qt::CTRL | Qt::Key_M),
+         [this] { CheckMailCommand(); }, 0, kCanFetch,
+         CommandPicture("mail-receive", QStyle::SP_BrowserReload), false, &mnuCheckMail},
+        {"mnuCheckMailUsing", "Check mail using...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+         [this] { CheckMailUsingCommand(); }, 0, kCanFetch, QIcon(), false, &mnuCheckMailUsing},
+        {"mnuSendUnsent", "Send unsent messages", K(Qt::CTRL | Qt::Key_E), [this] { SendUnsent(); },
+         0, kCanSend, CommandPicture("mail-send", QStyle::SP_ArrowForward), false, &mnuSendUnsent},
+    };
+}
+
 void TfrmMain::CreateActions() {
-    CreateFolderActions();
-    CreateMessageActions();
-    CreateToolActions();
-}
-
-void TfrmMain::CreateFolderActions() {
-    mnuNewFolder = NewAction(this, "mnuNewFolder", "&New folder");
-    mnuRenameFolder = NewAction(this, "mnuRenameFolder", "&Rename");
-    mnuDeleteFolder = NewAction(this, "mnuDeleteFolder", "&Delete");
-    mnuNewMailbox = NewAction(this, "mnuNewMailbox", "&New mailbox");
-    mnuRenameMailbox = NewAction(this, "mnuRenameMailbox", "&Rename");
-    mnuDeleteMailbox = NewAction(this, "mnuDeleteMailbox", "&Delete");
-    mnuEmptyMailbox = NewAction(this, "mnuEmptyMailbox", "Empty");
-    mnuCompressMailbox = NewAction(this, "mnuCompressMailbox", "Compress mailbox");
-    mnuPasswordProtect = NewAction(this, "mnuPasswordProtect", "Password-protect this mailbox");
-    mnuRemovePassword = NewAction(this, "mnuRemovePassword", "&Remove password protection");
-    tbEmptyTrash = NewAction(this, "tbEmptyTrash", "Empty Trash");
-    tbEmptyTrash->setIcon(CommandPicture("user-trash-full", QStyle::SP_DialogDiscardButton));
-    const auto bind = [this](QAction* a, std::function<void()> work) {
-        connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
-    };
-    bind(mnuNewFolder, [this] { NewFolderCommand(); });
-    bind(mnuNewMailbox, [this] { NewMailboxCommand(); });
-    bind(mnuRenameFolder, [this] { RenameNodeCommand(); });
-    bind(mnuRenameMailbox, [this] { RenameNodeCommand(); });
-    bind(mnuDeleteFolder, [this] { DeleteNodeCommand(); });
-    bind(mnuDeleteMailbox, [this] { DeleteNodeCommand(); });
-    bind(mnuEmptyMailbox, [this] { data_.EmptyCurrentMailbox(); });
-    bind(mnuCompressMailbox, [this] { data_.CompressCurrentMailbox(); });
-    bind(mnuPasswordProtect, [this] { PasswordProtectCommand(); });
-    bind(mnuRemovePassword, [this] { data_.SetCurrentMailboxPassword(std::string()); });
-    bind(tbEmptyTrash, [this] { EmptyTrashCommand(); });
-}
-
-void TfrmMain::CreateMessageActions() {
-    mnuCopyMessageTo = NewAction(this, "mnuCopyMessageTo", "&Copy message to...");
-    mnuMoveMessageTo = NewAction(this, "mnuMoveMessageTo", "&Move message to...");
-    mnuSaveMessageAs = NewAction(this, "mnuSaveMessageAs", "&Save message as...");
-    mnuPrint = NewAction(this, "mnuPrint", "Print", QKeySequence(Qt::CTRL | Qt::Key_P));
-    mnuPrint->setIcon(CommandPicture("document-print", QStyle::SP_FileDialogDetailedView));
-    mnuCopySelection = NewAction(this, "mnuCopySelection", "&Copy selection");
-    mnuSelectAll = NewAction(this, "mnuSelectAll", "&Select all", QKeySequence::SelectAll);
-    mnuMarkAsRead =
-        NewAction(this, "mnuMarkAsRead", "Mark as &read", QKeySequence(Qt::ALT | Qt::Key_R));
-    mnuMarkAsUnread =
-        NewAction(this, "mnuMarkAsUnread", "Mark as &unread", QKeySequence(Qt::ALT | Qt::Key_U));
-    mnuDelete = NewAction(this, "mnuDelete", "&Delete", QKeySequence(Qt::Key_Delete));
-    mnuDelete->setIcon(CommandPicture("edit-delete", QStyle::SP_TrashIcon));
-    mnuProperties =
-        NewAction(this, "mnuProperties", "&Properties", QKeySequence(Qt::ALT | Qt::Key_Return));
-    tbViewFullScreen = NewAction(this, "tbViewFullScreen", "View full screen");
-    tbViewFullScreen->setIcon(CommandPicture("view-fullscreen", QStyle::SP_TitleBarMaxButton));
-    popSendNow = NewAction(this, "popSendNow", "&Send now");
-    const auto bind = [this](QAction* a, std::function<void()> work) {
-        connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
-    };
-    bind(mnuCopyMessageTo, [this] { CopyOrMoveToMailbox(false); });
-    bind(mnuMoveMessageTo, [this] { CopyOrMoveToMailbox(true); });
-    bind(mnuSaveMessageAs, [this] { SaveMessageAsCommand(); });
-    bind(mnuPrint, [this] { PrintCommand(); });
-    bind(mnuCopySelection, [this] { view_->Viewer()->copy(); });
-    bind(mnuSelectAll, [this] { SelectAllCommand(); });
-    bind(mnuMarkAsRead, [this] { MarkSelectedMessages(true); });
-    bind(mnuMarkAsUnread, [this] { MarkSelectedMessages(false); });
-    bind(mnuDelete, [this] { DeleteSelected(); });
-    bind(mnuProperties, [this] { ShowMessageProperties(); });
-    bind(tbViewFullScreen, [this] { ToggleFullScreenView(); });
-    bind(popSendNow, [this] { SendNowCommand(); });
-    bind(view_->actWrap, [this] { WrapFocusedMessage(); });
-    bind(view_->actScanLinks, [this] { ShowBodyWithLinks(); });
-}
-
-void TfrmMain::CreateToolActions() {
-    mnuWorkOffline =
-        NewAction(this, "mnuWorkOffline", "&Work offline", QKeySequence(Qt::CTRL | Qt::Key_W));
-    mnuWorkOffline->setCheckable(true);
-    mnuExit = NewAction(this, "mnuExit", "Exit");
-    mnuContactPane = NewAction(this, "mnuContactPane", "&Contact Pane");
-    mnuMessageHeaders = NewAction(this, "mnuMessageHeaders", "Message headers");
-    mnuStatusBar = NewAction(this, "mnuStatusBar", "&Status bar");
-    for (QAction* a : {mnuContactPane, mnuMessageHeaders, mnuStatusBar}) {
-        a->setCheckable(true);
-        a->setChecked(true);
+    std::vector<TActionRow> rows;
+    for (auto part : {&TfrmMain::FolderActionRows, &TfrmMain::MessageActionRows,
+                      &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
+        for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
-    mnuMinimizeToTray = NewAction(this, "mnuMinimizeToTray", "&Minimize to tray",
-                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down));
-    mnuOpenAttachmentFolder =
-        NewAction(this, "mnuOpenAttachmentFolder", "&Open the attachment folder",
-                  QKeySequence(Qt::CTRL | Qt::Key_G));
-    mnuBlockSender = NewAction(this, "mnuBlockSender", "&Block sender");
-    mnuAddSender = NewAction(this, "mnuAddSender", "&Add sender to address book",
-                             QKeySequence(Qt::CTRL | Qt::Key_B));
-    mnuLaunchBrowser = NewAction(this, "mnuLaunchBrowser", "&Launch Browser");
-    mnuAbout = NewAction(this, "mnuAbout", "&About...");
-    mnuCheckMail =
-        NewAction(this, "mnuCheckMail", "Check for new mail", QKeySequence(Qt::CTRL | Qt::Key_M));
-    mnuCheckMail->setIcon(CommandPicture("mail-receive", QStyle::SP_BrowserReload));
-    mnuCheckMailUsing = NewAction(this, "mnuCheckMailUsing", "Check mail using...",
-                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
-    mnuSendUnsent = NewAction(this, "mnuSendUnsent", "Send unsent messages",
-                              QKeySequence(Qt::CTRL | Qt::Key_E));
-    mnuSendUnsent->setIcon(CommandPicture("mail-send", QStyle::SP_ArrowForward));
-    for (QAction* a : {mnuCheckMail, mnuCheckMailUsing, mnuSendUnsent}) a->setVisible(false);
-    const auto bind = [this](QAction* a, std::function<void()> work) {
-        connect(a, &QAction::triggered, this, [this, work] { Guarded(work); });
-    };
-    connect(mnuWorkOffline, &QAction::triggered, this,
-            [this](bool on) { SetWorkOffline(on, true, false); });
-    connect(mnuExit, &QAction::triggered, this, &QWidget::close);
-    connect(mnuContactPane, &QAction::triggered, this,
-            [this](bool on) { SetPaneVisible(0, on, true); });
-    connect(mnuMessageHeaders, &QAction::triggered, this,
-            [this](bool on) { SetPaneVisible(1, on, true); });
-    connect(mnuStatusBar, &QAction::triggered, this,
-            [this](bool on) { SetPaneVisible(2, on, true); });
-    bind(mnuMinimizeToTray, [this] { ToggleMinimizeToTray(); });
-    bind(mnuOpenAttachmentFolder,
-         [] { QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(Locations().AttachmentsDir))); });
-    bind(mnuBlockSender, [this] { BlockSelectedSender(); });
-    bind(mnuAddSender, [this] { AddSelectedSendersToAddressBook(); });
-    bind(mnuLaunchBrowser, [] { OpenURL("about:blank"); });
-    bind(mnuCheckMail, [this] {
-        if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
-            mnuCheckMailUsing->trigger();
-        } else if (hooks_.StartGetMail) {
-            hooks_.StartGetMail(std::string(), false, true);
-        }
-    });
-    bind(mnuCheckMailUsing, [this] {
-        QStringList names;
-        for (const std::string& n :
-             cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names()) {
-            names.append(ToQ(n));
-        }
-        TfrmSelectAccounts dialog(names, this);
-        if (dialog.exec() == QDialog::Accepted && hooks_.StartGetMail &&
-            !dialog.Chosen().isEmpty()) {
-            hooks_.StartGetMail(ToStd(dialog.Chosen()), false, true);
-        }
-    });
-    bind(mnuSendUnsent, [this] {
-        if (hooks_.SendUnsentMessages) hooks_.SendUnsentMessages();
-    });
-    bind(mnuAbout, [this] {
-        TfrmAbout about(this);
-        about.exec();
-    });
+    actions_ = std::make_unique<TActionTable>(
+        *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
+    connect(view_->actWrap, &QAction::triggered, this,
+            [this] { Guarded([this] { WrapFocusedMessage(); }); });
+    connect(view_->actScanLinks, &QAction::triggered, this,
+            [this] { Guarded([this] { ShowBodyWithLinks(); }); });
 }
 
 void TfrmMain::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    QMenu* folders = file->addMenu(QStringLiteral("Folders"));
-    folders->addActions({mnuNewFolder, mnuRenameFolder, mnuDeleteFolder});
-    QMenu* mailboxes = file->addMenu(QStringLiteral("&Mailboxes"));
-    mailboxes->addActions({mnuNewMailbox, mnuRenameMailbox, mnuDeleteMailbox});
-    mailboxes->addSeparator();
-    mailboxes->addActions({mnuEmptyMailbox, mnuCompressMailbox});
-    mailboxes->addSeparator();
-    mailboxes->addActions({mnuPasswordProtect, mnuRemovePassword});
-    file->addSeparator();
-    file->addActions({mnuCopyMessageTo, mnuMoveMessageTo});
-    file->addSeparator();
-    file->addActions({mnuSaveMessageAs, mnuPrint});
-    file->addSeparator();
-    file->addActions({mnuWorkOffline, mnuExit});
-
-    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-    view->addActions({mnuContactPane, mnuMessageHeaders, mnuStatusBar});
-
-    QMenu* message = menuBar()->addMenu(QStringLiteral("&Message"));
-    message->addActions({mnuCopySelection, mnuSelectAll});
-    message->addSeparator();
-    message->addActions({mnuMarkAsRead, mnuMarkAsUnread});
-    message->addSeparator();
-    message->addActions({mnuDelete, mnuProperties});
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->addActions({mnuMinimizeToTray, mnuOpenAttachmentFolder});
-    tools->addSeparator();
-    tools->addActions({mnuBlockSender, mnuAddSender});
-    tools->addSeparator();
-    tools->addActions({mnuLaunchBrowser, mnuCheckMail, mnuCheckMailUsing, mnuSendUnsent});
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->addAction(mnuAbout);
+    for (const TMenuLayout& menu : kMenuBar) {
+        actions_->Fill(*menuBar()->addMenu(QString::fromUtf8(menu.title)), menu.items, kSubmenus);
+    }
 }
 
 void TfrmMain::BuildToolbar() {
     toolbar_ = addToolBar(QStringLiteral("Main"));
     toolbar_->setObjectName(QStringLiteral("MainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    toolbar_->addActions({mnuDelete, mnuPrint});
-    toolbar_->addSeparator();
-    toolbar_->addActions({mnuCheckMail, mnuSendUnsent});
-    toolbar_->addSeparator();
-    toolbar_->addAction(tbViewFullScreen);
-    toolbar_->addSeparator();
-    toolbar_->addAction(tbEmptyTrash);
+    actions_->Fill(*toolbar_, kToolbar);
     // A custom bitmap gives the buttons their pictures in toolbar order.
     if (!ReadOption(opt::CustomMainWnd)) return;
     const std::vector<QPixmap> pictures =
@@ -244,56 +199,59 @@ void TfrmMain::BuildToolbar() {
 
 void TfrmMain::BuildPopups() {
     messagePopup_ = new QMenu(this);
-    messagePopup_->addAction(popSendNow);
-    messagePopup_->addSeparator();
-    messagePopup_->addActions({mnuAddSender, mnuBlockSender});
-    messagePopup_->addSeparator();
-    messagePopup_->addActions({mnuCopyMessageTo, mnuMoveMessageTo});
-    messagePopup_->addSeparator();
-    messagePopup_->addActions({mnuMarkAsRead, mnuMarkAsUnread});
-    messagePopup_->addSeparator();
-    messagePopup_->addActions({mnuPrint, mnuDelete, mnuProperties});
+    messagePopup_->setObjectName(QStringLiteral("MessagePopup"));
+    actions_->Fill(*messagePopup_, kMessagePopup);
     folderPopup_ = new QMenu(this);
-    folderPopup_->addActions({mnuRenameFolder, mnuDeleteFolder});
-    folderPopup_->addSeparator();
-    folderPopup_->addActions({mnuNewMailbox, mnuNewFolder});
+    folderPopup_->setObjectName(QStringLiteral("FolderPopup"));
+    actions_->Fill(*folderPopup_, kFolderPopup);
     mailboxPopup_ = new QMenu(this);
-    mailboxPopup_->addActions({mnuRenameMailbox, mnuDeleteMailbox, mnuEmptyMailbox});
-    mailboxPopup_->addSeparator();
-    mailboxPopup_->addActions({mnuCompressMailbox, mnuPasswordProtect, mnuRemovePassword});
-    mailboxPopup_->addSeparator();
-    mailboxPopup_->addAction(mnuNewMailbox);
+    mailboxPopup_->setObjectName(QStringLiteral("MailboxPopup"));
+    actions_->Fill(*mailboxPopup_, kMailboxPopup);
     connect(lstMsgs_, &QWidget::customContextMenuRequested, this, &TfrmMain::MessagePopup);
     connect(lstFolders_, &QWidget::customContextMenuRequested, this, &TfrmMain::FolderPopup);
 }
 
+void TfrmMain::SetCommandState(TActionState mask, TActionState bits) {
+    actions_->Update((actions_->State() & ~mask) | (bits & mask));
+}
+
 void TfrmMain::EnableFolderCommands(const TFolderNode* node) {
     const bool mailbox = node && node->Info.Kind == nkMailbox;
-    const bool folder = node && node->Info.Kind == nkFolder;
-    mnuRenameFolder->setEnabled(folder);
-    mnuDeleteFolder->setEnabled(folder);
-    // The root and the special mailboxes keep their names and stay.
-    mnuRenameMailbox->setEnabled(mailbox && !node->IsProtected());
-    mnuDeleteMailbox->setEnabled(mailbox && !node->IsProtected());
-    for (QAction* a :
-         {mnuEmptyMailbox, mnuCompressMailbox, mnuPasswordProtect, mnuRemovePassword}) {
-        a->setEnabled(mailbox);
-    }
-    popSendNow->setVisible(node && node->ImageIndex == npUnsent && hooks_.SendNow);
+    TActionState bits = 0;
+    if (node && node->Info.Kind == nkFolder) bits |= kOnFolder;
+    if (mailbox) bits |= kOnMailbox;
+    if (mailbox && !node->IsProtected()) bits |= kOnUserMailbox;
+    if (node && node->ImageIndex == npUnsent && hooks_.SendNow) bits |= kCanSendNow;
+    SetCommandState(kOnFolder | kOnMailbox | kOnUserMailbox | kCanSendNow, bits);
 }
 
 void TfrmMain::EnableMessageCommands(bool haveRow) {
-    for (QAction* a : {mnuDelete, mnuPrint, tbViewFullScreen, mnuCopyMessageTo, mnuMoveMessageTo,
-                       mnuSaveMessageAs, mnuMarkAsRead, mnuMarkAsUnread, mnuAddSender,
-                       mnuBlockSender, mnuProperties, mnuSelectAll, popSendNow}) {
-        a->setEnabled(haveRow);
+    SetCommandState(kOnMessage, haveRow ? kOnMessage : 0);
+}
+
+void TfrmMain::CheckMailCommand() {
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        mnuCheckMailUsing->trigger();
+    } else if (hooks_.StartGetMail) {
+        hooks_.StartGetMail(std::string(), false, true);
+    }
+}
+
+void TfrmMain::CheckMailUsingCommand() {
+    QStringList names;
+    for (const std::string& n :
+         cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names()) {
+        names.append(ToQ(n));
+    }
+    TfrmSelectAccounts dialog(names, this);
+    if (dialog.exec() == QDialog::Accepted && hooks_.StartGetMail && !dialog.Chosen().isEmpty()) {
+        hooks_.StartGetMail(ToStd(dialog.Chosen()), false, true);
     }
 }
 
 void TfrmMain::SetRunHooks(TRunHooks hooks) {
     hooks_ = std::move(hooks);
-    mnuCheckMail->setVisible(static_cast<bool>(hooks_.StartGetMail));
-    mnuCheckMailUsing->setVisible(static_cast<bool>(hooks_.StartGetMail));
-    mnuSendUnsent->setVisible(static_cast<bool>(hooks_.SendUnsentMessages));
+    SetCommandState(kCanFetch | kCanSend, (hooks_.StartGetMail ? kCanFetch : 0) |
+                                              (hooks_.SendUnsentMessages ? kCanSend : 0));
     EnableFolderCommands(SelectedNode());
 }

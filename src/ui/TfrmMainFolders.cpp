@@ -6,10 +6,12 @@
 
 #include "app/ErrorLog.h"
 #include "app/Options.h"
+#include "app/ProgramTitle.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/MainStatus.h"
 #include "ui/MainViews.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageView.h"
@@ -41,7 +43,7 @@ void TfrmMain::SelectInbox() {
 void TfrmMain::ShowAtStart(bool checkMail) {
     SelectInbox();
     // Without a tray to come back from, the window is shown all the same.
-    const bool inTray = ReadOption(opt::StartInTray) && TrayUsable();
+    const bool inTray = ReadOption(opt::StartInTray) && status_->TrayUsable();
     if (!inTray) show();
     if ((checkMail || ReadOption(opt::CheckForMailOnStartup)) && hooks_.StartGetMail) {
         hooks_.StartGetMail(std::string(), inTray, false);
@@ -58,7 +60,7 @@ void TfrmMain::FolderChanged(TFolderNode* node) {
         } else {
             data_.CloseCurrentMailbox();
             ClearMessageView();
-            setWindowTitle(QStringLiteral("Halvorn Post Rider v3.56"));
+            setWindowTitle(ToQ(ProgramTitle()));
         }
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) +

@@ -10,11 +10,13 @@
 
 #include "app/ErrorLog.h"
 #include "app/Options.h"
+#include "app/ProgramTitle.h"
 #include "app/Shell.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "ui/FolderTreeModel.h"
+#include "ui/MainStatus.h"
 #include "ui/MainViews.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageText.h"
@@ -49,9 +51,7 @@ void TfrmMain::LoadMailboxIntoList(const std::string& path) {
         SelectNode(tree_->Root());
         return;
     }
-    setWindowTitle(QStringLiteral("Halvorn Post Rider v3.56 - [") +
-                   ToQ(RemoveExtension(path.substr(path.find_last_of('/') + 1))) +
-                   QLatin1Char(']'));
+    setWindowTitle(ToQ(MailboxTitle(path)));
     bool complete = true;
     const TQDBRef engine = data_.CurrentMailbox();
     messageModel_->SetRows(ReadRows(*engine, path, complete));
@@ -79,9 +79,7 @@ void TfrmMain::ClearMessageList(bool refresh) {
 
 void TfrmMain::ShowMessageCounts() {
     const TFolderNode* node = SelectedNode();
-    panels_[3]->setText(QStringLiteral(" A total of %1 messages, %2 unread.")
-                            .arg(messageModel_->rowCount())
-                            .arg(node ? node->Info.UnreadCount : 0));
+    status_->ShowCounts(messageModel_->rowCount(), node ? node->Info.UnreadCount : 0);
 }
 
 int TfrmMain::FocusedRow() const {

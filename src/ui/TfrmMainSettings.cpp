@@ -1,40 +1,58 @@
-// The main window's status bar, tray icon, offline mode, hang-up strip, pane visibility,
-// and the close sequence that saves the layout and closes every mailbox.
-#include <QAction>
+// The main window's settings: reading its layout, columns, fonts and switches from the
+// options file, the panes the View menu shows and hides, the keys of the list and the
+// full-screen view, and the close sequence that saves the layout and closes every mailbox.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QHBoxLayout>
+#include <QFontDatabase>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QSystemTrayIcon>
 #include <QTimer>
-#include <QToolBar>
-#include <QWindowStateChangeEvent>
+#include <algorithm>
 
 #include "app/AtomicFile.h"
 #include "app/ColumnLayout.h"
 #include "app/ErrorLog.h"
+#include "app/FontSetting.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
-#include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/MainRuns.h"
+#include "ui/MainStatus.h"
 #include "ui/MainViews.h"
 #include "ui/MessageListModel.h"
 #include "ui/MessageView.h"
 #include "ui/TfrmMain.h"
-#include "ui/UiPictures.h"
 #include "ui/UiText.h"
 
 namespace {
 
-constexpr int kPanelWidths[3] = {200, 150, 24};
+constexpr int kDesignWidth = 1000;
+constexpr int kDesignHeight = 700;
+constexpr int kDesignLeftPane = 200;
+constexpr int kDesignContactPane = 150;
+constexpr int kDesignMessageList = 260;
+constexpr int kDesignAttachPane = 50;
+constexpr int kRunsEndPollMs = 200;
+
+QFont FontOf(const FontSetting& s) {
+    QFont f(ToQ(s.name), s.size);
+    f.setBold(s.bold);
+    f.setItalic(s.italic);
+    f.setUnderline(s.underline);
+    f.setStrikeOut(s.strikeOut);
+    return f;
+}
+
+// A colour value 0x00BBGGRR.
+QColor ColourOf(int value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
 
 }  // namespace
 
@@ -46,154 +64,84 @@ void TfrmMain::Guarded(const std::function<void()>& work) {
     }
 }
 
-void TfrmMain::BuildStatusBar() {
-    statusBar()->setObjectName(QStringLiteral("StatusBar"));
-    for (int i = 0; i < 4; ++i) {
-        panels_[i] = new QLabel(this);
-        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->installEventFilter(this);
-    }
-    // Panel 0 shows the fetch picture at its left while it has a text.
-    auto* fetchPanel = new QWidget(this);
-    fetchPanel->setFixedWidth(kPanelWidths[0]);
-    auto* fetchRow = new QHBoxLayout(fetchPanel);
-    fetchRow->setContentsMargins(1, 0, 0, 0);
-    fetchRow->setSpacing(3);
-    fetchPicture_ = new QLabel(fetchPanel);
-    fetchPicture_->setPixmap(SmallPicture(27).pixmap(16, 16));
-    fetchPicture_->hide();
-    fetchRow->addWidget(fetchPicture_);
-    fetchRow->addWidget(panels_[0], 1);
-    statusBar()->addWidget(fetchPanel);
-    for (int i = 1; i < 3; ++i) {
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
-        statusBar()->addWidget(panels_[i]);
-    }
-    statusBar()->addWidget(panels_[3], 1);
-    panels_[2]->setAlignment(Qt::AlignCenter);
+void TfrmMain::ReadSettings() {
+    bool found = false;
+    const std::string toolbars = ReadFileIfExists(Locations().MainWndToolbarFile, found);
+    if (found) restoreState(QByteArray::fromStdString(toolbars));
+    const IniFile ini(Locations().OptionsFile);
+    ApplyColumnLayout();
+    ApplyFonts();
+    SetPaneVisible(0, ReadOption(ini, opt::ContactPaneVisible), false);
+    SetPaneVisible(1, ReadOption(ini, opt::MessageHeadersVisible), false);
+    SetPaneVisible(2, ReadOption(ini, opt::StatusBarVisible), false);
+    ReadPositions(ini);
+    status_->SetWorkOffline(ReadOption(ini, opt::WorkOfflineValue), false);
+    view_->actShowHeadersMax->setChecked(ReadOption(ini, opt::ShowHeadersWhenMaximized));
+    showFullFrom_ = ReadOption(ini, opt::ShowFullFrom);
+    messageModel_->SetShowFullFrom(showFullFrom_);
+    markReadEnabled_ = ReadOption(ini, opt::MarkMsgRead);
+    markReadTimer_->setInterval(ReadOption(ini, opt::MarkMsgReadTimeout) * 1000);
+    checkMailTimer_->setInterval(ReadOption(ini, opt::VerifyMailInterval) * 60000);
+    if (ReadOption(ini, opt::VerifyMail)) checkMailTimer_->start();
 }
 
-void TfrmMain::SetFetchStatus(const QString& text) {
-    fetchPicture_->setVisible(!text.isEmpty());
-    panels_[0]->setText(text);
-    panels_[0]->setToolTip(text);
+void TfrmMain::ReadPositions(const IniFile& ini) {
+    const auto pos = [&](const char* key, int def) {
+        return static_cast<int>(ini.ReadInteger(opt::kPositions, key, def));
+    };
+    const QRect screen = QApplication::primaryScreen()->availableGeometry();
+    const int left = pos("Left", screen.x() + (screen.width() - kDesignWidth) / 2);
+    const int top = pos("Top", screen.y() + (screen.height() - kDesignHeight) / 2);
+    setGeometry(left, top, pos("Width", kDesignWidth), pos("Height", kDesignHeight));
+    const int leftWidth = pos("LeftPaneWidth", kDesignLeftPane);
+    mainSplitter_->setSizes({leftWidth, std::max(1, width() - leftWidth)});
+    const int contactHeight = pos("ContactPanePanelHeight", kDesignContactPane);
+    leftSplitter_->setSizes({std::max(1, height() - contactHeight), contactHeight});
+    const int listHeight = pos("MessageListHeight", kDesignMessageList);
+    rightSplitter_->setSizes({listHeight, std::max(1, height() - listHeight)});
+    const int attach = pos("AttachPane", kDesignAttachPane);
+    view_->AttachmentSplitter()->setSizes({std::max(1, height() - attach), attach});
 }
 
-void TfrmMain::SetSendStatus(const QString& text) { panels_[1]->setText(text); }
-
-void TfrmMain::SetWorkOffline(bool value, bool save, bool updateMenu) {
-    if (save) {
-        try {
-            WriteOption(opt::WorkOfflineValue, value);
-        } catch (const std::exception& e) {
-            ReportError(e.what());
+void TfrmMain::ApplyColumnLayout() {
+    const IniFile ini(Locations().OptionsFile);
+    QHeaderView* header = lstMsgs_->header();
+    const std::vector<ColumnState> columns = MessageColumnStates(*header);
+    if (!ini.SectionExists(opt::kMessageListColumns)) return;
+    const std::vector<ColumnState> loaded =
+        LoadColumnLayout(ini, opt::kMessageListColumns, columns);
+    for (size_t visual = 0; visual < loaded.size(); ++visual) {
+        int logical = -1;
+        for (int c = 0; c < mcColumnCount; ++c) {
+            if (loaded[visual].name == MessageColumnName(c)) logical = c;
+        }
+        if (logical < 0) continue;
+        header->moveSection(header->visualIndex(logical), static_cast<int>(visual));
+        header->resizeSection(logical, loaded[visual].width);
+        header->setSectionHidden(logical, !loaded[visual].visible);
+        if (loaded[visual].sort != ColumnSort::None) {
+            header->setSortIndicator(logical, loaded[visual].sort == ColumnSort::Down
+                                                  ? Qt::DescendingOrder
+                                                  : Qt::AscendingOrder);
         }
     }
-    workOffline_ = value;
-    panels_[2]->setPixmap(SmallPicture(value ? 33 : 32).pixmap(16, 16));
-    panels_[2]->setToolTip(value ? QStringLiteral("Working offline") : QStringLiteral("Online"));
-    if (updateMenu) mnuWorkOffline->setChecked(value);
 }
 
-bool TfrmMain::PromptGoOnline() {
-    if (QMessageBox::question(this, QStringLiteral("Working offline"),
-                              QStringLiteral("You are now working offline. To send or receive "
-                                             "mail, you will need to return to online mode. "
-                                             "Would you like to do so now?"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-        return false;
+void TfrmMain::ApplyFonts() {
+    const IniFile ini(Locations().OptionsFile);
+    const bool hasMain = ini.SectionExists(opt::kMainWindowFont);
+    const QFont mainFont = hasMain ? FontOf(LoadFontSetting(ini, opt::kMainWindowFont)) : font();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{lstFolders_, lstMsgs_, lstContacts_, cboContactGroups_}) {
+        w->setFont(mainFont);
     }
-    SetWorkOffline(false, true, true);
-    return true;
-}
-
-void TfrmMain::BuildTray() {
-    if (ReadOption(opt::DoNotShowSysTrayIcon)) return;
-    tray_ = new QSystemTrayIcon(this);
-    auto* menu = new QMenu(this);
-    QAction* show = menu->addAction(QStringLiteral("&Show"));
-    QFont bold = show->font();
-    bold.setBold(true);
-    show->setFont(bold);
-    connect(show, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
-    QMenu* receive = menu->addMenu(QStringLiteral("&Receive new mail"));
-    // Rebuilt each time it opens: one item per account of the accounts file.
-    connect(receive, &QMenu::aboutToShow, this, [this, receive] {
-        receive->clear();
-        receive->addAction(QStringLiteral("&Check on all accounts"), this,
-                           [this] { mnuCheckMail->trigger(); });
-        receive->addSeparator();
-        const std::vector<std::string> names =
-            cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names();
-        if (names.empty()) {
-            receive->addAction(QStringLiteral("No accounts present"))->setEnabled(false);
-        }
-        for (const std::string& name : names) {
-            receive->addAction(ToQ(name), this, [this, name] {
-                if (hooks_.StartGetMail) hooks_.StartGetMail(name, false, true);
-            });
-        }
-    });
-    menu->addAction(QStringLiteral("&Send unsent mail"), this, [this] { SendUnsent(); });
-    menu->addSeparator();
-    QAction* close = menu->addAction(QStringLiteral("&Close"));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    tray_->setContextMenu(menu);
-    connect(tray_, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(reason); });
-    SetTrayState(28, QStringLiteral("Halvorn Post Rider"));
-    tray_->show();
-}
-
-void TfrmMain::SetTrayState(int picture, const QString& tooltip) {
-    trayPicture_ = picture;
-    if (!tray_) return;
-    tray_->setIcon(SmallPicture(picture));
-    tray_->setToolTip(tooltip);
-}
-
-void TfrmMain::TrayActivated(int reason) {
-    if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick) return;
-    showNormal();
-    raise();
-    activateWindow();
-}
-
-bool TfrmMain::TrayUsable() const { return tray_ && QSystemTrayIcon::isSystemTrayAvailable(); }
-
-void TfrmMain::ToggleMinimizeToTray() {
-    if (!TrayUsable()) {
-        ReportError("The tray icon is disabled, enable it first!");
-        return;
-    }
-    hide();
-}
-
-void TfrmMain::changeEvent(QEvent* event) {
-    QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !isMinimized() || !TrayUsable()) return;
-    if (ReadOption(opt::MinToTray)) QTimer::singleShot(0, this, &QWidget::hide);
-}
-
-void TfrmMain::StartHangUpCountdown() {
-    hangUpPanel_->show();
-    hangUpCounter_ = 6;
-    HangUpTick();
-    hangUpTimer_->start();
-}
-
-void TfrmMain::StopHangUpCountdown() {
-    hangUpPanel_->hide();
-    hangUpTimer_->stop();
-}
-
-void TfrmMain::HangUpTick() {
-    --hangUpCounter_;
-    hangUpLabel_->setText(
-        QStringLiteral("Hanging up in %1 seconds... (click to preserve connection)")
-            .arg(hangUpCounter_));
-    // There is no dial-up connection to end on this system: the hang-up itself does nothing.
-    if (hangUpCounter_ <= 0) StopHangUpCountdown();
+    const bool hasPreview = ini.SectionExists(opt::kMsgPreviewFont);
+    const FontSetting preview = LoadFontSetting(ini, opt::kMsgPreviewFont);
+    const QFont bodyFont = hasPreview ? FontOf(preview) : font();
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(bodyFont.pointSize());
+    view_->SetFonts(mainFont, bodyFont, fixed,
+                    hasPreview ? ColourOf(preview.color) : palette().color(QPalette::Text));
 }
 
 void TfrmMain::SetPaneVisible(int which, bool on, bool save) {
@@ -212,26 +160,12 @@ void TfrmMain::SetPaneVisible(int which, bool on, bool save) {
     }
 }
 
-void TfrmMain::StatusBarDoubleClick(int panel) {
-    if (panel == 2) SetWorkOffline(!workOffline_, true, true);
-    if (panel == 0) {
-        for (const QPointer<QWidget>& w : runWindows_) {
-            if (w && w->objectName() == QLatin1String("frmGetMail")) {
-                w->show();
-                w->raise();
-                w->activateWindow();
-            }
-        }
-    }
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) status_->WindowMinimized();
 }
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick) {
-        for (int i = 0; i < 4; ++i) {
-            if (watched == panels_[i]) StatusBarDoubleClick(i);
-        }
-    }
-    if (watched == hangUpLabel_ && event->type() == QEvent::MouseButtonPress) StopHangUpCountdown();
     if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     if (watched == lstMsgs_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
@@ -250,17 +184,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void TfrmMain::AddRunWindow(QWidget* window) { runWindows_.emplace_back(window); }
-
-bool TfrmMain::RunWindowsEnded() {
-    std::erase_if(runWindows_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    // Each run is asked to stop and close; a run closes only once its connection is done.
-    for (const QPointer<QWidget>& w : runWindows_) w->close();
-    std::erase_if(runWindows_,
-                  [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
-    return runWindows_.empty();
 }
 
 void TfrmMain::SaveColumnLayoutNow() {
@@ -287,10 +210,10 @@ void TfrmMain::SaveLayout() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (!RunWindowsEnded()) {
+    if (!runs_->EndRunWindows()) {
         // The runs were asked to stop; closing goes on once they are gone.
         event->ignore();
-        QTimer::singleShot(200, this, &QWidget::close);
+        QTimer::singleShot(kRunsEndPollMs, this, &QWidget::close);
         return;
     }
     try {
@@ -303,7 +226,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     data_.CloseCurrentMailbox();
     data_.CloseAllMailboxes();
     tree_->SaveBoldedFolders();
-    if (tray_) tray_->hide();
+    status_->HideTray();
     Guarded([this] { SaveLayout(); });
     if (ReadOption(opt::EmptyTrashOnQuit)) tree_->EmptyTrash();
     event->accept();
