@@ -152,6 +152,7 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
     }
 
   private:
+    QAction* Action(const char* name) { return window_->Actions().Action(name); }
     QAction* Action(const QString& name) { return window_->Actions().Action(ToStd(name)); }
     static TFolderNode* NodeNamed(TFolderNode* node, const std::string& text) {
         if (text == "root") return node;
