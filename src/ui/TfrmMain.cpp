@@ -6,27 +6,17 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QListWidget>
-#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/AtomicFile.h"
-#include "app/ColumnLayout.h"
-#include "app/FontSetting.h"
-#include "app/IniFile.h"
 #include "app/Locations.h"
-#include "app/Options.h"
 #include "app/ProgramTitle.h"
 #include "app/Shell.h"
 #include "store/FolderTree.h"
