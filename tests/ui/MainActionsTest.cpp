@@ -10,10 +10,10 @@
 #include <set>
 
 #include "store/StoreTestSupport.h"
-#include "ui/MainStatus.h"
 #include "ui/MainWindowFixture.h"
-#include "ui/QtPrompter.h"
-#include "ui/UiText.h"
+#include "ui/main/MainStatus.h"
+#include "ui/widgets/QtPrompter.h"
+#include "ui/widgets/UiText.h"
 
 namespace {
 

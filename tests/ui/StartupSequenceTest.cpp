@@ -13,8 +13,8 @@
 #include "app/PasswordScrambling.h"
 #include "app/Utils.h"
 #include "support/TempDir.h"
-#include "ui/StartupSequence.h"
-#include "ui/TfrmMain.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/startup/StartupSequence.h"
 
 namespace {
 
