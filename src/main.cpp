@@ -1,7 +1,7 @@
 // postrider: the desktop program. Only wires the libraries together.
 #include <QApplication>
 
-#include "ui/StartupSequence.h"
+#include "ui/startup/StartupSequence.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -17,8 +17,8 @@
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
-#include "ui/MessageListModel.h"
-#include "ui/TfrmMain.h"
+#include "ui/main/MessageListModel.h"
+#include "ui/main/TfrmMain.h"
 
 namespace {
 

@@ -24,6 +24,13 @@ class IPrompter {
     // when the box is closed otherwise).
     virtual PromptAnswer Ask(const std::string& caption, const std::string& text,
                              PromptButtons buttons, PromptIcon icon) = 0;
+    // The same question with the button that Enter presses named (a cautious default);
+    // a prompter that has no default button answers it as Ask.
+    virtual PromptAnswer AskWithDefault(const std::string& caption, const std::string& text,
+                                        PromptButtons buttons, PromptIcon icon,
+                                        PromptAnswer /*defaultAnswer*/) {
+        return Ask(caption, text, buttons, icon);
+    }
     // A one-line text prompt; `value` holds the initial text and receives the answer.
     // Returns false when cancelled. `secret` hides what is typed.
     virtual bool AskText(const std::string& caption, const std::string& label, std::string& value,

@@ -165,7 +165,7 @@ TEST_F(MessageListLoadTest, LoadsInTheSortOrderAndAReloadKeepsTheFocus) {
     EXPECT_EQ(list.Reload(data, Box(), Path(), -1), std::nullopt);
     data.EmptyMailbox(Box());
     EXPECT_EQ(list.Reload(data, Box(), Path(), 0), std::optional<int>(-1));
-    EXPECT_TRUE(collector.reports.empty());
+    EXPECT_TRUE(collector.texts.empty());
 }
 
 TEST_F(MessageListLoadTest, AnUnreadableMessageEndsTheListWithAReport) {
@@ -174,7 +174,7 @@ TEST_F(MessageListLoadTest, AnUnreadableMessageEndsTheListWithAReport) {
     Add("PR35Msg_3", "three", 2, true);
     EXPECT_FALSE(list.Load(data, Box(), Path()));
     EXPECT_EQ(Keys(list), std::vector<std::string>{"PR35Msg_1"});
-    EXPECT_EQ(collector.reports,
+    EXPECT_EQ(collector.texts,
               (std::vector<std::string>{
                   "Error fetching item",
                   "[MsgListLoader] Cannot retrieve msg index 1 of file " + Path()}));

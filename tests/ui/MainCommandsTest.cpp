@@ -20,9 +20,9 @@
 #include "personal/cAccounts.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 #include "ui/MainWindowFixture.h"
-#include "ui/MessageView.h"
-#include "ui/RunWindows.h"
-#include "ui/UiText.h"
+#include "ui/main/MessageView.h"
+#include "ui/runs/RunWindows.h"
+#include "ui/widgets/UiText.h"
 
 namespace {
 

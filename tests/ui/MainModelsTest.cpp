@@ -12,13 +12,13 @@
 #include "store/TDataMain.h"
 #include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
-#include "ui/FolderTreeModel.h"
-#include "ui/MessageListModel.h"
-#include "ui/MessageText.h"
-#include "ui/MessageView.h"
-#include "ui/TfrmAddItemTemplate.h"
-#include "ui/TfrmBrowseFolders.h"
-#include "ui/UiPictures.h"
+#include "ui/main/FolderTreeModel.h"
+#include "ui/main/MessageListModel.h"
+#include "ui/main/MessageText.h"
+#include "ui/main/MessageView.h"
+#include "ui/main/TfrmBrowseFolders.h"
+#include "ui/widgets/TfrmAddItemTemplate.h"
+#include "ui/widgets/UiPictures.h"
 
 namespace {
 

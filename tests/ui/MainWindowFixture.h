@@ -20,8 +20,8 @@
 #include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 #include "support/TestAccount.h"
-#include "ui/MessageListModel.h"
-#include "ui/TfrmMain.h"
+#include "ui/main/MessageListModel.h"
+#include "ui/main/TfrmMain.h"
 
 // Message n of a test mailbox: subject "Subject n", a sender and a recipient of its own,
 // dated day 45000 + n (so a higher n is newer), one body line.

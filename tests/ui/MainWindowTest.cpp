@@ -9,9 +9,9 @@
 
 #include "personal/cAccounts.h"
 #include "transport/fixtures/DovecotFixture.h"
-#include "ui/FolderTreeModel.h"
 #include "ui/MainWindowFixture.h"
-#include "ui/MessageView.h"
+#include "ui/main/FolderTreeModel.h"
+#include "ui/main/MessageView.h"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "app/Utils.h"
 #include "app/XdgMailClient.h"
 #include "support/TempDir.h"
-#include "ui/StartupSequence.h"
 #include "ui/startup/CompositionOpener.h"
 #include "ui/startup/SingleInstance.h"
+#include "ui/startup/StartupSequence.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "app/Utils.h"
 #include "app/XdgMailClient.h"
 #include "support/TempDir.h"
-#include "ui/StartupSequence.h"
-#include "ui/TfrmMain.h"
+#include "ui/main/TfrmMain.h"
+#include "ui/startup/StartupSequence.h"
 
 namespace {
 

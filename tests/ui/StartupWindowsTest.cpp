@@ -14,9 +14,9 @@
 #include "app/Utils.h"
 #include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
-#include "ui/TfrmErrorDialog.h"
-#include "ui/TfrmFirstRunWizard.h"
-#include "ui/TfrmStartupPasswdPrompt.h"
+#include "ui/startup/TfrmFirstRunWizard.h"
+#include "ui/startup/TfrmStartupPasswdPrompt.h"
+#include "ui/widgets/TfrmErrorDialog.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "app/HandOff.h"
 #include "app/XdgMailClient.h"
 #include "personal/StartupComposition.h"
-#include "ui/QtPrompter.h"
-#include "ui/TfrmMain.h"
+#include "ui/main/TfrmMain.h"
 #include "ui/startup/CompositionOpener.h"
 #include "ui/startup/SingleInstance.h"
+#include "ui/widgets/QtPrompter.h"
 
 void VerifyDefaultMailClientOnDesktop() {
     TQtPrompter prompter;

@@ -1,0 +1,115 @@
+#include "ui/main/MainViews.h"
+
+#include <QDrag>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QMouseEvent>
+
+#include "store/FolderNode.h"
+#include "ui/main/FolderTreeModel.h"
+#include "ui/main/MessageListModel.h"
+#include "ui/widgets/UiText.h"
+
+std::vector<ColumnState> MessageColumnStates(const QHeaderView& header) {
+    std::vector<ColumnState> columns;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        ColumnState c;
+        c.name = MessageColumnName(logical);
+        c.width = header.sectionSize(logical);
+        c.visible = !header.isSectionHidden(logical);
+        if (logical == header.sortIndicatorSection()) {
+            c.sort = header.sortIndicatorOrder() == Qt::DescendingOrder ? ColumnSort::Down
+                                                                        : ColumnSort::Up;
+        }
+        columns.push_back(c);
+    }
+    return columns;
+}
+
+void TBoldRowDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                       const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(role_).toBool()) option->font.setBold(true);
+}
+
+TFolderTreeView::TFolderTreeView(QWidget* parent) : QTreeView(parent) {
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DropOnly);
+}
+
+TFolderNode* TFolderTreeView::NodeAt(const QPoint& pos) const {
+    return TFolderTreeModel::NodeOf(indexAt(pos));
+}
+
+void TFolderTreeView::dragEnterEvent(QDragEnterEvent* event) { event->acceptProposedAction(); }
+
+void TFolderTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    TFolderNode* target = NodeAt(event->position().toPoint());
+    if (CanDrop && CanDrop(event->mimeData(), target)) {
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TFolderTreeView::dropEvent(QDropEvent* event) {
+    TFolderNode* target = NodeAt(event->position().toPoint());
+    if (!CanDrop || !Drop || !CanDrop(event->mimeData(), target)) {
+        event->ignore();
+        return;
+    }
+    // The rows are removed by the drop itself: the source view must not remove anything.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Drop(event->mimeData(), target);
+}
+
+void TFolderTreeView::mousePressEvent(QMouseEvent* event) {
+    mailboxDragMoves_ = 0;
+    QTreeView::mousePressEvent(event);
+}
+
+void TFolderTreeView::mouseMoveEvent(QMouseEvent* event) {
+    TFolderNode* focused = TFolderTreeModel::NodeOf(currentIndex());
+    if (!(event->buttons() & Qt::LeftButton) || dragging_ || !focused ||
+        focused->ImageIndex != npMailbox || NodeAt(event->position().toPoint()) != focused) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    if (++mailboxDragMoves_ > kMovesBeforeMailboxDrag) {
+        mailboxDragMoves_ = 0;
+        StartMailboxDrag(*focused);
+    }
+}
+
+void TFolderTreeView::StartMailboxDrag(TFolderNode& mailbox) {
+    dragging_ = true;
+    if (DragStarted) DragStarted();
+    auto* mime = new QMimeData;
+    mime->setData(QString::fromLatin1(kMailboxPathMime),
+                  QByteArray::fromStdString(mailbox.Info.Path));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+    dragging_ = false;
+    if (DragEnded) DragEnded();
+}
+
+TMessageListView::TMessageListView(QWidget* parent) : QTreeView(parent) {
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+}
+
+void TMessageListView::startDrag(Qt::DropActions /*supportedActions*/) {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) return;
+    if (DragStarted) DragStarted();
+    auto* drag = new QDrag(this);
+    drag->setMimeData(model()->mimeData(rows));
+    drag->exec(Qt::MoveAction);
+    if (DragEnded) DragEnded();
+}

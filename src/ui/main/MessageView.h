@@ -1,0 +1,92 @@
+// The reading pane: a header strip (subject, sender, recipients), the body viewer and the
+// pane of saved attachments. It shows what it is given and keeps no message of its own;
+// the main window reads the message and hands it over.
+#pragma once
+
+#include <QTextBrowser>
+#include <QWidget>
+
+#include "store/cPR3Message.h"
+
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QAction;
+class IPrompter;
+
+// The body viewer. Nothing is ever loaded from outside the shown text: no files, no
+// network; only images written into the message itself as "data:" addresses. Links are
+// not followed by the viewer; a click is handed to the view.
+class THtmlViewer : public QTextBrowser {
+    Q_OBJECT
+  public:
+    explicit THtmlViewer(QWidget* parent = nullptr);
+    QVariant loadResource(int type, const QUrl& name) override;
+};
+
+class TMessageView : public QWidget {
+    Q_OBJECT
+  public:
+    // `prompter` (not owned) asks before a risky attachment is opened.
+    explicit TMessageView(IPrompter& prompter, QWidget* parent = nullptr);
+
+    // Shows the record's header values, its body (HTML as HTML; plain text through
+    // PlainTextToHtml when `scanLinks`, else as plain text) and its attachments.
+    void ShowMessage(const cPR3Message& rec, bool scanLinks);
+    void ShowBodyHtml(const TLineList& lines);
+    void ShowBodyPlain(const TLineList& lines);
+    void Clear();
+
+    // The strip shown in the normal placement (View > "Message headers").
+    void SetHeadersVisible(bool on);
+    bool HeadersVisible() const { return headersVisible_; }
+    // Moves the body panel into `holder`'s layout (full-screen view) or back (null).
+    void PlaceBodyPanel(QWidget* holder, bool showHeaders);
+    bool FullScreen() const { return fullScreen_; }
+
+    THtmlViewer* Viewer() const { return viewer_; }
+    QWidget* BodyPanel() const { return bodyPanel_; }
+    QListWidget* AttachmentList() const { return lstAttachments_; }
+    QSplitter* AttachmentSplitter() const { return splitter_; }
+    QString SubjectText() const;
+
+    // Fonts from the options file: header values take `headerFamily`, the body the rest.
+    void SetFonts(const QFont& headerFont, const QFont& bodyFont, const QFont& fixedFont,
+                  const QColor& bodyColour);
+
+    // Body popup commands the main window carries out (they need the message).
+    QAction* actWrap;
+    QAction* actScanLinks;
+    QAction* actShowHeadersMax;  // checkable
+
+  signals:
+    // A followable link was clicked (http, https, ftp, mailto).
+    void LinkClicked(const QString& url);
+
+  private:
+    void BuildHeaderStrip();
+    void BuildPopup();
+    void OpenAttachment();
+    void SaveAttachmentAs();
+    void ViewerPopup(const QPoint& pos);
+    void AttachmentPopup(const QPoint& pos);
+
+    IPrompter& prompter_;
+    QWidget* bodyPanel_;
+    QWidget* headersPanel_;
+    QLabel* lblSubject_;
+    QLabel* lblFrom_;
+    QLabel* lblTo_;
+    THtmlViewer* viewer_;
+    QWidget* attachmentsPanel_;
+    QListWidget* lstAttachments_;
+    QSplitter* splitter_;
+    QAction* actCopySelection_;
+    QAction* actLaunchLink_;
+    QAction* actSelectAll_;
+    QAction* actOpenAttachment_;
+    QAction* actSaveAttachment_;
+    QFont fixedFont_;
+    bool headersVisible_ = true;
+    bool fullScreen_ = false;
+};

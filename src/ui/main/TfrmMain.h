@@ -1,0 +1,260 @@
+// The main window: folder tree, contact pane, message list and reading pane. It owns the
+// data module and the folder tree of the program and is the store's view (IStoreView): the
+// store tells it about added rows, changed counters and changed tree structure. Its parts:
+// the commands are one actions table (TfrmMainActions.cpp, ActionTable.h), the status bar,
+// tray and offline mode are TMainStatus, and the fetch and send runs are TMainRuns, which
+// sees the window only as its IRunHost. Every question goes through the IPrompter given.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "store/IStoreView.h"
+#include "store/TDataMain.h"
+#include "ui/runs/RunHost.h"
+#include "ui/widgets/ActionTable.h"
+
+class IPrompter;
+class IniFile;
+class QAction;
+class QComboBox;
+class QListWidget;
+class QMenu;
+class QMimeData;
+class QPrinter;
+class QSplitter;
+class QStackedWidget;
+class QTimer;
+class QToolBar;
+class TFolderTree;
+class TFolderNode;
+class TFolderTreeModel;
+class TFolderTreeView;
+class TMessageListModel;
+class TMessageListView;
+class TMessageView;
+class TMainRuns;
+class TMainStatus;
+class TQtPrompter;
+struct cMessageRow;
+
+class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
+    Q_OBJECT
+  public:
+    // Builds the folder tree of Locations().MailDir and reads the window's settings from
+    // the options file. No mailbox is open until a node is selected. Questions go to
+    // `prompter` (not owned); without one the window asks with message boxes.
+    explicit TfrmMain(IPrompter* prompter = nullptr, QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    TDataMain& Data() override { return data_; }
+    TFolderTree& Tree() { return *tree_; }
+    TFolderTreeModel& FolderModel() { return *folderModel_; }
+    TMessageListModel& MessageModel() { return *messageModel_; }
+    TMessageView& View() { return *view_; }
+    TMainStatus& Status() { return *status_; }
+    const TActionTable& Actions() const { return *actions_; }
+
+    // --- routines other parts use ---
+
+    // Focuses and selects `node` and runs the folder selection for it.
+    void SelectNode(TFolderNode* node);
+    // The start: the root is selected, no mailbox is shown.
+    void SelectRoot();
+    // Selects the Inbox, which opens it into the message list (the start-up view).
+    void SelectInbox();
+    // The start: opens the Inbox, shows the window unless it starts in the tray, and
+    // starts the start-up mail check (`checkMail`, or the option), hidden in the tray.
+    void ShowAtStart(bool checkMail);
+    TFolderNode* SelectedNode() const;
+    void LoadMailboxIntoList(const std::string& path);
+    void ShowMessageCounts();
+    void ClearMessageList(bool refresh);
+    void MoveSelectedMessages(TQDB& target, bool move);
+    void MarkSelectedMessages(bool read);
+    void StartHangUpCountdown();
+    void StopHangUpCountdown();
+
+    // --- commands (menu, toolbar, popups, shortcuts) ---
+
+    void DeleteSelected();
+    void CopyOrMoveToMailbox(bool move);
+    void ToggleFullScreenView();
+    void ShowMessageProperties();
+    void PrintFocusedMessage(QPrinter& printer);
+    bool SaveFocusedMessageAs(const QString& file);
+    void WrapFocusedMessage();
+    void ShowBodyWithLinks();
+    void BlockSelectedSender();
+    void AddSelectedSendersToAddressBook();
+    void EmptyTrashCommand();
+
+    // --- drag and drop onto the folder tree ---
+
+    bool CanDropOn(const QMimeData* mime, TFolderNode* target) const;
+    void DropOn(const QMimeData* mime, TFolderNode* target);
+
+    // --- IStoreView ---
+    void MessageAdded(const std::string& key, const cPR3Message& rec) override;
+    void ReloadMessageList() override;
+    void ClearMessageView() override;
+    void NodeChanged(TFolderNode& node) override;
+    void NodeMadeVisible(TFolderNode& node) override;
+    void TreeAboutToChange() override;
+    void TreeChanged() override;
+    void FocusRoot() override;
+    void OpenFocusedNode() override;
+    PromptAnswer AskEmptyTrash(bool& dontAskAgain) override;
+
+    // --- IRunHost ---
+    std::string UnsentMailboxFile() const override;
+    void SetFetchStatus(const QString& text) override;
+    void SetSendStatus(const QString& text) override;
+    void SetTrayState(int picture, const QString& tooltip) override;
+    // "Send unsent messages": whether anything was queued.
+    bool SendUnsent() override { return hooks_.SendUnsentMessages && hooks_.SendUnsentMessages(); }
+    bool WorkOffline() const override;
+    bool PromptGoOnline() override;
+
+    // The conditions of the window's commands (the actions table's enabled-when and
+    // visible-when columns).
+    static constexpr TActionState kOnFolder = 1u << 0;   // a folder is selected
+    static constexpr TActionState kOnMailbox = 1u << 1;  // a mailbox is selected
+    static constexpr TActionState kOnUserMailbox =
+        1u << 2;  // a mailbox other than the special ones is selected
+    static constexpr TActionState kOnMessage = 1u << 3;  // a message has the focus
+    static constexpr TActionState kCanFetch = 1u << 4;   // a fetch runner is installed
+    static constexpr TActionState kCanSend = 1u << 5;    // a send runner is installed
+    static constexpr TActionState kCanSendNow =
+        1u << 6;  // "Unsent" is selected and can send single messages
+    // The actions the window's code and tests reach by name; every action of the table
+    // is also found by Actions().Action(name).
+    QAction* mnuSaveMessageAs;
+    QAction* mnuWorkOffline;
+    QAction* mnuContactPane;
+    QAction* mnuMessageHeaders;
+    QAction* mnuStatusBar;
+    QAction* mnuMarkAsRead;
+    QAction* mnuDelete;
+    QAction* tbViewFullScreen;
+    // Fetch and send commands; they stay hidden until a runner is installed.
+    QAction* mnuCheckMail;
+    QAction* mnuCheckMailUsing;
+    QAction* mnuSendUnsent;
+
+    // What the fetch and send runs plug in: start a fetch (account empty: all; shown,
+    // ask to go online, create an account when none), send every message of "Unsent",
+    // and send the selected messages of "Unsent".
+    struct TRunHooks {
+        std::function<void(const std::string& account, bool hidden, bool askOnline)> StartGetMail;
+        std::function<bool()> SendUnsentMessages;
+        std::function<void(const std::string& path, const std::vector<std::string>& keys)> SendNow;
+        // A new unread message was shown: the next new-mail notice counts from zero.
+        std::function<void()> ResetNewMail;
+    };
+    void SetRunHooks(TRunHooks hooks);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // creation (TfrmMain.cpp)
+    void BuildLayout();
+    void BuildFolderPane();
+    void BuildMessageList();
+    void ConnectStatus();
+    void ConnectRuns();
+    // settings and layout (TfrmMainSettings.cpp)
+    void ReadSettings();
+    void ReadPositions(const IniFile& ini);
+    void ApplyColumnLayout();
+    void ApplyFonts();
+    // actions (TfrmMainActions.cpp)
+    std::vector<TActionRow> FolderActionRows();
+    std::vector<TActionRow> MessageActionRows();
+    std::vector<TActionRow> ToolActionRows();
+    std::vector<TActionRow> RunActionRows();
+    void CreateActions();
+    void BuildMenus();
+    void BuildToolbar();
+    void BuildPopups();
+    // Sets the command conditions of `mask` to `bits`.
+    void SetCommandState(TActionState mask, TActionState bits);
+    void EnableFolderCommands(const TFolderNode* node);
+    void EnableMessageCommands(bool haveRow);
+    void CheckMailCommand();
+    void CheckMailUsingCommand();
+    // folders (TfrmMainFolders.cpp)
+    void FolderChanged(TFolderNode* node);
+    void NewMailboxCommand();
+    void NewFolderCommand();
+    void RenameNodeCommand();
+    void DeleteNodeCommand();
+    void PasswordProtectCommand();
+    void FolderPopup(const QPoint& pos);
+    bool MailboxDropAllowed(const TFolderNode& mailbox, const TFolderNode* target) const;
+    // messages (TfrmMainMessages.cpp)
+    void MessageFocusChanged();
+    void ShowMessageInView(const std::string& key);
+    bool FetchFocused(bool full, cPR3Message& rec);
+    std::vector<int> SelectedRowNumbers() const;
+    std::vector<std::string> KeysOf(const std::vector<int>& rows) const;
+    // The rows left the mailbox (Removed), or perhaps not all did: the list follows.
+    void RowsLeftList(const std::vector<int>& rows, TRemoval removal);
+    int FocusedRow() const;
+    void FocusRowNear(int row);
+    void MarkReadTimeout();
+    void MessagePopup(const QPoint& pos);
+    void SelectAllCommand();
+    void FullScreenStep(int delta);
+    void SaveMessageAsCommand();
+    void PrintCommand();
+    void SendNowCommand();
+    // persistence, panes, close (TfrmMainSettings.cpp)
+    void SaveLayout();
+    void SaveColumnLayoutNow();
+    void SetPaneVisible(int which, bool on, bool save);
+    // Runs `work`, reporting an exception that escapes it.
+    void Guarded(const std::function<void()>& work);
+
+    std::unique_ptr<TQtPrompter> ownPrompter_;
+    IPrompter* prompter_;
+    TDataMain data_;
+    std::unique_ptr<TFolderTree> tree_;
+    std::unique_ptr<TMainRuns> runs_;  // before the models: its windows go first
+    TFolderTreeModel* folderModel_;
+    TMessageListModel* messageModel_;
+    TRunHooks hooks_;
+    std::unique_ptr<TActionTable> actions_;
+    TMainStatus* status_;
+
+    QStackedWidget* stack_;
+    QSplitter* mainSplitter_;
+    QWidget* leftPane_;
+    QSplitter* leftSplitter_;
+    QWidget* contactPane_;
+    QComboBox* cboContactGroups_;
+    QListWidget* lstContacts_;
+    QSplitter* rightSplitter_;
+    TFolderTreeView* lstFolders_;
+    TMessageListView* lstMsgs_;
+    TMessageView* view_;
+    QWidget* fullScreenHolder_;
+    QToolBar* toolbar_;
+    QMenu* messagePopup_;
+    QMenu* folderPopup_;
+    QMenu* mailboxPopup_;
+    QTimer* markReadTimer_;
+    QTimer* checkMailTimer_;
+
+    TFolderNode* treeFocusBeforeChange_ = nullptr;
+    TFolderNode* dragOriginNode_ = nullptr;
+    bool suspendFolderChange_ = false;
+    bool markReadEnabled_ = true;
+    bool showFullFrom_ = false;
+};

@@ -1,0 +1,173 @@
+// The main window's actions table, the menus built from it, which commands are enabled
+// when, the title texts, and questions answered through the prompter the window was given.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolBar>
+#include <QtTest>
+#include <set>
+
+#include "store/StoreTestSupport.h"
+#include "ui/MainWindowFixture.h"
+#include "ui/main/MainStatus.h"
+#include "ui/widgets/QtPrompter.h"
+#include "ui/widgets/UiText.h"
+
+namespace {
+
+QStringList Names(std::initializer_list<const char*> names) {
+    QStringList list;
+    for (const char* n : names) list.append(QString::fromUtf8(n));
+    return list;
+}
+
+}  // namespace
+
+class MainActionsTest : public QObject, protected MainWindowFixture {
+    Q_OBJECT
+  private slots:
+    void init() { SetUp(); }
+    void cleanup() { TearDown(); }
+
+    void everyActionHasAUniqueNameAndShortcutAndAPlaceToBeFound() {
+        Open();
+        std::set<std::string> names;
+        std::set<QString> shortcuts;
+        QList<QAction*> placed = window_->findChild<QToolBar*>()->actions();
+        for (const QMenu* menu : window_->findChildren<QMenu*>()) placed += menu->actions();
+        for (const TActionRow& row : window_->Actions().Rows()) {
+            QVERIFY2(names.insert(row.name).second, row.name);
+            QAction* action = window_->Actions().Action(row.name);
+            QCOMPARE(action->objectName(), QString::fromLatin1(row.name));
+            QCOMPARE(window_->findChild<QAction*>(QString::fromLatin1(row.name)), action);
+            QVERIFY2(placed.contains(action), row.name);
+            const QString keys = action->shortcut().toString();
+            if (!keys.isEmpty()) QVERIFY2(shortcuts.insert(keys).second, qPrintable(keys));
+        }
+        QCOMPARE(Titles(window_->menuBar()->actions()),
+                 Names({"&File", "&View", "&Message", "&Tools", "&Help"}));
+        QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
+                 Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
+                        "View full screen", "", "Empty Trash"}));
+    }
+
+    void commandsFollowTheSelection_data() {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("disabled");
+        const QStringList folderOnes = Names({"mnuRenameFolder", "mnuDeleteFolder"});
+        const QStringList userMailboxOnes = Names({"mnuRenameMailbox", "mnuDeleteMailbox"});
+        const QStringList mailboxOnes = Names(
+            {"mnuEmptyMailbox", "mnuCompressMailbox", "mnuPasswordProtect", "mnuRemovePassword"});
+        const QStringList messageOnes =
+            Names({"mnuDelete", "mnuPrint", "tbViewFullScreen", "mnuCopyMessageTo",
+                   "mnuMoveMessageTo", "mnuSaveMessageAs", "mnuMarkAsRead", "mnuMarkAsUnread",
+                   "mnuAddSender", "mnuBlockSender", "mnuProperties", "mnuSelectAll"});
+        const QStringList always = Names({"mnuNewFolder", "mnuNewMailbox", "mnuCopySelection",
+                                          "mnuExit", "tbEmptyTrash", "mnuAbout"});
+        QTest::newRow("root") << QStringLiteral("root") << always
+                              << folderOnes + userMailboxOnes + mailboxOnes + messageOnes;
+        QTest::newRow("folder") << QStringLiteral("Old") << always + folderOnes
+                                << userMailboxOnes + mailboxOnes + messageOnes;
+        QTest::newRow("special mailbox with messages")
+            << QStringLiteral("Inbox") << always + mailboxOnes + messageOnes
+            << folderOnes + userMailboxOnes;
+        QTest::newRow("user mailbox with messages")
+            << QStringLiteral("Lists") << always + mailboxOnes + userMailboxOnes + messageOnes
+            << folderOnes;
+        QTest::newRow("empty special mailbox") << QStringLiteral("Trash") << always + mailboxOnes
+                                               << folderOnes + userMailboxOnes + messageOnes;
+    }
+    void commandsFollowTheSelection() {
+        QFETCH(QString, selection);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, disabled);
+        Store("Inbox", 2, true);
+        Store("Lists", 1, true);
+        Open();
+        window_->SelectNode(NodeNamed(window_->Tree().Root(), ToStd(selection)));
+        for (const QString& name : enabled) QVERIFY2(Action(name)->isEnabled(), qPrintable(name));
+        for (const QString& name : disabled) QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
+    }
+
+    void sendNowIsOfferedOnUnsentOnlyAndRunCommandsOnlyWithARunner() {
+        Store("Unsent", 1, true);
+        Store("Inbox", 1, true);
+        Open();
+        QVERIFY(Action("mnuCheckMail")->isVisible());
+        Select(npUnsent);
+        QVERIFY(Action("popSendNow")->isVisible());
+        QVERIFY(Action("popSendNow")->isEnabled());
+        Select(npInbox);
+        QVERIFY(!Action("popSendNow")->isVisible());
+        window_->SetRunHooks({});
+        for (const char* name : {"mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}) {
+            QVERIFY2(!Action(name)->isVisible(), name);
+        }
+        Select(npUnsent);
+        QVERIFY(!Action("popSendNow")->isVisible());
+    }
+
+    void titleNamesTheProgramVersionAndTheShownMailbox() {
+        Open();
+        Select(npInbox);
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Halvorn Post Rider v3.56 - [Inbox]"));
+        window_->SelectRoot();
+        QCOMPARE(window_->windowTitle(), QStringLiteral("Halvorn Post Rider v3.56"));
+    }
+
+    void goingOnlineIsAskedThroughThePrompter() {
+        ScriptedPrompter prompter;
+        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_->Status().SetWorkOffline(true, false);
+        QVERIFY(window_->mnuWorkOffline->isChecked());
+        prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+        QVERIFY(!window_->PromptGoOnline());
+        QVERIFY(window_->WorkOffline());
+        QVERIFY(window_->PromptGoOnline());
+        QVERIFY(!window_->WorkOffline());
+        QVERIFY(!window_->mnuWorkOffline->isChecked());
+        const std::string question =
+            "Working offline: You are now working offline. To send or receive mail, you will "
+            "need to return to online mode. Would you like to do so now?";
+        QCOMPARE(prompter.asked, std::vector<std::string>({question, question}));
+        window_.reset();
+    }
+
+    void aNamedDefaultButtonIsTheBoxsDefault() {
+        TQtPrompter prompter;
+        QString defaultText;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            defaultText = box->defaultButton()->text();
+            box->button(QMessageBox::Yes)->click();
+        });
+        QCOMPARE(prompter.AskWithDefault("Open attachment", "Open it anyway?", PromptButtons::YesNo,
+                                         PromptIcon::Warning, PromptAnswer::No),
+                 PromptAnswer::Yes);
+        QCOMPARE(defaultText, QStringLiteral("&No"));
+    }
+
+  private:
+    QAction* Action(const char* name) { return window_->Actions().Action(name); }
+    QAction* Action(const QString& name) { return window_->Actions().Action(ToStd(name)); }
+    static TFolderNode* NodeNamed(TFolderNode* node, const std::string& text) {
+        if (text == "root") return node;
+        for (size_t i = 0; i < node->ChildCount(); ++i) {
+            if (node->Child(i).Text == text) return &node->Child(i);
+            if (TFolderNode* found = NodeNamed(&node->Child(i), text)) return found;
+        }
+        return nullptr;
+    }
+    static QStringList Titles(const QList<QAction*>& actions) {
+        QStringList titles;
+        for (const QAction* a : actions) titles.append(a->text());
+        return titles;
+    }
+};
+
+QTEST_MAIN(MainActionsTest)
+#include "MainActionsTest.moc"
