@@ -6,6 +6,7 @@
 #include "store/MessageListController.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDataMain.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -140,7 +141,7 @@ class MessageListLoadTest : public ::testing::Test {
     }
 
     TempDir dir;
-    ReportCollector collector;
+    CollectingErrorSink collector;
     TDataMain data;
     TFolderTree tree{dir.path(), dir.file("options.ini"), data};
     TMessageListController list;
