@@ -1,11 +1,13 @@
-// postrider-cli fetch and send as separate processes, and the fetch killed with SIGKILL
-// at random moments: no message may be lost, every mailbox must open.
+// postrider-cli fetch and send as separate processes, the fetch killed with SIGKILL at
+// random moments (no message may be lost, every mailbox must open), and two processes
+// that want one mailbox (one waits or fails saying why; nothing is lost).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -131,6 +133,59 @@ TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
     // messages in both places; the next fetch stores them again.
     RecordProperty("duplicates", duplicates);
     std::cout << "seed " << seed << ": " << duplicates << " duplicate(s)\n";
+}
+
+TEST_F(CliRunTest, FetchIntoAHeldInboxFailsSayingWhyAndDeletesNothing) {
+    home.AddAccount(PopAccount("Work", server));
+    for (int i = 0; i < 5; ++i) server.AddMessage(TextMessage("m" + std::to_string(i)));
+    home.CreateMailbox("Inbox");
+    int code = -1;
+    {
+        TQDB held;  // the program, showing the Inbox
+        held.SetFileName(home.Mailbox("Inbox"));
+        const std::string out = Run({"fetch"}, code);
+        EXPECT_NE(code, 0) << out;
+        EXPECT_NE(out.find(home.Mailbox("Inbox") + " is in use by another Post Rider process"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(server.MessageCount(), 5u);
+    }
+    Run({"fetch"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(server.MessageCount(), 0u);
+    EXPECT_EQ(home.Subjects("Inbox").size(), 5u);
+}
+
+TEST_F(CliRunTest, TwoImportsAtOnceLoseNothing) {
+    std::vector<std::vector<std::string>> args(2);
+    for (int who = 0; who < 2; ++who) {
+        args[who] = {"mailbox", "import", home.Mailbox("Shared")};
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "m" + std::to_string(who) + "-" + std::to_string(i) + ".eml";
+            home.WriteFile(name, TextMessage(name));
+            args[who].push_back(home.Dir() + "/" + name);
+        }
+    }
+    const pid_t first = StartCli(home.Dir(), args[0], home.Dir() + "/first.out");
+    const pid_t second = StartCli(home.Dir(), args[1], home.Dir() + "/second.out");
+    const int codes[2] = {Wait(first), Wait(second)};
+    const std::vector<std::string> stored = home.Subjects("Shared");
+    int winners = 0;
+    for (int who = 0; who < 2; ++who) {
+        const std::string out =
+            ReadWholeFile(home.Dir() + (who == 0 ? "/first.out" : "/second.out"));
+        const auto mine = std::count_if(stored.begin(), stored.end(), [who](const std::string& s) {
+            return s.rfind("m" + std::to_string(who) + "-", 0) == 0;
+        });
+        if (codes[who] == 0) {
+            ++winners;
+            EXPECT_EQ(mine, 300) << out;
+        } else {
+            EXPECT_NE(out.find("is in use by another Post Rider process"), std::string::npos)
+                << out;
+        }
+    }
+    EXPECT_GE(winners, 1);
 }
 
 }  // namespace
