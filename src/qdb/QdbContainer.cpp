@@ -151,11 +151,14 @@ TSplitContainer SplitContainer(const std::string& path, std::string& password,
     reader.Skip(split.DataSize);
     if (!reader.TagIs(kIndexTag)) ThrowNotValid(path);
     split.IndexSize = reader.SectionLength();
-    split.Index = CopyOut(container.get(), reader.Position(), split.IndexSize, cipher, path);
     split.Id = ReadContainerId(container.get(), path);
     if (cipher) {
+        split.Index = CopyOut(container.get(), reader.Position(), split.IndexSize, cipher, path);
         split.Data = CopyOut(container.get(), dataOffset, split.DataSize, cipher, path);
     } else {
+        split.Index = TFd(::dup(container.get()));
+        if (!split.Index) ThrowQdbFileError(errno, path);
+        split.IndexBase = reader.Position();
         split.Data = std::move(container);
         split.DataBase = dataOffset;
         split.DataShared = true;
@@ -206,7 +209,7 @@ bool WriteContainer(int out, const std::string& password, int dataFd, int64_t da
     std::string indexHead = SectionHeader(kIndexTag, indexSize);
     if (!WriteAt(out, indexHead.data(), indexHead.size(), pos)) return false;
     pos += int64_t(indexHead.size());
-    if (!CopySection(indexFd, 0, out, pos, indexSize, cipher)) return false;
+    if (!CopySection(indexFd, hooks.IndexBase, out, pos, indexSize, cipher)) return false;
     return ::fsync(out) == 0;
 }
 

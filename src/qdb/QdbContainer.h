@@ -22,7 +22,8 @@ struct TSplitContainer {
     int64_t DataBase = 0;  // where the section starts in Data
     int64_t DataSize = 0;
     bool DataShared = false;  // Data is the container itself: copy it before any write
-    TFd Index;                // the index section, plain
+    TFd Index;                // holds the index section, plain, from IndexBase on
+    int64_t IndexBase = 0;    // (a plain index is read from the container itself)
     int64_t IndexSize = 0;
     bool Protected = false;
     TContainerId Id;  // what a journal that follows this container records
@@ -42,6 +43,8 @@ struct TAssembleHooks {
     // Bytes of the data section that come from the data file (-1: all); Patch writes
     // the rest.
     int64_t SourceSize = -1;
+    // Where the index section starts in the index file.
+    int64_t IndexBase = 0;
     // Writes over the new container's plain data section (which starts at `dataStart`)
     // after it was copied; false with errno on failure.
     std::function<bool(int out, int64_t dataStart)> Patch;

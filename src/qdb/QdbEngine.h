@@ -36,6 +36,7 @@ class TQDB::TImpl {
     bool dataShared = false;  // `data` is the opened container: never written
     int64_t baseSize = 0;     // bytes of the data section that the shared container holds
     TFd index;
+    int64_t indexBase = 0;  // where the index section starts in `index`
     int64_t indexSize = 0;
     std::function<void()> pump;
     bool createdByOpen = false;  // the open under way made the container

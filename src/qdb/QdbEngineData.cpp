@@ -88,6 +88,7 @@ void TQDB::TImpl::WriteIndexFile() {
     TFd saved = CreateWorkingFile(fileName);
     if (!WriteAt(saved.get(), bytes.data(), bytes.size(), 0)) ThrowQdbFileError(errno, fileName);
     index = std::move(saved);
+    indexBase = 0;
     indexSize = int64_t(bytes.size());
     modified = false;
 }
@@ -134,6 +135,7 @@ void TQDB::TImpl::Fold() {
             return true;
         };
     }
+    hooks.IndexBase = indexBase;
     TContainerId id;
     hooks.BeforeRename = [this, &id](int out) {
         id = ReadContainerId(out, fileName);
@@ -148,12 +150,16 @@ void TQDB::TImpl::Fold() {
     journal.Restart(id, password.empty() ? nullptr : &key);
     extents.clear();
     writes.clear();
-    if (journaled && password.empty()) {
+    if ((journaled || dataShared) && password.empty()) {
         data = TFd(::dup(fresh.get()));
         if (!data) ThrowQdbFileError(errno, fileName);
         dataBase = int64_t(kTagSize + kIntSize);
         baseSize = dataSize;
         dataShared = true;
+        // The old container's file is let go of: it is read no more.
+        index = TFd(::dup(fresh.get()));
+        if (!index) ThrowQdbFileError(errno, fileName);
+        indexBase = dataBase + dataSize + int64_t(kTagSize + kIntSize);
     }
     lock = std::move(fresh);
 }

@@ -75,9 +75,12 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
     dataShared = split.DataShared;
     baseSize = dataSize;
     index = std::move(split.Index);
+    indexBase = split.IndexBase;
     indexSize = split.IndexSize;
     std::string section(static_cast<size_t>(indexSize), '\0');
-    if (!ReadAt(index.get(), section.data(), section.size(), 0)) ThrowQdbFileError(errno, path);
+    if (!ReadAt(index.get(), section.data(), section.size(), indexBase)) {
+        ThrowQdbFileError(errno, path);
+    }
     LoadIndex(section, internal, ordinary, path);
     bool caseSensitive = MarkedCaseSensitive();
     ordinary.SetCaseSensitive(caseSensitive);
@@ -132,7 +135,7 @@ void TQDB::TImpl::Reset() {
     cache.Clear();
     data = TFd();
     index = TFd();
-    dataBase = dataSize = indexSize = baseSize = containerSize = 0;
+    dataBase = dataSize = indexBase = indexSize = baseSize = containerSize = 0;
     dataShared = foldNeeded = false;
     journal.Close();
     extents.clear();

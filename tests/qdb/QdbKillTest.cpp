@@ -83,6 +83,7 @@ TEST_P(QdbKill, KilledWriterKeepsEveryCommittedItem) {
         committed = std::max(committed, LastReported(fds[0]));
         ::close(fds[0]);
 
+        if (committed <= 0 && ::access(path.c_str(), F_OK) != 0) continue;  // killed early
         TQDB db;
         db.Open(path, TQDBOpenMode::ReadOnly);
         ASSERT_GE(db.ItemCount(), committed) << "round " << round;
