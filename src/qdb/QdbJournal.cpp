@@ -290,6 +290,12 @@ void TJournal::Commit(int64_t dataSize) {
     if (::fdatasync(fd_.get()) != 0) ThrowQdbFileError(errno, containerPath_);
     if (created_) SyncDirectory(path_.substr(0, path_.rfind('/')));
     created_ = false;
+    // A journal (or container) whose name was removed meanwhile keeps nothing.
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0 || st.st_nlink == 0 ||
+        ::stat(containerPath_.c_str(), &st) != 0) {
+        ThrowQdbFileError(ENOENT, containerPath_);
+    }
 }
 
 void TJournal::MarkFolded(const TContainerId& into) {
