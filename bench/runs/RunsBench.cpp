@@ -245,11 +245,8 @@ void FetchIntoLargeInbox(size_t inboxCount, const std::string& dir) {
     }
     struct stat st {};
     ::stat(inbox.c_str(), &st);
-    std::printf(
-        "fetch 10 new messages into an Inbox of %zu messages (%.1f MB):
-        ", inboxCount,
-        st.st_size /
-        1048576.0);
+    std::printf("fetch 10 new messages into an Inbox of %zu messages (%.1f MB):\n", inboxCount,
+                st.st_size / 1048576.0);
     std::vector<double> walls, written;
     for (int round = 0; round < 5; ++round) {
         size_t bytes = 0;
@@ -275,14 +272,10 @@ void FetchIntoLargeInbox(size_t inboxCount, const std::string& dir) {
         }
         walls.push_back(Seconds(start));
         written.push_back(double(IoCounter("write_bytes") - before));
-        std::printf(
-            "  round %d: %.3f s, %.0f kB written (messages %.0f kB)
-            ", round + 1,
-            walls.back(),
-            written.back() / 1024, bytes / 1024.0);
+        std::printf("  round %d: %.3f s, %.0f kB written (messages %.0f kB)\n", round + 1,
+                    walls.back(), written.back() / 1024, bytes / 1024.0);
     }
-    std::printf("  median: %.3f s, %.0f kB written
-", Median(walls), Median(written) / 1024);
+    std::printf("  median: %.3f s, %.0f kB written\n", Median(walls), Median(written) / 1024);
 }
 
 }  // namespace

@@ -122,14 +122,14 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
 
 bool TFetchRun::StoreMessage(TZavMsg& msg, cPR3Message& rec, const std::string& mailbox) {
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
-    if (!box) {
-        // Not stored, so not deleted: the run stops here and says why.
+    const bool stored = box && SaveAttachments(msg, rec, Locations().AttachmentsDir) &&
+                        data_.AddMessage(*box, rec, "", nullptr, TCommit::Later);
+    // Not stored, so not deleted: the run stops here and says why.
+    if (!stored) {
         log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
                        "mail check");
-        return false;
     }
-    if (!SaveAttachments(msg, rec, Locations().AttachmentsDir)) return false;
-    return data_.AddMessage(*box, rec, "", nullptr, TCommit::Later);
+    return stored;
 }
 
 bool TFetchRun::ForwardMessage(const cPR3Message& rec, const std::string& address) {
