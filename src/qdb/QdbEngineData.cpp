@@ -103,7 +103,7 @@ void TQDB::TImpl::Commit() {
     if (readOnly) return;
     if (!journaled) {
         if (modified) WriteIndexFile();
-        if (stale || journal.Exists()) Fold();
+        if (stale || foldNeeded || journal.Exists()) Fold();
         return;
     }
     if (!stale && !foldNeeded) return;

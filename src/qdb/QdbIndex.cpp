@@ -35,6 +35,7 @@ int CompareKeys(std::string_view a, std::string_view b, bool caseSensitive) {
     for (size_t i = 0; i < n; ++i) {
         auto ca = static_cast<unsigned char>(a[i]);
         auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) continue;  // folding only where the bytes differ
         if (!caseSensitive) ca = FoldAscii(ca), cb = FoldAscii(cb);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
