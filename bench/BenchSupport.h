@@ -1,9 +1,11 @@
 // Small measuring helpers shared by the benchmark programs.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -24,6 +26,24 @@ inline long PeakKb() {
             return value;
         }
         status.ignore(1 << 16, '\n');
+    }
+    return -1;
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// A counter of /proc/self/io ("write_bytes": bytes this process made the system write to
+// storage, page cache included; "wchar": bytes passed to write calls).
+inline long long IoCounter(const std::string& name) {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == name + ":") return value;
     }
     return -1;
 }

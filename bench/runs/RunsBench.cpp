@@ -1,8 +1,10 @@
 // The fetch run end to end (parse, rules, attachments saved, stored in the Inbox) from a
 // local Dovecot beside mpop on the same maildir, and the send runs of queued messages to
 // a local SMTP server beside msmtp sending the same messages. Prints messages/s, MB/s,
-// the ratios and our peak memory.
-//   runs_bench [FETCH_MESSAGES [FETCH_MB [SEND_MESSAGES]]]   (defaults: 5000 250 1000)
+// the ratios and our peak memory; then a few small fetches into a large Inbox, with the
+// bytes each one writes.
+//   runs_bench [FETCH_MESSAGES [FETCH_MB [SEND_MESSAGES [INBOX_MESSAGES]]]]
+//   (defaults: 5000 250 1000 100000)
 #include <sys/stat.h>
 
 #include <chrono>
@@ -29,6 +31,8 @@
 namespace {
 
 using bench::Clock;
+using bench::IoCounter;
+using bench::Median;
 using bench::PeakKb;
 using bench::ResetPeak;
 using bench::Seconds;
@@ -215,6 +219,65 @@ void Send(size_t count, const std::string& dir) {
                 peak / 1024.0);
 }
 
+cPR3Message StoredMessage(size_t i) {
+    cPR3Message rec;
+    pr3m_Init(rec);
+    rec.Account = "Bench";
+    rec.From = "Ann Lee <ann@example.org>";
+    rec.SendTo = "you@example.org";
+    rec.Subject = "stored message " + std::to_string(i);
+    for (int n = 0; n < 18; ++n) rec.Body.push_back("Line " + std::to_string(n) + " of a body.");
+    return rec;
+}
+
+// Rounds of 10 new messages (about 3 KB each) fetched into an Inbox of `inboxCount`
+// messages; each round is one fetch run, as a timer would start it.
+void FetchIntoLargeInbox(size_t inboxCount, const std::string& dir) {
+    DovecotFixture server;
+    SetUpHome(dir, server.Pop3Port(), 0, server);
+    const std::string inbox = SpecialMailboxFile(Locations().MailDir, "Inbox");
+    {
+        TQDB q;
+        q.SetFileName(inbox);
+        for (size_t i = 0; i < inboxCount; ++i) {
+            q.AddItem(pr3m_SaveToStream(StoredMessage(i)), "PR35Msg_" + std::to_string(i));
+        }
+    }
+    struct stat st {};
+    ::stat(inbox.c_str(), &st);
+    std::printf("fetch 10 new messages into an Inbox of %zu messages (%.1f MB):\n", inboxCount,
+                st.st_size / 1048576.0);
+    std::vector<double> walls, written;
+    for (int round = 0; round < 5; ++round) {
+        size_t bytes = 0;
+        for (size_t i = 0; i < 10; ++i) {
+            const std::string text = MessageText(1000000 + round * 10 + i, 3000);
+            bytes += text.size();
+            server.AddMessage(text);
+        }
+        if (round == 0) {
+            fixture::FixtureDir warm("prwarm");
+            FetchWithMpop(server, warm.path());
+        }
+        CautiousPrompter prompter;
+        CautiousRunPrompter prompts;
+        IFetchObserver observer;
+        const long long before = IoCounter("write_bytes");
+        const auto start = Clock::now();
+        {
+            TDataMain data(&prompter);
+            TFetchRun run(data, observer, prompts, prompter);
+            run.Run();
+            if (run.NewCount() != 10) throw std::runtime_error("fetch incomplete");
+        }
+        walls.push_back(Seconds(start));
+        written.push_back(double(IoCounter("write_bytes") - before));
+        std::printf("  round %d: %.3f s, %.0f kB written (messages %.0f kB)\n", round + 1,
+                    walls.back(), written.back() / 1024, bytes / 1024.0);
+    }
+    std::printf("  median: %.3f s, %.0f kB written\n", Median(walls), Median(written) / 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) try {
@@ -228,6 +291,10 @@ int main(int argc, char** argv) try {
     {
         fixture::FixtureDir home("prsendbench");
         Send(sendCount, home.path());
+    }
+    {
+        fixture::FixtureDir home("prinboxbench");
+        FetchIntoLargeInbox(argc > 4 ? std::stoul(argv[4]) : 100000, home.path());
     }
     return 0;
 } catch (const std::exception& e) {

@@ -21,6 +21,14 @@ struct Stamp {
     std::clock_t cpu = std::clock();
 };
 
+double CpuSeconds(const Stamp& since) {
+    return static_cast<double>(std::clock() - since.cpu) / CLOCKS_PER_SEC;
+}
+
+double Elapsed(const Stamp& since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since.wall).count();
+}
+
 void Report(const char* what, const Stamp& since, int count) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - since.wall).count();
@@ -81,10 +89,26 @@ int main(int argc, char** argv) {
     TQDBRef box;
     if (!data.OpenMailbox(big, "bench", box)) return 1;
     Stamp start;
+    // The cost of one message must not follow the mailbox's size: the first 1,000 are
+    // timed against the last 1,000.
+    const int window = std::min(1000, count / 2);
+    Stamp early, late;
+    double earlyUs = 0, earlyCpuUs = 0;
     for (int i = 0; i < count; ++i) {
+        if (i == count - window) late = Stamp();
         if (!data.AddMessage(*box, TypicalMessage(i), "", nullptr, TCommit::Later)) return 1;
+        if (i + 1 == window) {
+            earlyUs = Elapsed(early) * 1e6 / window;
+            earlyCpuUs = CpuSeconds(early) * 1e6 / window;
+        }
     }
+    const double lateUs = Elapsed(late) * 1e6 / window;
+    const double lateCpuUs = CpuSeconds(late) * 1e6 / window;
     Report("store all (no commit)", start, count);
+    std::printf("  per message: first %d %.2f us (cpu %.2f), last %d %.2f us (cpu %.2f)\n", window,
+                earlyUs, earlyCpuUs, window, lateUs, lateCpuUs);
+    std::printf("  ratio last/first: wall %.2f  cpu %.2f\n", lateUs / earlyUs,
+                lateCpuUs / earlyCpuUs);
     start = Stamp();
     data.CommitMailbox(*box);
     Report("commit the mailbox once", start, 0);
@@ -109,6 +133,12 @@ int main(int argc, char** argv) {
         lines += rec.Body.size();
     }
     Report("read all in full", start, count);
+
+    start = Stamp();
+    for (int i = 0; i < window; ++i) {
+        if (!data.AddMessage(*box, TypicalMessage(count + i), "", nullptr, TCommit::Now)) return 1;
+    }
+    Report("store more, each committed", start, window);
 
     TQDBRef target;
     if (!data.OpenMailbox(other, "bench", target)) return 1;

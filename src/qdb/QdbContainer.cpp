@@ -14,6 +14,7 @@
 #include "qdb/QdbCipher.h"
 #include "qdb/QdbErrors.h"
 #include "qdb/QdbFormat.h"
+#include "qdb/QdbLock.h"
 
 using namespace qdbf;
 
@@ -150,10 +151,14 @@ TSplitContainer SplitContainer(const std::string& path, std::string& password,
     reader.Skip(split.DataSize);
     if (!reader.TagIs(kIndexTag)) ThrowNotValid(path);
     split.IndexSize = reader.SectionLength();
-    split.Index = CopyOut(container.get(), reader.Position(), split.IndexSize, cipher, path);
+    split.Id = ReadContainerId(container.get(), path);
     if (cipher) {
+        split.Index = CopyOut(container.get(), reader.Position(), split.IndexSize, cipher, path);
         split.Data = CopyOut(container.get(), dataOffset, split.DataSize, cipher, path);
     } else {
+        split.Index = TFd(::dup(container.get()));
+        if (!split.Index) ThrowQdbFileError(errno, path);
+        split.IndexBase = reader.Position();
         split.Data = std::move(container);
         split.DataBase = dataOffset;
         split.DataShared = true;
@@ -169,8 +174,8 @@ int CreateAssemblyFile(const std::string& path, std::string& assemblyPath) {
     std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
     for (int attempt = 0; attempt < 100; ++attempt) {
         assemblyPath = dir + "/QDD" + std::to_string(gen() % 1000000000000ULL) + ".tmp";
-        int fd = ::open(assemblyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0600);
+        int fd =
+            ::open(assemblyPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -183,7 +188,7 @@ std::string SectionHeader(const char (&tag)[kTagSize], int64_t length) {
 }
 
 bool WriteContainer(int out, const std::string& password, int dataFd, int64_t dataBase,
-                    int64_t dataSize, int indexFd, int64_t indexSize) {
+                    int64_t dataSize, int indexFd, int64_t indexSize, const TAssembleHooks& hooks) {
     std::string head(kSignatureTag, kTagSize);
     TQDBKey key{};
     if (!password.empty()) {
@@ -197,31 +202,42 @@ bool WriteContainer(int out, const std::string& password, int dataFd, int64_t da
     int64_t pos = 0;
     if (!WriteAt(out, head.data(), head.size(), pos)) return false;
     pos += int64_t(head.size());
-    if (!CopySection(dataFd, dataBase, out, pos, dataSize, cipher)) return false;
+    int64_t copied = hooks.SourceSize < 0 ? dataSize : std::min(hooks.SourceSize, dataSize);
+    if (!CopySection(dataFd, dataBase, out, pos, copied, cipher)) return false;
+    if (hooks.Patch && !hooks.Patch(out, pos)) return false;
     pos += dataSize;
     std::string indexHead = SectionHeader(kIndexTag, indexSize);
     if (!WriteAt(out, indexHead.data(), indexHead.size(), pos)) return false;
     pos += int64_t(indexHead.size());
-    if (!CopySection(indexFd, 0, out, pos, indexSize, cipher)) return false;
+    if (!CopySection(indexFd, hooks.IndexBase, out, pos, indexSize, cipher)) return false;
     return ::fsync(out) == 0;
 }
 
 }  // namespace
 
-void AssembleContainer(const std::string& path, const std::string& password, int dataFd,
-                       int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize) {
+TFd AssembleContainer(const std::string& path, const std::string& password, int dataFd,
+                      int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize,
+                      const TAssembleHooks& hooks) {
     std::string assemblyPath;
     TFd out(CreateAssemblyFile(path, assemblyPath));
     if (!out) throw EQDBIndexError(qdbmsg::kNoTempFile);
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(out.get(), old.st_mode & 07777);
-    bool ok = WriteContainer(out.get(), password, dataFd, dataBase, dataSize, indexFd, indexSize);
+    bool ok = WriteContainer(out.get(), password, dataFd, dataBase, dataSize, indexFd, indexSize,
+                             hooks) &&
+              LockNewContainer(out.get());
     int err = ok ? 0 : errno;
-    if (::close(out.release()) != 0 && ok) ok = false, err = errno;
+    try {
+        if (ok && hooks.BeforeRename) hooks.BeforeRename(out.get());
+    } catch (...) {
+        ::unlink(assemblyPath.c_str());
+        throw;
+    }
     if (ok && ::rename(assemblyPath.c_str(), path.c_str()) != 0) ok = false, err = errno;
     if (!ok) {
         ::unlink(assemblyPath.c_str());
         ThrowQdbFileError(err, path);
     }
     SyncDirectory(assemblyPath.substr(0, assemblyPath.rfind('/')));
+    return out;
 }

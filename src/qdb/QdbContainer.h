@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qdb/QdbFiles.h"
+#include "qdb/QdbJournal.h"
 
 // Bytes of one copy piece for a section of this length (the length, clamped to 1024 to
 // 524288). Enciphered sections are enciphered piece by piece, so this is part of the format.
@@ -21,9 +22,11 @@ struct TSplitContainer {
     int64_t DataBase = 0;  // where the section starts in Data
     int64_t DataSize = 0;
     bool DataShared = false;  // Data is the container itself: copy it before any write
-    TFd Index;                // the index section, plain
+    TFd Index;                // holds the index section, plain, from IndexBase on
+    int64_t IndexBase = 0;    // (a plain index is read from the container itself)
     int64_t IndexSize = 0;
     bool Protected = false;
+    TContainerId Id;  // what a journal that follows this container records
 };
 
 // Checks the container at `path` and copies its sections into new working files; a plain
@@ -36,9 +39,24 @@ struct TSplitContainer {
 TSplitContainer SplitContainer(const std::string& path, std::string& password,
                                const std::function<void(std::string&)>& askPassword);
 
+struct TAssembleHooks {
+    // Bytes of the data section that come from the data file (-1: all); Patch writes
+    // the rest.
+    int64_t SourceSize = -1;
+    // Where the index section starts in the index file.
+    int64_t IndexBase = 0;
+    // Writes over the new container's plain data section (which starts at `dataStart`)
+    // after it was copied; false with errno on failure.
+    std::function<bool(int out, int64_t dataStart)> Patch;
+    // Sees the complete, flushed new container just before it replaces the old one.
+    std::function<void(int out)> BeforeRename;
+};
+
 // Writes a new container from the working files into a file beside `path` (created
-// exclusively, flushed) and renames it over `path` in one step; enciphers the sections
-// when `password` is not empty. On failure the old container is untouched and the new
-// file is removed. Throws EQDBFileError.
-void AssembleContainer(const std::string& path, const std::string& password, int dataFd,
-                       int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize);
+// exclusively, flushed), locks it, and renames it over `path` in one step; enciphers the
+// sections when `password` is not empty. Returns the new container, open and locked.
+// On failure the old container is untouched and the new file is removed. Throws
+// EQDBFileError (or what BeforeRename throws).
+TFd AssembleContainer(const std::string& path, const std::string& password, int dataFd,
+                      int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize,
+                      const TAssembleHooks& hooks = {});

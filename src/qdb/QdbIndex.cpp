@@ -35,62 +35,11 @@ int CompareKeys(std::string_view a, std::string_view b, bool caseSensitive) {
     for (size_t i = 0; i < n; ++i) {
         auto ca = static_cast<unsigned char>(a[i]);
         auto cb = static_cast<unsigned char>(b[i]);
+        if (ca == cb) continue;  // folding only where the bytes differ
         if (!caseSensitive) ca = FoldAscii(ca), cb = FoldAscii(cb);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-bool TIndexList::Less(const TQDBEntryInfo& a, const TQDBEntryInfo& b) const {
-    return CompareKeys(a.Key, b.Key, caseSensitive_) < 0;
-}
-
-size_t TIndexList::LowerBound(std::string_view key) const {
-    auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                               [this](const TQDBEntryInfo& e, std::string_view k) {
-                                   return CompareKeys(e.Key, k, caseSensitive_) < 0;
-                               });
-    return static_cast<size_t>(it - entries_.begin());
-}
-
-bool TIndexList::Find(std::string_view key, size_t& position) const {
-    position = LowerBound(key);
-    return position < entries_.size() &&
-           CompareKeys(entries_[position].Key, key, caseSensitive_) == 0;
-}
-
-size_t TIndexList::Insert(std::string key, TIndex index) {
-    size_t position = 0;
-    if (Find(key, position)) throw EQDBIndexError(qdbmsg::kDuplicate);
-    if (entries_.size() >= kMaxEntries) throw EQDBListError(qdbmsg::kOutOfBounds);
-    entries_.insert(entries_.begin() + static_cast<ptrdiff_t>(position),
-                    TQDBEntryInfo{std::move(key), index});
-    return position;
-}
-
-void TIndexList::InsertKeepingEqual(std::string key, TIndex index) {
-    TQDBEntryInfo entry{std::move(key), index};
-    auto it = std::upper_bound(
-        entries_.begin(), entries_.end(), entry,
-        [this](const TQDBEntryInfo& a, const TQDBEntryInfo& b) { return Less(a, b); });
-    entries_.insert(it, std::move(entry));
-}
-
-void TIndexList::Append(std::string key, TIndex index) {
-    entries_.push_back(TQDBEntryInfo{std::move(key), index});
-}
-
-void TIndexList::Erase(size_t position) {
-    entries_.erase(entries_.begin() + static_cast<ptrdiff_t>(position));
-}
-
-void TIndexList::Reverse() { std::reverse(entries_.begin(), entries_.end()); }
-
-void TIndexList::EnsureSorted() {
-    auto less = [this](const TQDBEntryInfo& a, const TQDBEntryInfo& b) { return Less(a, b); };
-    if (!std::is_sorted(entries_.begin(), entries_.end(), less)) {
-        std::stable_sort(entries_.begin(), entries_.end(), less);
-    }
 }
 
 namespace {
@@ -157,14 +106,15 @@ void LoadIndex(std::string_view section, TIndexList& internal, TIndexList& ordin
 namespace {
 
 void WriteGroupDescending(std::string& out, const TIndexList& list) {
-    const auto& entries = list.Entries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        out.append(it->Key);
-        out.push_back(0);
-        AppendInt(out, it->Index.Offset);
-        AppendInt(out, it->Index.Size);
-        AppendInt(out, it->Index.Flags);
-    }
+    list.ForEach(
+        [&out](const TQDBEntryInfo& e) {
+            out.append(e.Key);
+            out.push_back(0);
+            AppendInt(out, e.Index.Offset);
+            AppendInt(out, e.Index.Size);
+            AppendInt(out, e.Index.Flags);
+        },
+        true);
 }
 
 }  // namespace
@@ -172,7 +122,8 @@ void WriteGroupDescending(std::string& out, const TIndexList& list) {
 std::string WriteIndex(const TIndexList& internal, const TIndexList& ordinary) {
     size_t bytes = kIntSize;
     for (const auto* list : {&internal, &ordinary}) {
-        for (const auto& e : list->Entries()) bytes += e.Key.size() + 1 + kEntryNumbersSize;
+        list->ForEach(
+            [&bytes](const TQDBEntryInfo& e) { bytes += e.Key.size() + 1 + kEntryNumbersSize; });
     }
     std::string out;
     out.reserve(bytes);

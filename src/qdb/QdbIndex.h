@@ -11,15 +11,34 @@
 // The user's locale never plays a part, so the order is the same on every machine.
 int CompareKeys(std::string_view a, std::string_view b, bool caseSensitive);
 
-// Entries kept in ascending key order, searched by bisection.
+// Entries kept in ascending key order, searched by bisection. They are held in chunks of
+// at most 2 * kChunkEntries, so an insert or erase moves at most one chunk's entries (and
+// the chunk starts behind it are recounted lazily): adding to a large list costs about as
+// much as adding to a small one.
 class TIndexList {
   public:
+    static constexpr size_t kChunkEntries = 256;
+
     void SetCaseSensitive(bool on) { caseSensitive_ = on; }
     bool CaseSensitive() const { return caseSensitive_; }
-    size_t Count() const { return entries_.size(); }
-    const TQDBEntryInfo& At(size_t position) const { return entries_[position]; }
-    TQDBEntryInfo& At(size_t position) { return entries_[position]; }
-    const std::vector<TQDBEntryInfo>& Entries() const { return entries_; }
+    size_t Count() const { return count_; }
+    const TQDBEntryInfo& At(size_t position) const;
+    TQDBEntryInfo& At(size_t position);
+    // Every entry in ascending order (a copy).
+    std::vector<TQDBEntryInfo> Entries() const;
+    // Calls f(entry) for every entry, ascending or descending.
+    template <typename F>
+    void ForEach(F f, bool descending = false) const {
+        if (!descending) {
+            for (const auto& chunk : chunks_) {
+                for (const auto& entry : chunk) f(entry);
+            }
+            return;
+        }
+        for (auto c = chunks_.rbegin(); c != chunks_.rend(); ++c) {
+            for (auto e = c->rbegin(); e != c->rend(); ++e) f(*e);
+        }
+    }
 
     // Position of the first key that compares equal, or where the key would be inserted.
     size_t LowerBound(std::string_view key) const;
@@ -35,12 +54,29 @@ class TIndexList {
     // Sorts (stably) when the entries are not in ascending order, as in a file whose
     // order came from another key comparison.
     void EnsureSorted();
-    void Clear() { entries_.clear(); }
-    void Reserve(size_t n) { entries_.reserve(n); }
+    void Clear();
+    void Reserve(size_t) {}
 
   private:
+    using TChunk = std::vector<TQDBEntryInfo>;
+    struct TPlace {
+        size_t Chunk = 0;
+        size_t Offset = 0;
+    };
     bool Less(const TQDBEntryInfo& a, const TQDBEntryInfo& b) const;
-    std::vector<TQDBEntryInfo> entries_;
+    // The chunk where `key` belongs: the first whose last key is not below it (or, with
+    // `after`, above it); the last chunk when every key is below.
+    size_t ChunkFor(std::string_view key, bool after) const;
+    size_t StartOf(size_t chunk) const;
+    TPlace Locate(size_t position) const;
+    // Inserts at `offset` of `chunk`, splitting a full chunk; returns the position.
+    size_t InsertAt(size_t chunk, size_t offset, TQDBEntryInfo entry);
+    void Rebuild(std::vector<TQDBEntryInfo> all);
+
+    std::vector<TChunk> chunks_;
+    mutable std::vector<size_t> starts_;  // position of each chunk's first entry
+    mutable size_t startsValid_ = 0;      // starts_[0 .. startsValid_) are right
+    size_t count_ = 0;
     bool caseSensitive_ = false;
 };
 

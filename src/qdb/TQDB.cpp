@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "qdb/QdbCache.h"
 #include "qdb/QdbCompress.h"
 #include "qdb/QdbContainer.h"
-#include "qdb/QdbFiles.h"
-#include "qdb/QdbFormat.h"
-#include "qdb/QdbIndex.h"
+#include "qdb/QdbEngine.h"
+#include "qdb/QdbLock.h"
 
 using namespace qdbf;
 
@@ -46,125 +44,6 @@ bool ValidKey(const std::string& key) {
 
 }  // namespace
 
-class TQDB::TImpl {
-  public:
-    std::string fileName;
-    bool open = false;
-    bool readOnly = false;
-    bool compression = false;
-    std::string password;
-    std::string committedPassword;  // the password the container on disk is protected with
-    bool modified = false;          // the index working file is behind the index in memory
-    bool stale = false;             // the container is behind the working files
-    size_t current = 0;
-    std::string currentKey;
-    TIndexList internal;
-    TIndexList ordinary;
-    TCacheList cache{kDefaultCacheSize};
-    TFd data;
-    int64_t dataBase = 0;  // where the data section starts in `data`
-    int64_t dataSize = 0;
-    bool dataShared = false;  // `data` is the opened container: copy before writing
-    TFd index;
-    int64_t indexSize = 0;
-    std::function<void()> pump;
-    bool createdByOpen = false;  // the open under way made the container
-
-    [[noreturn]] void NotValid() const {
-        throw EQDBFileError(QdbText(qdbmsg::kNotValid, fileName));
-    }
-    void RequireOpen() const {
-        if (!open) throw EQDBNoFile(qdbmsg::kNoFile);
-    }
-    void RequireItems() const {
-        RequireOpen();
-        if (ordinary.Count() == 0) throw EQDBNoData(QdbText(qdbmsg::kEmpty, fileName));
-    }
-    void RequireWritable() const {
-        RequireOpen();
-        if (readOnly) throw EQDBReadOnly(QdbText(qdbmsg::kReadOnly, fileName));
-    }
-    void SetCurrent(size_t position) {
-        current = position;
-        currentKey = position < ordinary.Count() ? ordinary.At(position).Key : std::string();
-    }
-    void Changed() { modified = stale = true; }
-
-    bool InDataSection(const TIndex& at) const {
-        return at.Offset >= 0 && at.Size >= 0 && int64_t{at.Offset} + at.Size <= dataSize;
-    }
-
-    // The plain bytes of a payload; with `limit`, at most that many (an uncompressed
-    // payload is then read only that far).
-    std::string ReadPayload(const TIndex& at, size_t limit = SIZE_MAX) const {
-        if (!InDataSection(at)) NotValid();
-        const bool compressed = (at.Flags & kFlagCompressed) != 0;
-        const size_t size = static_cast<size_t>(at.Size);
-        std::string raw(compressed ? size : std::min(size, limit), '\0');
-        if (!ReadAt(data.get(), raw.data(), raw.size(), dataBase + at.Offset)) NotValid();
-        if (!compressed) return raw;
-        try {
-            std::string plain = ExpandPayload(raw);
-            if (plain.size() > limit) plain.resize(limit);
-            return plain;
-        } catch (const ECorruptPayload&) {
-            NotValid();
-        } catch (const std::bad_alloc&) {
-            throw EQDBNoCompress(qdbmsg::kNoCompressMemory);
-        }
-    }
-
-    // The first change copies the data section out of the opened container, so reading a
-    // mailbox never costs a copy and the container is never written in place.
-    void OwnData() {
-        if (!dataShared) return;
-        TFd working = CreateWorkingFile(fileName);
-        if (!CopyRange(data.get(), dataBase, working.get(), 0, dataSize)) {
-            ThrowQdbFileError(errno, fileName);
-        }
-        data = std::move(working);
-        dataBase = 0;
-        dataShared = false;
-    }
-
-    // Appends at the end of the data section; returns the payload's offset.
-    int32_t AppendPayload(std::string_view payload) {
-        if (dataSize + int64_t(payload.size()) > kMaxDataSize) {
-            throw EQDBFileError(QdbText(qdbmsg::kCannotExtend, fileName));
-        }
-        OwnData();
-        if (!WriteAt(data.get(), payload.data(), payload.size(), dataSize)) {
-            ThrowQdbFileError(errno, fileName);
-        }
-        auto offset = static_cast<int32_t>(dataSize);
-        dataSize += int64_t(payload.size());
-        return offset;
-    }
-
-    void WriteIndexFile() {
-        std::string bytes = WriteIndex(internal, ordinary);
-        TFd saved = CreateWorkingFile(fileName);
-        if (!WriteAt(saved.get(), bytes.data(), bytes.size(), 0))
-            ThrowQdbFileError(errno, fileName);
-        index = std::move(saved);
-        indexSize = int64_t(bytes.size());
-        modified = false;
-    }
-
-    void Assemble() {
-        AssembleContainer(fileName, password, data.get(), dataBase, dataSize, index.get(),
-                          indexSize);
-        committedPassword = password;
-        stale = false;
-    }
-
-    void OpenFile(const std::string& path, bool readOnlyMode,
-                  const std::function<void(std::string&)>& ask);
-    bool MarkedCaseSensitive() const;
-    void PackData();
-    void Reset();
-};
-
 bool TQDB::TImpl::MarkedCaseSensitive() const {
     size_t position = 0;
     if (!internal.Find(kCaseSensitiveKey, position)) return false;
@@ -187,6 +66,7 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
         if (::stat(path.c_str(), &st) != 0) ThrowQdbFileError(errno, path);
     }
     readOnly = readOnlyMode || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+    if (!readOnly) lock = LockContainer(path);
     std::string given = password;
     TSplitContainer split = SplitContainer(path, given, ask);
     password = given;
@@ -195,28 +75,35 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
     dataBase = split.DataBase;
     dataSize = split.DataSize;
     dataShared = split.DataShared;
+    baseSize = dataSize;
     index = std::move(split.Index);
+    indexBase = split.IndexBase;
     indexSize = split.IndexSize;
     std::string section(static_cast<size_t>(indexSize), '\0');
-    if (!ReadAt(index.get(), section.data(), section.size(), 0)) ThrowQdbFileError(errno, path);
+    if (!ReadAt(index.get(), section.data(), section.size(), indexBase)) {
+        ThrowQdbFileError(errno, path);
+    }
     LoadIndex(section, internal, ordinary, path);
     bool caseSensitive = MarkedCaseSensitive();
     ordinary.SetCaseSensitive(caseSensitive);
     ordinary.EnsureSorted();
+    modified = false;
+    OpenJournal(split.Id);
+    ReplayJournal();
     open = true;
     SetCurrent(0);
-    modified = false;
     stale = password != committedPassword;
 }
 
 void TQDB::TImpl::PackData() {
+    OwnData();
     TFd packed = CreateWorkingFile(fileName);
     std::vector<int32_t> offsets;
     offsets.reserve(internal.Count() + ordinary.Count());
     TTicker ticker(pump, internal.Count() + ordinary.Count());
     int64_t at = 0;
     for (const auto* list : {&internal, &ordinary}) {
-        for (const auto& entry : list->Entries()) {
+        list->ForEach([&](const TQDBEntryInfo& entry) {
             if (!InDataSection(entry.Index)) NotValid();
             if (!CopyRange(data.get(), dataBase + entry.Index.Offset, packed.get(), at,
                            entry.Index.Size)) {
@@ -225,7 +112,7 @@ void TQDB::TImpl::PackData() {
             offsets.push_back(static_cast<int32_t>(at));
             at += entry.Index.Size;
             ticker.Tick();
-        }
+        });
     }
     // Entries move only once every payload has its new place.
     size_t next = 0;
@@ -236,6 +123,7 @@ void TQDB::TImpl::PackData() {
     dataBase = 0;
     dataShared = false;
     dataSize = at;
+    foldNeeded = true;
     Changed();
 }
 
@@ -249,8 +137,12 @@ void TQDB::TImpl::Reset() {
     cache.Clear();
     data = TFd();
     index = TFd();
-    dataBase = dataSize = indexSize = 0;
-    dataShared = false;
+    dataBase = dataSize = indexBase = indexSize = baseSize = containerSize = 0;
+    dataShared = foldNeeded = false;
+    journal.Close();
+    extents.clear();
+    writes.clear();
+    lock = TFd();
     SetCurrent(0);
 }
 
@@ -292,6 +184,11 @@ bool TQDB::ReadOnly() const { return impl_->readOnly; }
 void TQDB::Close() {
     if (!impl_->open) return;  // a password given before opening stays
     try {
+        // A journal is folded when its mailbox is closed after sitting idle.
+        if (impl_->journaled && !impl_->readOnly && impl_->journal.Exists() &&
+            impl_->IdleLongEnough()) {
+            impl_->foldNeeded = true;
+        }
         Commit();
     } catch (...) {
         impl_->Reset();
@@ -300,11 +197,23 @@ void TQDB::Close() {
     impl_->Reset();
 }
 
-void TQDB::Commit() {
+void TQDB::Commit() { impl_->Commit(); }
+
+void TQDB::Fold() {
     impl_->RequireOpen();
     if (impl_->readOnly) return;
-    SaveIndex();
-    if (impl_->stale) impl_->Assemble();
+    impl_->foldNeeded = true;
+    impl_->Commit();
+}
+
+void TQDB::SetJournaled(bool on) { impl_->journaled = on; }
+bool TQDB::Journaled() const { return impl_->journaled; }
+bool TQDB::HasJournal() const { return impl_->journal.Exists(); }
+
+std::string TQDB::TakeNotice() {
+    std::string notice;
+    notice.swap(impl_->notice);
+    return notice;
 }
 
 void TQDB::SetPassword(const std::string& password) {
@@ -324,9 +233,10 @@ void TQDB::AddItem(std::string_view bytes, const std::string& key) {
     if (impl_->compression) compressed = CompressPayload(bytes);
     std::string_view payload = impl_->compression ? std::string_view(compressed) : bytes;
     TIndex entry;
-    entry.Offset = impl_->AppendPayload(payload);
+    entry.Offset = impl_->AppendOffset(payload.size());
     entry.Size = static_cast<int32_t>(payload.size());
     entry.Flags = impl_->compression ? kFlagCompressed : 0;
+    impl_->StorePayload(key, entry, payload);
     impl_->SetCurrent(impl_->ordinary.Insert(key, entry));
     impl_->cache.Add(key, bytes);
     impl_->Changed();
@@ -380,17 +290,12 @@ void TQDB::ChangeItem(std::string_view bytes) {
     if (impl_->compression) compressed = CompressPayload(bytes);
     std::string_view payload = impl_->compression ? std::string_view(compressed) : bytes;
     TIndex moved = entry.Index;
-    if (payload.size() <= size_t(std::max(moved.Size, 0)) && impl_->InDataSection(moved)) {
-        impl_->OwnData();
-        if (!WriteAt(impl_->data.get(), payload.data(), payload.size(),
-                     impl_->dataBase + moved.Offset)) {
-            ThrowQdbFileError(errno, impl_->fileName);
-        }
-    } else {
-        moved.Offset = impl_->AppendPayload(payload);
+    if (payload.size() > size_t(std::max(moved.Size, 0)) || !impl_->InDataSection(moved)) {
+        moved.Offset = impl_->AppendOffset(payload.size());
     }
     moved.Size = static_cast<int32_t>(payload.size());
     moved.Flags = (moved.Flags & ~kFlagCompressed) | (impl_->compression ? kFlagCompressed : 0);
+    impl_->StorePayload(entry.Key, moved, payload);
     entry.Index = moved;
     impl_->cache.Add(entry.Key, bytes);
     impl_->Changed();
@@ -400,6 +305,7 @@ void TQDB::DeleteItem() {
     impl_->RequireWritable();
     impl_->RequireItems();
     size_t position = impl_->current;
+    impl_->JournalDelete(impl_->ordinary.At(position).Key);
     impl_->cache.Remove(impl_->ordinary.At(position).Key);
     impl_->ordinary.Erase(position);
     impl_->SetCurrent(position > 0 ? position - 1 : 0);
@@ -411,10 +317,10 @@ void TQDB::GetKeyList(std::vector<std::string>& out) {
     out.clear();
     out.reserve(impl_->ordinary.Count());
     TTicker ticker(impl_->pump, impl_->ordinary.Count());
-    for (const auto& entry : impl_->ordinary.Entries()) {
+    impl_->ordinary.ForEach([&](const TQDBEntryInfo& entry) {
         out.push_back(entry.Key);
         ticker.Tick();
-    }
+    });
 }
 
 std::vector<std::string> TQDB::GetKeyList() {
@@ -426,6 +332,7 @@ std::vector<std::string> TQDB::GetKeyList() {
 void TQDB::CompressAll() {
     impl_->RequireWritable();
     impl_->compression = true;
+    impl_->foldNeeded = true;  // the whole container is rewritten: no journal meanwhile
     size_t keep = impl_->current;
     TTicker ticker(impl_->pump, impl_->ordinary.Count());
     std::string bytes;

@@ -41,6 +41,9 @@ using TQDBPasswordRequest = std::function<void(TQDB& engine, std::string& passwo
 
 enum class TQDBOpenMode { ReadWrite, ReadOnly };
 
+// The journal that may lie beside the container at `containerPath`.
+std::string JournalFileOf(const std::string& containerPath);
+
 // Where an item's payload lies in the data section, and its flags (bit 0 internal,
 // bit 1 compressed; other bits are kept as they were read).
 struct TIndex {
@@ -88,9 +91,33 @@ class TQDB {
     // even when this throws (the container then keeps its last committed state).
     void Close();
     // Makes every change so far durable while the database stays open: the container is
-    // replaced atomically by one holding the current state. Does nothing when nothing
+    // replaced atomically by one holding the current state (or, when journaled, the
+    // changes are appended to the journal and flushed). Does nothing when nothing
     // changed, and on a read-only database (which cannot have changed).
     void Commit();
+    // Commits by rewriting the container now, folding the journal into it.
+    void Fold();
+
+    // --- journal and ownership ---
+    //
+    // A database opened for writing holds an advisory lock on its container until it is
+    // closed; another process (or engine) that opens it for writing waits up to two
+    // seconds, then fails with "<path> is in use by another Post Rider process".
+    // Opening always replays the committed changes of a journal beside the container
+    // (docs/formats/qdb-journal.md). A journaled engine commits by appending to that
+    // journal, so a commit writes about what changed; it folds the journal into the
+    // container (one atomic rewrite) when the journal outgrows a quarter of the container
+    // (1 to 64 MiB), on CompressAll, on a password change, on Fold(), and on a Close()
+    // after 30 seconds without a commit. An engine that is not journaled folds at every
+    // commit, as a container without journal always was.
+    // Set before opening (or at any time while open).
+    void SetJournaled(bool on);
+    bool Journaled() const;
+    // Whether a journal follows the open container now.
+    bool HasJournal() const;
+    // What the last open has to tell (a journal that did not belong to the container was
+    // set aside); empty when nothing. Reading it clears it.
+    std::string TakeNotice();
 
     // --- password ---
 

@@ -125,9 +125,14 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
 
 bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mailbox) {
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
-    if (!box) return false;
-    if (!SaveAttachments(message, Locations().AttachmentsDir)) return false;
-    return data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
+    const bool stored = box && SaveAttachments(message, Locations().AttachmentsDir) &&
+                        data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
+    // Not stored, so not deleted: the run stops here and says why.
+    if (!stored) {
+        log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
+                       "mail check");
+    }
+    return stored;
 }
 
 bool TFetchRun::ForwardMessage(const cPR3Message& rec, const std::string& address) {

@@ -156,6 +156,18 @@ void TSendRun::AttachSmtp() {
 void TSendRun::AttachLog(bool attach) { AttachCommLog(smtp_.get(), *log_, attach); }
 
 void TSendRun::SendQueue() {
+    // "Sent Items" stays open for the whole queue: every message sent is committed to it
+    // (through its journal) without the mailbox being opened and read again each time.
+    // When it cannot be had (another process holds it), nothing is sent: a message sent
+    // but left in "Unsent" would go out again.
+    TRunMailboxes held(data_, "SendRun");
+    if (!held.GetQDBForFile(SendFolders().SentItemsFile)) {
+        queueClosed_ = true;
+        log_->AddError("Nothing was sent: the \"Sent Items\" mailbox cannot be opened.",
+                       kErrorOrigin);
+        smtp_->Quit();
+        return;
+    }
     for (size_t i = 0;; ++i) {
         if (i > 0 && images_[i - 1] != tiFailed) SetImage(i - 1, tiFinished);
         // The remaining items stay in "Unsent" after a failed message.

@@ -69,7 +69,12 @@ bool TFolderTree::CheckFreeName(const std::string& name, const std::string& path
 bool TFolderTree::RenameOnDisk(const std::string& from, const std::string& to,
                                const char* activity) {
     const int error = RenameNoReplace(RemoveTrailingBackslash(from), RemoveTrailingBackslash(to));
-    if (error == 0) return true;
+    if (error == 0) {
+        // A mailbox's journal goes with it (a folder's journals go with the folder).
+        const std::string journal = JournalFileOf(from);
+        if (FileExists(journal)) RenameNoReplace(journal, JournalFileOf(to));
+        return true;
+    }
     ReportError(QuoteFailure(std::strerror(error)) + activity);
     return false;
 }
@@ -184,6 +189,7 @@ bool TFolderTree::DeleteMailbox(TFolderNode& node) {
         ReportError(QuoteFailure(ec.message()) + kActivity);
         return false;
     }
+    fs::remove(JournalFileOf(path), ec);
     return true;
 }
 
@@ -213,7 +219,10 @@ bool TFolderTree::DeleteFolder(TFolderNode& node) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 4 && name.ends_with(kMailboxExtension)) fs::remove(it->path(), ec);
+        if (name.size() > 4 && name.ends_with(kMailboxExtension)) {
+            fs::remove(it->path(), ec);
+            fs::remove(JournalFileOf(it->path().string()), ec);
+        }
     }
     fs::remove(dir, ec);
     if (!FolderExists(dir)) {

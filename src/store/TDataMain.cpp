@@ -50,6 +50,8 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
         AskMailboxPassword(q, password);
     };
     InstallPump(*created);
+    // Mailboxes commit through their journal, so a commit writes what changed.
+    created->SetJournaled(true);
     opening_ = path;
     try {
         created->SetFileName(path);
@@ -59,6 +61,7 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
         return false;
     }
     opening_.clear();
+    if (std::string notice = created->TakeNotice(); !notice.empty()) ReportError(notice);
     refs_.Add(cRefData{path, label, 1, created});
     engine = std::move(created);
     return true;

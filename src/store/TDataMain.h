@@ -27,8 +27,9 @@ class EMailboxBusy : public std::runtime_error {
 enum class TRemoval { Removed, Partly, NotDone };
 
 // Whether an operation makes the mailbox durable (the engine's Commit) before it returns.
-// A commit rewrites the whole mailbox file, so a fetch stores with Later and commits
-// every mailbox it wrote once, before the server deletes anything.
+// A commit appends to the mailbox's journal and flushes it (the engine folds the journal
+// into the file now and then); a fetch stores with Later and commits every mailbox it
+// wrote once, before the server deletes anything.
 enum class TCommit { Now, Later };
 
 // Mailboxes are opened by path and shared: every OpenMailbox is matched by one

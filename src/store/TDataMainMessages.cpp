@@ -1,4 +1,5 @@
 // Message operations of the data module: add, fetch, modify, delete, move, empty.
+#include <algorithm>
 #include <random>
 
 #include "app/ErrorLog.h"
@@ -12,6 +13,15 @@ namespace {
 
 constexpr char kMessageKeyPrefix[] = "PR35Msg_";
 constexpr int kKeyRandomRange = 25000;
+
+// Keys compare as the engine compares them: ASCII letters alike unless case-sensitive.
+bool SameKey(const std::string& a, const std::string& b, bool caseSensitive) {
+    if (caseSensitive) return a == b;
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return fold(x) == fold(y);
+           });
+}
 
 std::mt19937& KeyGenerator() {
     // Seeded once from the system's entropy and the clock: two programs started in the
@@ -32,12 +42,23 @@ std::string TDataMain::GenerateMessageKey(TQDB& engine, const std::string& prefi
                                           const std::string& wanted) {
     if (!wanted.empty() && !engine.FindKey(wanted)) return wanted;
     // A binary search per candidate gives the same key as scanning the whole key list,
-    // without copying every key of a large mailbox for each new message.
+    // without copying every key of a large mailbox for each new message. Taken numbers
+    // come in runs that lie side by side in the key order, so after a hit the next
+    // candidate is first looked for in the entry after it.
     std::uniform_int_distribution<int> draw(0, kKeyRandomRange - 1);
     const long long base = static_cast<long long>(draw(KeyGenerator())) + engine.ItemCount();
+    int next = -1;  // the entry after the last candidate found taken
     for (long long c = 0;; ++c) {
         std::string candidate = prefix + std::to_string(base + c);
+        if (next >= 0 && next < engine.ItemCount()) {
+            engine.SetItemIndex(next);
+            if (SameKey(engine.CurrentKey(), candidate, engine.CaseSensitive())) {
+                ++next;
+                continue;
+            }
+        }
         if (!engine.FindKey(candidate)) return candidate;
+        next = engine.ItemIndex() + 1;
     }
 }
 

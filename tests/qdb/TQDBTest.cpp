@@ -353,7 +353,7 @@ TEST(TQDB, OpenDatabaseKeepsItsSnapshotWhenTheContainerIsReplaced) {
     std::string path = dir.file("s.QDB");
     WriteItems(path, {{"a", "first"}, {"b", "second"}});
     TQDB reader;
-    reader.SetFileName(path);
+    reader.Open(path, TQDBOpenMode::ReadOnly);  // a reader takes no lock
     reader.SetCacheSize(0);
     {
         TQDB writer;
@@ -363,7 +363,6 @@ TEST(TQDB, OpenDatabaseKeepsItsSnapshotWhenTheContainerIsReplaced) {
     }
     ASSERT_TRUE(reader.FindKey("b"));
     EXPECT_EQ(reader.GetItem(), "second");
-    reader.ChangeItem("2nd");  // copies the snapshot it opened, not the new container
     ASSERT_TRUE(reader.FindKey("a"));
     EXPECT_EQ(reader.GetItem(), "first");
     EXPECT_EQ(reader.ItemCount(), 2);

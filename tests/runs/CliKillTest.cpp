@@ -1,15 +1,18 @@
-// postrider-cli fetch and send as separate processes, and the fetch killed with SIGKILL
-// at random moments: no message may be lost, every mailbox must open.
+// postrider-cli fetch and send as separate processes, the fetch killed with SIGKILL at
+// random moments (no message may be lost, every mailbox must open), and two processes
+// that want one mailbox (one waits or fails saying why; nothing is lost).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "app/AtomicFile.h"
@@ -37,6 +40,17 @@ pid_t StartCli(const std::string& home, const std::vector<std::string>& args,
     }
     return pid;
 }
+
+// Rounds of a kill test: POSTRIDER_KILL_ROUNDS for a longer run outside CTest
+// (scripts/kill-rounds.sh), else `fallback`.
+int KillRounds(int fallback) {
+    const char* rounds = std::getenv("POSTRIDER_KILL_ROUNDS");
+    return rounds && std::atoi(rounds) > 0 ? std::atoi(rounds) : fallback;
+}
+
+// Starts postrider-cli and kills it with SIGKILL after `ms` milliseconds; true when it
+// had finished by itself with exit code 0 by then.
+bool RunKilledAfter(const std::string& home, const std::vector<std::string>& args, int ms);
 
 int Wait(pid_t pid) {
     int status = 0;
@@ -110,7 +124,7 @@ TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(startup, startup + 40 * kMessages);
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < KillRounds(6); ++trial) {
         const int ms = delay(random);
         const pid_t pid = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/kill.out");
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -131,6 +145,128 @@ TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
     // messages in both places; the next fetch stores them again.
     RecordProperty("duplicates", duplicates);
     std::cout << "seed " << seed << ": " << duplicates << " duplicate(s)\n";
+}
+
+TEST_F(CliRunTest, FetchIntoAHeldInboxFailsSayingWhyAndDeletesNothing) {
+    home.AddAccount(PopAccount("Work", server));
+    for (int i = 0; i < 5; ++i) server.AddMessage(TextMessage("m" + std::to_string(i)));
+    home.CreateMailbox("Inbox");
+    int code = -1;
+    {
+        TQDB held;  // the program, showing the Inbox
+        held.SetFileName(home.Mailbox("Inbox"));
+        const std::string out = Run({"fetch"}, code);
+        EXPECT_NE(code, 0) << out;
+        EXPECT_NE(out.find(home.Mailbox("Inbox") + " is in use by another Post Rider process"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(server.MessageCount(), 5u);
+    }
+    Run({"fetch"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(server.MessageCount(), 0u);
+    EXPECT_EQ(home.Subjects("Inbox").size(), 5u);
+}
+
+TEST_F(CliRunTest, TwoImportsAtOnceLoseNothing) {
+    std::vector<std::vector<std::string>> args(2);
+    for (int who = 0; who < 2; ++who) {
+        args[who] = {"mailbox", "import", home.Mailbox("Shared")};
+        for (int i = 0; i < 300; ++i) {
+            const std::string name = "m" + std::to_string(who) + "-" + std::to_string(i) + ".eml";
+            home.WriteFile(name, TextMessage(name));
+            args[who].push_back(home.Dir() + "/" + name);
+        }
+    }
+    const pid_t first = StartCli(home.Dir(), args[0], home.Dir() + "/first.out");
+    const pid_t second = StartCli(home.Dir(), args[1], home.Dir() + "/second.out");
+    const int codes[2] = {Wait(first), Wait(second)};
+    const std::vector<std::string> stored = home.Subjects("Shared");
+    int winners = 0;
+    for (int who = 0; who < 2; ++who) {
+        const std::string out =
+            ReadWholeFile(home.Dir() + (who == 0 ? "/first.out" : "/second.out"));
+        const auto mine = std::count_if(stored.begin(), stored.end(), [who](const std::string& s) {
+            return s.rfind("m" + std::to_string(who) + "-", 0) == 0;
+        });
+        if (codes[who] == 0) {
+            ++winners;
+            EXPECT_EQ(mine, 300) << out;
+        } else {
+            EXPECT_NE(out.find("is in use by another Post Rider process"), std::string::npos)
+                << out;
+        }
+    }
+    EXPECT_GE(winners, 1);
+}
+
+bool RunKilledAfter(const std::string& home, const std::vector<std::string>& args, int ms) {
+    const pid_t pid = StartCli(home, args, home + "/kill.out");
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    ::kill(pid, SIGKILL);
+    return Wait(pid) == 0;
+}
+
+std::string SubjectOf(const std::string& text) {
+    const size_t at = text.find("Subject: ");
+    return at == std::string::npos ? ""
+                                   : text.substr(at + 9, text.find_first_of("\r\n", at) - at - 9);
+}
+
+TEST_F(CliRunTest, SendKilledAtRandomMomentsSendsNoMessageTwiceButTheOneInFlight) {
+    SmtpServerFixture smtp;
+    TestAccount a = PopAccount("Work", server);
+    a.smtpPort = smtp.Port();
+    home.AddAccount(a);
+    constexpr int kMessages = 60;
+    for (int i = 0; i < kMessages; ++i) {
+        home.Store("Unsent", OutgoingRecord("Work", "s" + std::to_string(i), "you@example.org"));
+    }
+    std::mt19937 random(std::random_device{}());
+    const int rounds = KillRounds(3);
+    for (int round = 0; round < rounds; ++round) {
+        RunKilledAfter(home.Dir(), {"send"}, 100 + static_cast<int>(random() % 2000));
+        std::set<std::string> kept;  // the mailboxes must open
+        for (const auto& s : home.Subjects("Unsent")) kept.insert(s);
+        for (const auto& s : home.Subjects("Sent Items")) kept.insert(s);
+        ASSERT_EQ(kept.size(), static_cast<size_t>(kMessages)) << "round " << round;
+    }
+    int code = -1;
+    Run({"send"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(home.Subjects("Unsent").empty());
+    std::map<std::string, int> received;
+    for (const auto& stored : smtp.Received()) received[SubjectOf(stored.data)]++;
+    EXPECT_EQ(received.size(), static_cast<size_t>(kMessages));
+    int duplicates = 0;
+    for (const auto& [subject, count] : received) duplicates += count - 1;
+    EXPECT_LE(duplicates, rounds);  // at most the message in flight at each kill
+}
+
+TEST_F(CliRunTest, ImportAndCompressKilledAtRandomMomentsKeepEveryImportedMessage) {
+    std::mt19937 random(std::random_device{}());
+    std::set<std::string> imported;
+    const std::string box = home.Mailbox("Box");
+    const int rounds = KillRounds(4);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::string> args = {"mailbox", "import", box};
+        std::vector<std::string> subjects;
+        for (int i = 0; i < 60 && round % 2 == 0; ++i) {
+            subjects.push_back("r" + std::to_string(round) + "-" + std::to_string(i));
+            home.WriteFile(subjects.back() + ".eml", SizedMessage(subjects.back(), 4000));
+            args.push_back(home.Dir() + "/" + subjects.back() + ".eml");
+        }
+        if (round % 2 == 1) args = {"mailbox", "compress", box};
+        if (RunKilledAfter(home.Dir(), args, 50 + static_cast<int>(random() % 1200))) {
+            imported.insert(subjects.begin(), subjects.end());
+        }
+        const std::vector<std::string> stored = home.Subjects("Box");  // must open
+        const std::set<std::string> unique(stored.begin(), stored.end());
+        EXPECT_EQ(unique.size(), stored.size()) << "round " << round;
+        for (const auto& subject : imported) {
+            ASSERT_TRUE(unique.count(subject)) << subject << " lost in round " << round;
+        }
+    }
 }
 
 }  // namespace

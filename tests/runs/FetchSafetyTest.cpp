@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
 #include <filesystem>
+#include <set>
 
 #include "runs/FetchRun.h"
 #include "runs/RunsTestSupport.h"
@@ -37,6 +40,56 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     EXPECT_THAT(observer.errors,
                 Contains("The mailboxes could not be saved; nothing was deleted on the server."));
     EXPECT_FALSE(reports.texts.empty());
+}
+
+// A small file system of its own at `path`, for a disk that fills; unmounted at the end.
+class SmallDisk {
+  public:
+    SmallDisk(const std::string& path, size_t bytes) : path_(path) {
+        std::filesystem::create_directories(path);
+        const std::string size = "size=" + std::to_string(bytes);
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
+    DovecotFixture server;
+    RunsHome home;
+    SmallDisk disk(home.MailDir(), 400 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    ReportLog reports;
+    home.AddAccount(PopAccount("Work", server));
+    constexpr size_t kMessages = 30;
+    for (size_t i = 0; i < kMessages; ++i) {
+        server.AddMessage(SizedMessage("big" + std::to_string(i), 30000));
+    }
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    RecordingFetch observer;
+    {
+        TDataMain data(&prompter);
+        TFetchRun run(data, observer, prompts, prompter);
+        run.Run();
+    }
+    std::set<std::string> seen;  // the Inbox must open
+    const std::vector<std::string> stored = home.Subjects("Inbox");
+    seen.insert(stored.begin(), stored.end());
+    for (const std::string& text : server.Messages()) {
+        const size_t at = text.find("Subject: ");
+        seen.insert(text.substr(at + 9, text.find_first_of("\r\n", at) - at - 9));
+    }
+    EXPECT_EQ(seen.size(), kMessages);
+    EXPECT_GT(server.MessageCount(), 0u);
+    EXPECT_FALSE(reports.reports.empty());
+    EXPECT_FALSE(observer.errors.empty());
 }
 
 TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {

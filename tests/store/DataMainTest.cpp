@@ -351,3 +351,23 @@ TEST_F(DataMainTest, ListingReadMarksAndTheDeleteCommandOwnTheCounters) {
     EXPECT_TRUE(collector.texts.empty());
     data.CloseAllMailboxes();
 }
+
+TEST_F(DataMainTest, NewKeyIsTheFirstFreeNumberFromTheDrawWhateverLiesBetween) {
+    // Every number a draw can start from (the item count plus 0 to 24999) is taken up to
+    // one hole, with longer keys that sort between neighbours and keys in other letter
+    // case on the way.
+    TQDBRef box;
+    ASSERT_TRUE(data.OpenMailbox(Box("Dense"), "test", box));
+    constexpr int kFirst = 30023, kEnd = kFirst + 25020, hole = kFirst + 25005;
+    for (int n = kFirst; n < kEnd; ++n) {
+        if (n == hole) continue;
+        const std::string key = (n % 7 == 0 ? "pr35msg_" : "PR35Msg_") + std::to_string(n);
+        box->AddItem("x", key);
+        if (n % 5 == 0) box->AddItem("y", key + "x");
+    }
+    ASSERT_EQ(box->ItemCount(), kFirst);
+    EXPECT_EQ(data.GenerateMessageKey(*box, "PR35Msg_", ""), "PR35Msg_" + std::to_string(hole));
+    const std::string fresh = data.GenerateMessageKey(*box, "PR35Msg_", "");
+    EXPECT_FALSE(box->FindKey(fresh));
+    data.CloseMailbox(box);
+}

@@ -1,0 +1,108 @@
+// The state of an open database, shared by the engine's source files (TQDB.cpp: items
+// and opening; QdbEngineData.cpp: payloads, the journal and the fold).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qdb/QdbCache.h"
+#include "qdb/QdbFiles.h"
+#include "qdb/QdbFormat.h"
+#include "qdb/QdbIndex.h"
+#include "qdb/QdbJournal.h"
+#include "qdb/TQDB.h"
+
+class TQDB::TImpl {
+  public:
+    std::string fileName;
+    bool open = false;
+    bool readOnly = false;
+    bool compression = false;
+    std::string password;
+    std::string committedPassword;  // the password the container on disk is protected with
+    bool modified = false;          // the index working file is behind the index in memory
+    bool stale = false;             // the container (and its journal) is behind the memory
+    size_t current = 0;
+    std::string currentKey;
+    TIndexList internal;
+    TIndexList ordinary;
+    TCacheList cache{qdbf::kDefaultCacheSize};
+    TFd data;
+    int64_t dataBase = 0;  // where the data section starts in `data`
+    int64_t dataSize = 0;
+    bool dataShared = false;  // `data` is the opened container: never written
+    int64_t baseSize = 0;     // bytes of the data section that the shared container holds
+    TFd index;
+    int64_t indexBase = 0;  // where the index section starts in `index`
+    int64_t indexSize = 0;
+    std::function<void()> pump;
+    bool createdByOpen = false;  // the open under way made the container
+
+    // Journal: while the data is shared, payloads written since the fold lie in the
+    // journal only; `extents` finds the latest one at each offset and `writes` keeps
+    // every one in order for the fold.
+    struct TExtent {
+        int64_t Pos = 0;
+        int32_t Size = 0;
+    };
+    bool journaled = false;
+    bool foldNeeded = false;  // the next commit rewrites the container (compress, pack)
+    TJournal journal;
+    TFd lock;
+    std::map<int32_t, TExtent> extents;
+    std::vector<std::pair<int32_t, TExtent>> writes;
+    int64_t containerSize = 0;
+    std::chrono::steady_clock::time_point lastCommit;
+    std::string notice;
+
+    [[noreturn]] void NotValid() const {
+        throw EQDBFileError(QdbText(qdbmsg::kNotValid, fileName));
+    }
+    void RequireOpen() const {
+        if (!open) throw EQDBNoFile(qdbmsg::kNoFile);
+    }
+    void RequireItems() const {
+        RequireOpen();
+        if (ordinary.Count() == 0) throw EQDBNoData(QdbText(qdbmsg::kEmpty, fileName));
+    }
+    void RequireWritable() const {
+        RequireOpen();
+        if (readOnly) throw EQDBReadOnly(QdbText(qdbmsg::kReadOnly, fileName));
+    }
+    void SetCurrent(size_t position) {
+        current = position;
+        currentKey = position < ordinary.Count() ? ordinary.At(position).Key : std::string();
+    }
+    void Changed() { modified = stale = true; }
+    bool InDataSection(const TIndex& at) const {
+        return at.Offset >= 0 && at.Size >= 0 && int64_t{at.Offset} + at.Size <= dataSize;
+    }
+
+    // QdbEngineData.cpp
+    // The plain bytes of a payload; with `limit`, at most that many (an uncompressed
+    // payload is then read only that far).
+    std::string ReadPayload(const TIndex& at, size_t limit = SIZE_MAX) const;
+    void OwnData();
+    // Offset of a new payload of n bytes at the end of the data section.
+    int32_t AppendOffset(size_t n) const;
+    // Writes the payload of `key` where `at` says, and into the journal.
+    void StorePayload(const std::string& key, const TIndex& at, std::string_view payload);
+    void JournalDelete(const std::string& key);
+    void WriteIndexFile();
+    void Commit();
+    void Fold();
+    void OpenJournal(const TContainerId& id);
+    void ReplayJournal();
+    bool IdleLongEnough() const;
+
+    // TQDB.cpp
+    void OpenFile(const std::string& path, bool readOnlyMode,
+                  const std::function<void(std::string&)>& ask);
+    bool MarkedCaseSensitive() const;
+    void PackData();
+    void Reset();
+};

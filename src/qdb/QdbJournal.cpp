@@ -1,0 +1,312 @@
+#include "qdb/QdbJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/AtomicFile.h"
+#include "qdb/QdbFormat.h"
+#include "qdb/QdbJournalFormat.h"
+
+using namespace qdbj;
+
+namespace {
+
+constexpr char kSetAside[] =
+    "The journal of %s does not belong to it and was not applied; it was kept as ";
+constexpr char kIgnored[] = "The journal of %s does not belong to it and was not applied";
+
+void AppendInt(std::string& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+uint64_t ReadUInt(const char* at, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(at[i]);
+    return value;
+}
+
+int32_t ReadInt32(const char* at) { return static_cast<int32_t>(ReadUInt(at, 4)); }
+
+// CRC-32 of n bytes of `fd` from `pos`, read in large pieces.
+bool CrcOf(int fd, int64_t pos, int64_t n, uLong& crc) {
+    std::vector<char> buffer(static_cast<size_t>(std::clamp<int64_t>(n, 1, 1 << 20)));
+    while (n > 0) {
+        auto chunk = static_cast<size_t>(std::min<int64_t>(n, int64_t(buffer.size())));
+        if (!ReadAt(fd, buffer.data(), chunk, pos)) return false;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(chunk));
+        pos += int64_t(chunk);
+        n -= int64_t(chunk);
+    }
+    return true;
+}
+
+uint32_t CrcOfBytes(std::string_view bytes) {
+    return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0),
+                                       reinterpret_cast<const Bytef*>(bytes.data()),
+                                       static_cast<uInt>(bytes.size())));
+}
+
+void CipherPayload(char* at, size_t n, const TQDBKey& key) {
+    for (size_t done = 0; done < n; done += kPayloadCipherPiece) {
+        CipherPiece(reinterpret_cast<uint8_t*>(at + done), std::min(kPayloadCipherPiece, n - done),
+                    key);
+    }
+}
+
+std::string IdBytes(const TContainerId& id) {
+    std::string bytes;
+    AppendInt(bytes, static_cast<uint64_t>(id.Size), 8);
+    AppendInt(bytes, id.Check, 4);
+    return bytes;
+}
+
+TContainerId IdFrom(const char* at) {
+    return {static_cast<int64_t>(ReadUInt(at, 8)), static_cast<uint32_t>(ReadUInt(at + 8, 4))};
+}
+
+}  // namespace
+
+std::string JournalFileOf(const std::string& containerPath) {
+    return containerPath + kJournalSuffix;
+}
+
+TContainerId ReadContainerId(int fd, const std::string& path) {
+    TContainerId id;
+    id.Size = FileSizeOf(fd);
+    if (id.Size < 0) ThrowQdbFileError(errno, path);
+    char head[qdbf::kTagSize * 2 + qdbf::kCheckValueSize + qdbf::kIntSize] = {};
+    auto headSize = static_cast<size_t>(std::min<int64_t>(id.Size, sizeof head));
+    if (!ReadAt(fd, head, headSize, 0)) ThrowQdbFileError(errno, path);
+    bool protectedBlock = headSize >= 8 && std::memcmp(head + 4, qdbf::kPasswordTag, 4) == 0;
+    int64_t lengthAt = protectedBlock ? 8 + int64_t(qdbf::kCheckValueSize) : 4;
+    int64_t dataStart = std::min<int64_t>(lengthAt + 4, id.Size);
+    int64_t dataLength = 0;
+    if (lengthAt + 4 <= int64_t(headSize)) dataLength = std::max(0, ReadInt32(head + lengthAt));
+    int64_t rest = std::min(dataStart + dataLength, id.Size);
+    uLong crc = crc32(0, nullptr, 0);
+    if (!CrcOf(fd, 0, dataStart, crc) || !CrcOf(fd, rest, id.Size - rest, crc)) {
+        ThrowQdbFileError(errno, path);
+    }
+    id.Check = static_cast<uint32_t>(crc);
+    return id;
+}
+
+void TJournal::Close() {
+    fd_ = TFd();
+    end_ = fileSize_ = 0;
+    created_ = false;
+    replayed_.clear();
+    replayedDataSize_ = -1;
+}
+
+void TJournal::Open(const std::string& containerPath, const TContainerId& id, const TQDBKey* key,
+                    bool writable, std::string& notice) {
+    Close();
+    containerPath_ = containerPath;
+    path_ = JournalFileOf(containerPath);
+    writable_ = writable;
+    hasKey_ = key != nullptr;
+    if (key) key_ = *key;
+    follows_ = id;
+    TFd fd(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd) {
+        if (errno == ENOENT) return;
+        ThrowQdbFileError(errno, path_);
+    }
+    fd_ = std::move(fd);
+    fileSize_ = FileSizeOf(fd_.get());
+    char head[kHeaderSize];
+    if (fileSize_ < int64_t(kHeaderSize) || !ReadAt(fd_.get(), head, kHeaderSize, 0)) {
+        Restart(id, key);  // a journal torn while it was made holds no commit
+        return;
+    }
+    if (std::memcmp(head, kJournalTag, kTagSize) != 0 || ReadInt32(head + 4) != kVersion) {
+        SetAside(notice);
+        return;
+    }
+    bool folded = false;
+    Replay(fileSize_, id, folded);
+    if (IdFrom(head + 8) == id) return;
+    if (folded) {
+        Restart(id, key);  // the fold finished; only the journal's removal was lost
+    } else {
+        SetAside(notice);
+    }
+}
+
+void TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded) {
+    std::vector<TJournalChange> batch;
+    int64_t pos = kHeaderSize;
+    end_ = pos;
+    char head[kRecordHeadSize];
+    while (fileSize - pos >= int64_t(kRecordHeadSize) &&
+           ReadAt(fd_.get(), head, kRecordHeadSize, pos)) {
+        int32_t length = ReadInt32(head + kTagSize);
+        int64_t body = pos + int64_t(kRecordHeadSize);
+        uLong crc = crc32(0, nullptr, 0);
+        if (length < 0 || fileSize - body < length || !CrcOf(fd_.get(), body, length, crc) ||
+            crc != ReadUInt(head + kTagSize + 4, 4)) {
+            break;
+        }
+        std::string fields(std::min<size_t>(size_t(length), 4 + qdbf::kMaxKeyLength + 12), '\0');
+        if (!ReadAt(fd_.get(), fields.data(), fields.size(), body)) break;
+        if (std::memcmp(head, kCommitTag, kTagSize) == 0 && length == int32_t(kCommitBodySize)) {
+            replayed_.insert(replayed_.end(), batch.begin(), batch.end());
+            batch.clear();
+            replayedDataSize_ = static_cast<int64_t>(ReadUInt(fields.data(), 8));
+            end_ = body + length;
+        } else if (std::memcmp(head, kFoldTag, kTagSize) == 0 && length == int32_t(kFoldBodySize)) {
+            folded = folded || IdFrom(fields.data()) == id;
+        } else {
+            bool put = std::memcmp(head, kPutTag, kTagSize) == 0;
+            if (!put && std::memcmp(head, kDeleteTag, kTagSize) != 0) break;
+            if (fields.size() < 4) break;
+            std::string word = fields.substr(0, 4);
+            if (hasKey_) CipherPiece(reinterpret_cast<uint8_t*>(word.data()), 4, key_);
+            int32_t keyLength = ReadInt32(word.data());
+            size_t fieldLength = 4 + size_t(std::max(keyLength, 0)) + (put ? 12 : 0);
+            if (keyLength <= 0 || size_t(keyLength) > qdbf::kMaxKeyLength ||
+                fieldLength > fields.size() || (!put && fieldLength != size_t(length))) {
+                break;
+            }
+            fields.resize(fieldLength);
+            if (hasKey_) CipherPiece(reinterpret_cast<uint8_t*>(fields.data()), fieldLength, key_);
+            TJournalChange change;
+            change.Deleted = !put;
+            change.Key = fields.substr(4, size_t(keyLength));
+            if (put) {
+                const char* numbers = fields.data() + 4 + keyLength;
+                change.Index = {ReadInt32(numbers), ReadInt32(numbers + 4), ReadInt32(numbers + 8)};
+                change.PayloadPos = body + int64_t(fieldLength);
+                if (change.Index.Size != length - int32_t(fieldLength)) break;
+            }
+            batch.push_back(std::move(change));
+        }
+        pos = body + length;
+    }
+}
+
+void TJournal::SetAside(std::string& notice) {
+    std::string text;
+    if (writable_) {
+        std::string aside = path_ + kSetAsideSuffix;
+        struct stat st {};
+        for (int n = 2; ::lstat(aside.c_str(), &st) == 0; ++n) {
+            aside = path_ + kSetAsideSuffix + "." + std::to_string(n);
+        }
+        if (::rename(path_.c_str(), aside.c_str()) != 0) ThrowQdbFileError(errno, path_);
+        SyncDirectory(path_.substr(0, path_.rfind('/')));
+        text = QdbText(kSetAside, containerPath_) + aside;
+    } else {
+        text = QdbText(kIgnored, containerPath_);
+    }
+    notice = notice.empty() ? text : notice + "\n" + text;
+    Close();
+}
+
+void TJournal::Restart(const TContainerId& id, const TQDBKey* key) {
+    if (fd_ && writable_) ::unlink(path_.c_str());
+    Close();
+    follows_ = id;
+    hasKey_ = key != nullptr;
+    if (key) key_ = *key;
+}
+
+void TJournal::EnsureFile() {
+    if (fd_) {
+        if (fileSize_ > end_) {
+            if (::ftruncate(fd_.get(), end_) != 0) ThrowQdbFileError(errno, containerPath_);
+            fileSize_ = end_;
+        }
+        return;
+    }
+    struct stat st {};
+    mode_t mode = ::stat(containerPath_.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+    TFd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+    if (!fd) ThrowQdbFileError(errno, path_);
+    std::string head(kJournalTag, kTagSize);
+    AppendInt(head, kVersion, 4);
+    head += IdBytes(follows_);
+    if (!WriteAt(fd.get(), head.data(), head.size(), 0)) {
+        int err = errno;
+        ::unlink(path_.c_str());
+        ThrowQdbFileError(err, containerPath_);
+    }
+    fd_ = std::move(fd);
+    end_ = fileSize_ = int64_t(kHeaderSize);
+    created_ = true;
+}
+
+void TJournal::Append(const char (&tag)[4], std::string body, size_t cipherFields) {
+    EnsureFile();
+    if (hasKey_ && cipherFields > 0) {
+        CipherPiece(reinterpret_cast<uint8_t*>(body.data()), cipherFields, key_);
+        CipherPayload(body.data() + cipherFields, body.size() - cipherFields, key_);
+    }
+    std::string record(tag, kTagSize);
+    AppendInt(record, body.size(), 4);
+    AppendInt(record, CrcOfBytes(body), 4);
+    record += body;
+    if (!WriteAt(fd_.get(), record.data(), record.size(), end_)) {
+        fileSize_ = std::max(fileSize_, end_ + 1);  // cut off what was written, if anything
+        ThrowQdbFileError(errno, containerPath_);
+    }
+    end_ += int64_t(record.size());
+    fileSize_ = end_;
+}
+
+int64_t TJournal::Put(const std::string& key, const TIndex& index, std::string_view payload) {
+    std::string body;
+    body.reserve(4 + key.size() + 12 + payload.size());
+    AppendInt(body, key.size(), 4);
+    body += key;
+    for (int32_t n : {index.Offset, index.Size, index.Flags}) {
+        AppendInt(body, static_cast<uint32_t>(n), 4);
+    }
+    size_t fields = body.size();
+    body += payload;
+    Append(kPutTag, std::move(body), fields);
+    return end_ - int64_t(payload.size());
+}
+
+void TJournal::Delete(const std::string& key) {
+    std::string body;
+    AppendInt(body, key.size(), 4);
+    body += key;
+    size_t fields = body.size();
+    Append(kDeleteTag, std::move(body), fields);
+}
+
+void TJournal::Commit(int64_t dataSize) {
+    std::string body;
+    AppendInt(body, static_cast<uint64_t>(dataSize), 8);
+    Append(kCommitTag, std::move(body), 0);
+    if (::fdatasync(fd_.get()) != 0) ThrowQdbFileError(errno, containerPath_);
+    if (created_) SyncDirectory(path_.substr(0, path_.rfind('/')));
+    created_ = false;
+    // A journal (or container) whose name was removed meanwhile keeps nothing.
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0 || st.st_nlink == 0 ||
+        ::stat(containerPath_.c_str(), &st) != 0) {
+        ThrowQdbFileError(ENOENT, containerPath_);
+    }
+}
+
+void TJournal::MarkFolded(const TContainerId& into) {
+    if (!fd_) return;
+    Append(kFoldTag, IdBytes(into), 0);
+    if (::fdatasync(fd_.get()) != 0) ThrowQdbFileError(errno, containerPath_);
+}
+
+bool TJournal::ReadPayload(int64_t pos, size_t size, std::string& out) const {
+    out.resize(size);
+    if (!ReadAt(fd_.get(), out.data(), size, pos)) return false;
+    if (hasKey_) CipherPayload(out.data(), size, key_);
+    return true;
+}
