@@ -65,7 +65,7 @@ TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
     RunsHome home;
     SmallDisk disk(home.MailDir(), 400 * 1024);
     if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
-    ReportLog reports;
+    CollectingErrorSink reports;
     home.AddAccount(PopAccount("Work", server));
     constexpr size_t kMessages = 30;
     for (size_t i = 0; i < kMessages; ++i) {
@@ -88,7 +88,7 @@ TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
     }
     EXPECT_EQ(seen.size(), kMessages);
     EXPECT_GT(server.MessageCount(), 0u);
-    EXPECT_FALSE(reports.reports.empty());
+    EXPECT_FALSE(reports.texts.empty());
     EXPECT_FALSE(observer.errors.empty());
 }
 
