@@ -61,9 +61,10 @@ nlohmann::json HeaderJson(const std::string& key, const cPR3Message& m) {
 // An open mailbox for one command; closed (and written back when changed) at the end.
 class OpenedMailbox {
   public:
-    OpenedMailbox(const std::string& path, bool mustExist) {
+    OpenedMailbox(const std::string& path, bool mustExist,
+                  TQDBOpenMode mode = TQDBOpenMode::ReadWrite) {
         if (mustExist && !FileExists(path)) throw std::runtime_error("no mailbox file " + path);
-        if (!data_.OpenMailbox(path, "CommandLine", engine_)) {
+        if (!data_.OpenMailbox(path, "CommandLine", engine_, mode)) {
             throw std::runtime_error("cannot open the mailbox " + path);
         }
     }
@@ -82,7 +83,7 @@ class OpenedMailbox {
 // memory. A mailbox that cannot be read to its end leaves the document unfinished and
 // the exit status non-zero.
 int List(const std::string& path, bool json) {
-    OpenedMailbox box(path, true);
+    OpenedMailbox box(path, true, TQDBOpenMode::ReadOnly);
     const char* separator = "";
     nlohmann::json message = nlohmann::json::object();
     if (json) std::cout << "{\"messages\":[";
@@ -108,7 +109,7 @@ void PrintLines(const char* title, const TLineList& lines) {
 }
 
 int Show(const std::string& path, const std::string& key, bool json) {
-    OpenedMailbox box(path, true);
+    OpenedMailbox box(path, true, TQDBOpenMode::ReadOnly);
     cPR3Message m;
     if (!box.Data().FetchMessage(box.Engine(), key, -1, true, m)) {
         return CliFailure("no message " + key + " in " + path);

@@ -38,7 +38,8 @@ void TDataMain::InstallPump(TQDB& engine) {
     });
 }
 
-bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, TQDBRef& engine) {
+bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, TQDBRef& engine,
+                            TQDBOpenMode mode) {
     engine.reset();
     if (cRefData* entry = refs_.Find(path)) {
         ++entry->RefCount;
@@ -54,7 +55,7 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
     created->SetJournaled(true);
     opening_ = path;
     try {
-        created->SetFileName(path);
+        created->Open(path, mode);
     } catch (const std::exception& e) {
         opening_.clear();
         ReportError(e.what());

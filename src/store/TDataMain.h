@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/Desktop.h"
+#include "qdb/TQDB.h"
 #include "store/MailboxListing.h"
 #include "store/cPR3Message.h"
 #include "store/cRefList.h"
@@ -66,8 +67,10 @@ class TDataMain {
 
     // Opens the file (creating an empty mailbox when none exists) or shares the engine
     // already open for exactly this path. On failure reports the engine's text and
-    // leaves `engine` empty.
-    bool OpenMailbox(const std::string& path, const std::string& label, TQDBRef& engine);
+    // leaves `engine` empty. A read-only open never creates the file, takes no writer's
+    // hold and sees the committed state, so it works beside the mailbox's writer.
+    bool OpenMailbox(const std::string& path, const std::string& label, TQDBRef& engine,
+                     TQDBOpenMode mode = TQDBOpenMode::ReadWrite);
     // Gives up one use; at the last use (or with `force`) writes the file back and drops
     // the entry. An engine with no entry does nothing (`closed` false).
     bool CloseMailbox(const TQDBRef& engine, bool force = false, bool* closed = nullptr);

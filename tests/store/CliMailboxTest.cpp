@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AtomicFile.h"
+#include "qdb/TQDB.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -98,6 +99,28 @@ TEST_F(CliMailboxTest, ImportedMessagesListShowAndSurviveCompression) {
     ASSERT_EQ(Run("mailbox compress '" + box + "'").exitCode, 0);
     CliResult again = Run("mailbox list '" + box + "' --json");
     EXPECT_EQ(nlohmann::json::parse(again.out)["messages"], messages);
+}
+
+TEST_F(CliMailboxTest, ReadingWorksBesideTheWriterWhileChangesWaitForIt) {
+    WriteTestFile(home.file("m.eml"), kMessage);
+    const std::string box = home.file("Inbox.prm");
+    ASSERT_EQ(Run("mailbox import '" + box + "' '" + home.file("m.eml") + "'").exitCode, 0);
+    TQDB writer;
+    writer.SetJournaled(true);
+    writer.Open(box);  // holds the mailbox like a running program
+
+    CliResult listed = Run("mailbox list '" + box + "' --json");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const auto messages = nlohmann::json::parse(listed.out)["messages"];
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string key = messages[0]["key"];
+    EXPECT_EQ(Run("mailbox show '" + box + "' " + key).exitCode, 0);
+
+    CliResult imported = Run("mailbox import '" + box + "' '" + home.file("m.eml") + "'");
+    EXPECT_NE(imported.exitCode, 0);
+    EXPECT_NE(imported.err.find("is in use by another Post Rider process"), std::string::npos)
+        << imported.err;
+    writer.Close();
 }
 
 TEST_F(CliMailboxTest, BadRequestsFailClearly) {
