@@ -78,6 +78,32 @@ void WriteFileAtomically(const std::string& path, std::string_view data, unsigne
     }
 }
 
+bool WriteNewFile(const std::string& path, std::string_view data, unsigned mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) {
+        if (errno == EEXIST) return false;
+        throw EFileError(SystemError("Cannot create", path));
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, data);
+    int savedErrno = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(path.c_str());
+        errno = savedErrno;
+        throw EFileError(SystemError("Cannot write", path));
+    }
+    return true;
+}
+
+void SyncFileSystemOf(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && ::syncfs(fd) == 0;
+    int savedErrno = errno;
+    if (fd >= 0) ::close(fd);
+    errno = savedErrno;
+    if (!ok) throw EFileError(SystemError("Cannot flush", path));
+}
+
 void RenameDurably(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0) {
         throw EFileError(SystemError("Cannot replace", to));

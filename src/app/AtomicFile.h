@@ -23,6 +23,15 @@ class EFileError : public std::exception {
 // Throws EFileError; the target is untouched then and no temporary file is left.
 void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0600);
 
+// Creates `path` as a new file with exactly `mode` and writes `data` into it, not yet
+// flushed (see SyncFileSystemOf). Returns false when the name is taken, touching nothing;
+// throws EFileError on any other failure, leaving no file behind.
+bool WriteNewFile(const std::string& path, std::string_view data, unsigned mode = 0600);
+
+// Flushes every written file of the file system holding `path`, in one call; throws
+// EFileError when that fails.
+void SyncFileSystemOf(const std::string& path);
+
 // Renames `from` over `to` in one step and flushes the directory of `to`.
 // Throws EFileError.
 void RenameDurably(const std::string& from, const std::string& to);

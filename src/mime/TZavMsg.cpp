@@ -7,7 +7,7 @@
 
 void TAttachedFile::SaveToFile(const std::string& path) const {
     if (!HasData) throw std::runtime_error("Invalid op.");
-    WriteFileAtomically(path, Data, 0644);
+    WriteFileAtomically(path, Data, 0600);
 }
 
 TAttachedFile& TAttachedFiles::Add(const std::string& name) {

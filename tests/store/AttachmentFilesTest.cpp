@@ -1,0 +1,82 @@
+#include "store/AttachmentFiles.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "app/AtomicFile.h"
+#include "app/Utils.h"
+#include "store/MessageConversion.h"
+#include "support/TempDir.h"
+
+namespace {
+
+TConvertedMessage WithParts(const std::string& name, int count) {
+    TConvertedMessage m;
+    for (int i = 0; i < count; ++i) {
+        TAttachedFile& item = m.Attachments.Add(name);
+        item.Data = std::to_string(i);
+        item.HasData = true;
+    }
+    return m;
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(AttachmentFiles, NamesFitTheFileSystemAndKeepTheExtension) {
+    const std::string e = "\xc3\xa9";  // two bytes of UTF-8
+    std::string accents;
+    for (int i = 0; i < 300; ++i) accents += e;
+    std::string cutAccents;
+    for (int i = 0; i < 125; ++i) cutAccents += e;
+    struct Case {
+        std::string name;
+        int k;
+        std::string expected;
+    } cases[] = {
+        {"report.doc", 0, "report.doc"},
+        {"report.doc", 3, "report (3).doc"},
+        {"", 0, "attachment"},
+        {".hidden", 1, ".hidden (1)"},
+        {std::string(600, 'a') + ".pdf", 0, std::string(251, 'a') + ".pdf"},
+        {std::string(600, 'a') + ".pdf", 12, std::string(246, 'a') + " (12).pdf"},
+        {accents + ".txt", 0, cutAccents + ".txt"},
+        {"a." + std::string(600, 'x'), 0, "a." + std::string(253, 'x')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(AttachmentFileName(c.name, c.k), c.expected) << c.name << " " << c.k;
+    }
+}
+
+TEST(AttachmentFiles, ManyPartsOfOneNameAreSavedPrivatelyUnderFreeNames) {
+    TempDir dir;
+    WriteTestFile(dir.file("same (2).txt"), "kept");
+    const int count = 10000;
+    TConvertedMessage m = WithParts("same.txt", count);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SaveAttachments(m, dir.path()));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(elapsed, std::chrono::seconds(5));  // a search from 1 for each part takes minutes
+    ASSERT_EQ(m.Record.Attachments.size(), size_t(count));
+    EXPECT_EQ(m.Record.Attachments[0], dir.file("same.txt"));
+    EXPECT_EQ(m.Record.Attachments[2], dir.file("same (3).txt"));
+    EXPECT_EQ(m.Record.Attachments.back(), dir.file("same (10000).txt"));
+    EXPECT_EQ(ReadWholeFile(dir.file("same (2).txt")), "kept");
+    EXPECT_EQ(ReadWholeFile(dir.file("same (3).txt")), "2");
+    for (const std::string& path : m.Record.Attachments) ASSERT_EQ(ModeOf(path), 0600u) << path;
+}
+
+TEST(AttachmentFiles, AnOverlongNameIsSavedShortened) {
+    TempDir dir;
+    TConvertedMessage m = WithParts(std::string(600, 'n') + ".pdf", 2);
+    ASSERT_TRUE(SaveAttachments(m, dir.path()));
+    ASSERT_EQ(m.Record.Attachments.size(), 2u);
+    EXPECT_EQ(ReadWholeFile(dir.file(std::string(251, 'n') + ".pdf")), "0");
+    EXPECT_EQ(ReadWholeFile(dir.file(std::string(247, 'n') + " (1).pdf")), "1");
+}
+
+}  // namespace
