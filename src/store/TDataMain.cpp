@@ -73,7 +73,7 @@ bool TDataMain::CloseEngine(const TQDBRef& engine) {
     try {
         engine->Close();
     } catch (const std::exception& e) {
-        ReportError(std::string("Error finalizing QDB\r") + e.what());
+        ReportError(std::string("Error finalizing QDB: ") + e.what());
         ok = false;
     }
     // A holder may keep the closed engine past the life of this data module.

@@ -72,7 +72,7 @@ bool TDataMain::AddMessage(TQDB& engine, const cPR3Message& rec, const std::stri
         if (keyUsed) *keyUsed = key;
         engine.AddItem(item, key);
     } catch (const std::exception& e) {
-        ReportError(std::string("Error adding message key!\r") + e.what());
+        ReportError(std::string("Error adding message key! ") + e.what());
         return false;
     }
     if (!rec.IsRead) AdjustUnread(PathOf(engine), 1, true);

@@ -64,8 +64,7 @@ TEST_F(DataMainTest, ForcedCloseLeavesOtherHoldersAClearErrorNotFreedMemory) {
 
     EXPECT_FALSE(data.AddMessage(*other, MakeMessage("late", false), ""));
     ASSERT_EQ(collector.texts.size(), 1u);
-    EXPECT_EQ(collector.texts[0],
-              "Error adding message key!\rIllegal operation - no file assigned");
+    EXPECT_EQ(collector.texts[0], "Error adding message key! Illegal operation - no file assigned");
     EXPECT_TRUE(data.CloseMailbox(other, false, &closed));
     EXPECT_FALSE(closed);
 }
