@@ -6,6 +6,7 @@
 #include "app/Locations.h"
 #include "app/LogFile.h"
 #include "app/Options.h"
+#include "app/Utils.h"
 
 namespace {
 std::atomic<IErrorSink*> g_sink{nullptr};
@@ -17,7 +18,8 @@ void ShowErrorWithoutLogging(const std::string& text) {
     if (IErrorSink* sink = g_sink.load()) {
         sink->ShowError(text);
     } else {
-        std::cerr << text << '\n';
+        // Line by line: the lines stay, control codes from mail show escaped.
+        for (const std::string& line : SplitLines(text)) std::cerr << EscapeControls(line) << '\n';
     }
 }
 

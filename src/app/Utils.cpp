@@ -10,6 +10,52 @@
 
 #include "app/AtomicFile.h"
 
+namespace {
+
+// The length of the whole UTF-8 sequence at `at`, 0 when none starts there.
+size_t Utf8SequenceAt(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const size_t length = lead < 0x80                    ? 1
+                          : lead >= 0xC2 && lead <= 0xDF ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    if (length == 0 || text.size() - at < length) return 0;
+    for (size_t i = at + 1; i < at + length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+void AppendEscape(std::string& out, const char* prefix, unsigned char code) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += prefix;
+    out += kHex[code >> 4];
+    out += kHex[code & 0x0F];
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = Utf8SequenceAt(text, at);
+        const auto second = length == 2 ? static_cast<unsigned char>(text[at + 1]) : 0;
+        if (length == 0 || (length == 1 && (lead < 0x20 || lead == 0x7F))) {
+            AppendEscape(out, "\\x", lead);
+        } else if (lead == 0xC2 && second <= 0x9F) {
+            AppendEscape(out, "\\u00", second);  // U+0080 to U+009F
+        } else {
+            out.append(text, at, length);
+        }
+        at += length == 0 ? 1 : length;
+    }
+    return out;
+}
+
 std::string ReplaceAll(const std::string& text, const std::string& find,
                        const std::string& replacement) {
     if (find.empty()) return text;

@@ -38,6 +38,12 @@ bool ContainsText(const std::string& needle, const std::string& haystack, bool c
 std::string LowerCase(std::string_view text);
 std::string UpperCase(std::string_view text);
 
+// `text` made safe for a terminal or a log: every control code shows as an escape, C0
+// codes and DEL as "\x1b", C1 codes as "\u009b", and so does any byte that starts no
+// whole UTF-8 sequence; tab and line ends are escaped too, so a text never breaks the
+// lines and columns it is printed in. Everything else is kept.
+std::string EscapeControls(std::string_view text);
+
 // `text` as a decimal integer (optional sign, nothing else), or `def`.
 int StrToIntOr(const std::string& text, int def);
 

@@ -5,6 +5,7 @@
 #include "app/Desktop.h"
 #include "app/Locations.h"
 #include "app/Options.h"
+#include "app/Utils.h"
 #include "cli/Commands.h"
 #include "runs/FetchRun.h"
 #include "runs/RunMailboxes.h"
@@ -28,8 +29,9 @@ class CliRunPrompter : public IRunPrompter {
         return true;
     }
     TSizeLimitChoice AskExceedingSize(const TExceedingSizeInfo& info) override {
-        std::cout << ExceedingSizeTitle(info.LimitKB) << ": '" << info.Subject << "' from "
-                  << info.From << ", " << ExceedingSizeText(info.SizeBytes) << '\n';
+        std::cout << ExceedingSizeTitle(info.LimitKB) << ": '" << EscapeControls(info.Subject)
+                  << "' from " << EscapeControls(info.From) << ", "
+                  << ExceedingSizeText(info.SizeBytes) << '\n';
         return sizeChoice_;
     }
 

@@ -94,8 +94,9 @@ int List(const std::string& path, bool json) {
                 std::cout << separator << message.dump(-1, ' ', false, kReplaceBadUtf8);
                 separator = ",";
             } else {
-                std::cout << key << '\t' << (m.IsRead ? "read" : "unread") << '\t' << m.Date << '\t'
-                          << m.From << '\t' << m.Subject << '\n';
+                std::cout << EscapeControls(key) << '\t' << (m.IsRead ? "read" : "unread") << '\t'
+                          << m.Date << '\t' << EscapeControls(m.From) << '\t'
+                          << EscapeControls(m.Subject) << '\n';
             }
         });
     if (!complete) return 1;
@@ -105,7 +106,7 @@ int List(const std::string& path, bool json) {
 
 void PrintLines(const char* title, const TLineList& lines) {
     std::cout << title << ":\n";
-    for (const std::string& line : lines) std::cout << "  " << line << '\n';
+    for (const std::string& line : lines) std::cout << "  " << EscapeControls(line) << '\n';
 }
 
 int Show(const std::string& path, const std::string& key, bool json) {
@@ -124,7 +125,8 @@ int Show(const std::string& path, const std::string& key, bool json) {
         const nlohmann::json fields = HeaderJson(key, m);
         for (const auto& [name, value] : fields.items()) {
             std::cout << name << ": "
-                      << (value.is_string() ? value.get<std::string>() : value.dump()) << '\n';
+                      << EscapeControls(value.is_string() ? value.get<std::string>() : value.dump())
+                      << '\n';
         }
         PrintLines("attachments", m.Attachments);
         PrintLines("headers", m.Headers);

@@ -4,6 +4,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/Digest.h"
+#include "app/Utils.h"
 #include "cli/Commands.h"
 #include "mime/InternetDate.h"
 #include "mime/TZavMsg.h"
@@ -37,13 +38,15 @@ nlohmann::json MessageJson(const std::string& file, const TZavMsg& msg) {
 }
 
 void PrintSummary(const std::string& file, const TZavMsg& msg) {
-    std::cout << file << "\n  From: " << msg.From << "\n  Subject: " << msg.Subject
-              << "\n  Date: " << msg.Date << "\n  Content-Type: " << msg.ContentType
+    std::cout << EscapeControls(file) << "\n  From: " << EscapeControls(msg.From)
+              << "\n  Subject: " << EscapeControls(msg.Subject)
+              << "\n  Date: " << EscapeControls(msg.Date)
+              << "\n  Content-Type: " << EscapeControls(msg.ContentType)
               << "\n  Text lines: " << msg.Text.size() << "\n";
     for (size_t i = 0; i < msg.AttachedFiles.Count(); ++i) {
         const TAttachedFile& a = msg.AttachedFiles[i];
-        std::cout << "  Attachment: " << a.FileName << " (" << a.ContentType << ", "
-                  << a.Data.size() << " bytes)\n";
+        std::cout << "  Attachment: " << EscapeControls(a.FileName) << " ("
+                  << EscapeControls(a.ContentType) << ", " << a.Data.size() << " bytes)\n";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Locations.h"
+#include "app/Utils.h"
 #include "cli/Commands.h"
 
 namespace {
@@ -44,7 +45,7 @@ int CliUsageError(const std::string& message) {
 }
 
 int CliFailure(const std::string& message) {
-    std::cerr << "postrider-cli: " << message << '\n';
+    std::cerr << "postrider-cli: " << EscapeControls(message) << '\n';
     return 1;
 }
 

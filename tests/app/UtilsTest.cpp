@@ -42,6 +42,25 @@ TEST(Utils, StrToIntOrTakesOnlyWholeDecimals) {
     for (const auto& c : cases) EXPECT_EQ(StrToIntOr(c.text, 99), c.expected) << c.text;
 }
 
+TEST(Utils, ControlCodesFromMailShowEscaped) {
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {"plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "plain \xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},
+        {"\x1B]0;pwned\x07\x1B[2J", "\\x1b]0;pwned\\x07\\x1b[2J"},
+        {"a\tb\r\nc", "a\\x09b\\x0d\\x0ac"},
+        {std::string("nul\0del\x7F", 8), "nul\\x00del\\x7f"},
+        {"csi \xC2\x9B"
+         "31m \xC2\xA0nbsp",
+         "csi \\u009b31m \xC2\xA0nbsp"},
+        {"raw \x9B"
+         "31m \xC3",
+         "raw \\x9b31m \\xc3"},  // bytes of no whole sequence
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.text), c.expected) << c.text;
+}
+
 TEST(Utils, FileRoutines) {
     TempDir dir;
     EXPECT_EQ(GetFileSizeOf(dir.file("none")), -1);

@@ -144,3 +144,30 @@ TEST_F(CliMailboxTest, BadRequestsFailClearly) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("no message PR35Msg_none"), std::string::npos);
 }
+
+TEST_F(CliMailboxTest, ControlCodesFromMailNeverReachTheTerminal) {
+    WriteTestFile(home.file("m.eml"),
+                  "From: =?utf-8?Q?Eve=1B[2J?= <eve@example.org>\r\n"
+                  "Subject: =?utf-8?Q?Hi=1B]0;owned=07_=C2=9B31m?=\r\n"
+                  "Date: Sun, 5 Jan 2003 09:03:07 +0000\r\n"
+                  "\r\n"
+                  "body\x1b[5m\r\n");
+    const std::string box = home.file("Inbox.prm");
+    ASSERT_EQ(Run("mailbox import '" + box + "' '" + home.file("m.eml") + "'").exitCode, 0);
+    const CliResult listed = Run("mailbox list '" + box + "'");
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::string key = listed.out.substr(0, listed.out.find('\t'));
+    const CliResult outputs[] = {listed, Run("mailbox show '" + box + "' " + key),
+                                 Run("parse '" + home.file("m.eml") + "'")};
+    for (const CliResult& r : outputs) {
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        for (char c : r.out) {
+            const auto byte = static_cast<unsigned char>(c);
+            ASSERT_TRUE(byte >= 0x20 || c == '\t' || c == '\n') << int(byte) << " in " << r.out;
+        }
+        EXPECT_EQ(r.out.find("\xC2\x9B"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Hi\\x1b]0;owned\\x07 \\u009b31m"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("Eve\\x1b[2J"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(outputs[1].out.find("body\\x1b[5m"), std::string::npos) << outputs[1].out;
+}
