@@ -41,7 +41,8 @@ std::string FormatFlushLine(std::time_t now) {
 std::string FormatLogEntry(const std::vector<std::string>& lines, std::time_t now) {
     std::string out = std::string(35, '*') + "\r\n";
     out += "DATE: " + LocalTimeText("%x %X", now) + "\r\n\r\n";
-    for (const auto& line : lines) out += line + "\r\n";
+    // A line from mail never carries control codes or line ends of its own into the log.
+    for (const auto& line : lines) out += EscapeControls(line) + "\r\n";
     return out;
 }
 

@@ -26,7 +26,8 @@ void AppendToLogFile(const std::string& path, const std::vector<std::string>& li
                      std::time_t now);
 
 // The bytes of one entry stamped with `now` (dates in the user's locale: "%x" and
-// "%X"), CR LF after every line.
+// "%X"), CR LF after every line; control codes within a line show escaped
+// (EscapeControls).
 std::string FormatLogEntry(const std::vector<std::string>& lines, std::time_t now);
 // The flush line, CR LF included.
 std::string FormatFlushLine(std::time_t now);

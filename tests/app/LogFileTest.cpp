@@ -40,6 +40,18 @@ TEST(LogFile, EntryFormatIsExact) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(LogFile, ControlCodesWithinALineShowEscaped) {
+    TempDir dir;
+    const std::string log = dir.file("POP3.log");
+    AppendToLogFile(log,
+                    {"+OK \x1b]0;owned\x07",
+                     "Subject: a\rb \xC2\x9B"
+                     "1m"},
+                    kWhen);
+    EXPECT_EQ(ReadWholeFile(log),
+              ExpectedEntry("+OK \\x1b]0;owned\\x07\r\nSubject: a\\x0db \\u009b1m\r\n"));
+}
+
 TEST(LogFile, SizeCapIsTestedBeforeTheAppend) {
     TempDir dir;
     const std::string log = dir.file("Errors.log");
