@@ -55,9 +55,11 @@ void SyncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode) {
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+namespace {
+
+// Writes `data` into a new, flushed file beside `path` and returns its name; throws
+// EFileError, leaving nothing behind.
+std::string WriteSibling(const std::string& path, std::string_view data, unsigned mode) {
     std::string tempPath;
     int fd = CreateSibling(path, mode, tempPath);
     if (fd < 0) throw EFileError(SystemError("Cannot create a file beside", path));
@@ -70,12 +72,33 @@ void WriteFileAtomically(const std::string& path, std::string_view data, unsigne
         errno = savedErrno;
         throw EFileError(SystemError("Cannot write", path));
     }
+    return tempPath;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode) {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) mode = old.st_mode & 07777;
+    const std::string tempPath = WriteSibling(path, data, mode);
     try {
         RenameDurably(tempPath, path);
     } catch (...) {
         ::unlink(tempPath.c_str());
         throw;
     }
+}
+
+bool CreateFileAtomically(const std::string& path, std::string_view data, unsigned mode) {
+    const std::string tempPath = WriteSibling(path, data, mode);
+    const bool made = ::link(tempPath.c_str(), path.c_str()) == 0;
+    const int savedErrno = errno;
+    ::unlink(tempPath.c_str());
+    if (!made && savedErrno == EEXIST) return false;
+    errno = savedErrno;
+    if (!made) throw EFileError(SystemError("Cannot create", path));
+    SyncDirectory(DirectoryOf(path));
+    return true;
 }
 
 bool WriteNewFile(const std::string& path, std::string_view data, unsigned mode) {

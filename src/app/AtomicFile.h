@@ -23,6 +23,10 @@ class EFileError : public std::exception {
 // Throws EFileError; the target is untouched then and no temporary file is left.
 void WriteFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0600);
 
+// Like WriteFileAtomically, but never replaces: when `path` already exists (made by
+// another process meanwhile, say) it returns false and leaves that file alone.
+bool CreateFileAtomically(const std::string& path, std::string_view data, unsigned mode = 0600);
+
 // Creates `path` as a new file with exactly `mode` and writes `data` into it, not yet
 // flushed (see SyncFileSystemOf). Returns false when the name is taken, touching nothing;
 // throws EFileError on any other failure, leaving no file behind.

@@ -66,7 +66,7 @@ std::string SqueezeBlanks(std::string_view text) {
 // One item of an address list while it is read.
 struct TAddressItem {
     std::string phrase;  // the words before an angle address, quoted strings unquoted
-    std::string spec;    // the same words as written: a bare address
+    std::string bare;    // the same words as written: a bare address
     std::string angle;   // the text inside the angle brackets
     bool hasAngle = false;
     std::string comment;  // the first comment's text
@@ -79,7 +79,7 @@ void AddMailbox(TAddressItem& item, std::vector<TMailbox>& out) {
         box.Address = Trim(item.angle);
         if (phrase.empty()) phrase = SqueezeBlanks(item.comment);
     } else {
-        box.Address = Trim(item.spec);
+        box.Address = Trim(item.bare);
         phrase = SqueezeBlanks(item.comment);
     }
     box.Name = DecodeEncodedWords(phrase);
@@ -189,7 +189,7 @@ std::vector<TMailbox> ReadMailboxes(std::string_view value) {
         size_t end = i + 1;
         if (c == '"') {
             end = DelimitedEnd(value, i, item.phrase);
-            item.spec.append(value.substr(i, end - i));
+            item.bare.append(value.substr(i, end - i));
         } else if (c == '(') {
             std::string text;
             end = DelimitedEnd(value, i, text);
@@ -205,7 +205,7 @@ std::vector<TMailbox> ReadMailboxes(std::string_view value) {
         } else if (!item.hasAngle) {
             end = WordEnd(value, i);
             item.phrase.append(value.substr(i, end - i));
-            item.spec.append(value.substr(i, end - i));
+            item.bare.append(value.substr(i, end - i));
         }
         i = end;
     }

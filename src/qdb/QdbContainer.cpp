@@ -121,9 +121,11 @@ std::string EmptyContainerBytes() {
     return bytes;
 }
 
-void CreateEmptyContainer(const std::string& path) {
+bool CreateEmptyContainer(const std::string& path) {
     try {
-        WriteFileAtomically(path, EmptyContainerBytes(), 0600);
+        // Another process may make the same mailbox at the same moment: its container
+        // (and what it already wrote) is kept, never replaced by an empty one.
+        return CreateFileAtomically(path, EmptyContainerBytes(), 0600);
     } catch (const EFileError&) {
         ThrowQdbFileError(errno, path);
     }

@@ -14,8 +14,9 @@ size_t SectionPieceSize(int64_t sectionLength);
 
 // The 21 bytes of a container without items.
 std::string EmptyContainerBytes();
-// Writes a new empty container at `path` atomically. Throws EQDBFileError.
-void CreateEmptyContainer(const std::string& path);
+// Writes a new empty container at `path` atomically unless one is there already;
+// returns whether this call made it. Throws EQDBFileError.
+bool CreateEmptyContainer(const std::string& path);
 
 struct TSplitContainer {
     TFd Data;              // holds the data section, plain, from DataBase on

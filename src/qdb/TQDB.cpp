@@ -61,8 +61,7 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT || readOnlyMode) ThrowQdbFileError(errno, path);
-        CreateEmptyContainer(path);
-        createdByOpen = true;
+        createdByOpen = CreateEmptyContainer(path);
         if (::stat(path.c_str(), &st) != 0) ThrowQdbFileError(errno, path);
     }
     readOnly = readOnlyMode || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
@@ -171,7 +170,9 @@ void TQDB::Open(const std::string& path, TQDBOpenMode mode) {
     try {
         impl_->OpenFile(full, mode == TQDBOpenMode::ReadOnly, ask);
     } catch (...) {
-        if (impl_->createdByOpen) ::unlink(full.c_str());  // a failed open leaves nothing
+        // A failed open leaves nothing, but never takes away a container that another
+        // process got hold of first.
+        if (impl_->createdByOpen && impl_->lock) ::unlink(full.c_str());
         impl_->Reset();
         throw;
     }

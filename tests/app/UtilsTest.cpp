@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AtomicFile.h"
 #include "app/Digest.h"
 #include "support/TempDir.h"
 
@@ -76,4 +77,13 @@ TEST(Utils, FileRoutines) {
     EXPECT_EQ(name.rfind(dir.path() + "/sig", 0), 0u);
     EXPECT_EQ(name.substr(name.size() - 4), ".txt");
     EXPECT_FALSE(FileExists(name));
+}
+
+TEST(Utils, CreatingAFileAtomicallyNeverReplacesOne) {
+    TempDir dir;
+    EXPECT_TRUE(CreateFileAtomically(dir.file("box"), "first"));
+    EXPECT_FALSE(CreateFileAtomically(dir.file("box"), "second"));  // made meanwhile by another
+    EXPECT_EQ(ReadWholeFile(dir.file("box")), "first");
+    EXPECT_EQ(GetFileSizeOf(dir.file("box")), 5);
+    EXPECT_THROW(CreateFileAtomically(dir.file("no/such/box"), "x"), EFileError);
 }
