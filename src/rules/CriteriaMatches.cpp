@@ -39,6 +39,8 @@ std::string CriteriaFieldText(const cPR3Message& message, int criteriaField) {
             for (const auto& line : message.Body) body += line + "\r\n";
             return body;
         }
+        case cfAuthorAddress:
+            return message.FromEmail;
         default:
             return {};
     }
@@ -51,11 +53,11 @@ std::string CriteriaTypeWord(int criteriaType) {
 
 std::string CriteriaFieldWord(int criteriaField, bool incoming) {
     static const char* const kWords[] = {"AUTHOR",   "SUBJECT", "RECIPIENT", "\"SENDER\" FIELD",
-                                         "CC FIELD", "",        "BODY"};
+                                         "CC FIELD", "",        "BODY",      "AUTHOR'S ADDRESS"};
     if (criteriaField == cfAccount) {
         return incoming ? "ACCOUNT ON WHICH IT WAS RECEIVED" : "ACCOUNT ON WHICH IT WAS SENT";
     }
-    return (criteriaField >= 0 && criteriaField <= 6) ? kWords[criteriaField] : "";
+    return (criteriaField >= 0 && criteriaField < kCriteriaFieldCount) ? kWords[criteriaField] : "";
 }
 
 std::string CriteriaTypeCaption(int criteriaType) {
@@ -65,11 +67,12 @@ std::string CriteriaTypeCaption(int criteriaType) {
 
 std::string CriteriaFieldCaption(int criteriaField, bool incoming) {
     static const char* const kCaptions[] = {"Author",   "Subject", "Recipient", "\"Sender\" field",
-                                            "CC field", "",        "Body"};
+                                            "CC field", "",        "Body",      "Author's address"};
     if (criteriaField == cfAccount) {
         return incoming ? "Account with which it was received" : "Account with which it was sent";
     }
-    return (criteriaField >= 0 && criteriaField <= 6) ? kCaptions[criteriaField] : "";
+    return (criteriaField >= 0 && criteriaField < kCriteriaFieldCount) ? kCaptions[criteriaField]
+                                                                       : "";
 }
 
 std::string DescribeRule(int criteriaField, int criteriaType, const std::string& criteria,

@@ -15,8 +15,12 @@ enum : int {
     cfSender = 3,
     cfCC = 4,
     cfAccount = 5,
-    cfBody = 6
+    cfBody = 6,
+    // The bare address of the author, whatever display name the message carries. Files
+    // written by older versions never hold it; they read it as a field they do not know.
+    cfAuthorAddress = 7,
 };
+inline constexpr int kCriteriaFieldCount = 8;
 
 // Compares `criteria` with `fieldText` after lowering the letters A to Z of both (no other
 // character changes case). Is: equal; IsNot: different; Contains: `criteria` occurs in
@@ -24,8 +28,8 @@ enum : int {
 // other type: false.
 bool CriteriaMatches(int criteriaType, const std::string& criteria, const std::string& fieldText);
 
-// The text a field tests: From, Subject, SendTo, Sender, CC, Account, or the body with every
-// line followed by CR LF. A field outside 0..6 tests an empty text.
+// The text a field tests: From, Subject, SendTo, Sender, CC, Account, the body with every
+// line followed by CR LF, or FromEmail. A field outside 0..7 tests an empty text.
 std::string CriteriaFieldText(const cPR3Message& message, int criteriaField);
 
 // The words of a rule's description sentence: "is", "is not", "contains", "does not

@@ -158,24 +158,85 @@ TEST_F(EvaluationFixture, ForwardCopyGoesOnlyToTheForwardAddress) {
     EXPECT_EQ(copy.Subject, message.Subject);
 }
 
-TEST_F(EvaluationFixture, BlockSenderAddsADeleteRuleForTheFromText) {
-    AddIncoming(cfSubject, ctContains, "x", iaIgnore, "");
+TEST_F(EvaluationFixture, BlockSenderBlocksTheAddressWhateverNameLaterMailCarries) {
+    message.FromEmail = "deals@shop.example";
+    AddIncoming(cfSubject, ctContains, "unrelated", iaIgnore, "");
     cIncomingRuleList fresh(incoming.FileName());  // the command reloads the file first
     ASSERT_TRUE(BlockSender(fresh, message, prompter));
     ASSERT_EQ(fresh.Count(), 2u);
-    EXPECT_EQ(fresh[1].Criteria, message.From);
+    EXPECT_EQ(fresh[0].Criteria, "unrelated");  // existing rules stay
+    EXPECT_EQ(fresh[1].Criteria, "deals@shop.example");
     EXPECT_EQ(fresh[1].CriteriaType, ctIs);
-    EXPECT_EQ(fresh[1].CriteriaField, cfAuthor);
+    EXPECT_EQ(fresh[1].CriteriaField, cfAuthorAddress);
     EXPECT_EQ(fresh[1].ActionType, iaDeleteFromServer);
     ASSERT_EQ(prompter.asked.size(), 1u);
     EXPECT_EQ(prompter.asked[0],
-              "Rule created: Rule created. All further emails from this sender will be deleted "
-              "without storing.\r\nTo change the rule, go to \"Configure -> Incoming Rules\".");
+              "Rule created: Rule created. All further emails from deals@shop.example will be "
+              "deleted from the server without storing, whatever name they carry.\r\nIt is "
+              "incoming rule 2 of 2; to change it, go to \"Configure -> Manage incoming "
+              "rules\".");
 
+    cIncomingRuleList reread(incoming.FileName());
+    reread.Load();
+    struct Case {
+        const char* from;
+        const char* email;
+        int action;
+    } cases[] = {
+        {"Someone Else <DEALS@Shop.Example>", "DEALS@Shop.Example", iaDeleteFromServer},
+        {"deals@shop.example", "deals@shop.example", iaDeleteFromServer},
+        {"Deals <other@shop.example>", "other@shop.example", iaDownloadTo},
+        {"Deals <deals@shop.example.net>", "deals@shop.example.net", iaDownloadTo},
+        {"Deals <mydeals@shop.example>", "mydeals@shop.example", iaDownloadTo},
+    };
+    for (const auto& c : cases) {
+        cPR3Message later;
+        later.From = c.from;
+        later.FromEmail = c.email;
+        EXPECT_EQ(EvaluateIncomingRules(reread, later, folders, prompter).ActionType, c.action)
+            << c.from;
+    }
+
+    prompter.asked.clear();
+    message.From = "Deals Again <Deals@shop.example>";
+    message.FromEmail = "Deals@shop.example";
+    ASSERT_TRUE(BlockSender(fresh, message, prompter));
+    EXPECT_EQ(fresh.Count(), 2u);
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    EXPECT_EQ(prompter.asked[0].rfind("Sender already blocked: Emails from Deals@shop.example are "
+                                      "already deleted by a rule, whatever name they carry.\r\nIt "
+                                      "is incoming rule 2 of 2;",
+                                      0),
+              0u)
+        << prompter.asked[0];
+}
+
+TEST_F(EvaluationFixture, BlockSenderSaysWhenAnEarlierRuleDecidesFirst) {
+    message.FromEmail = "deals@shop.example";
+    AddIncoming(cfSubject, ctContains, "offer", iaDownloadTo, "Junk.prm");
+    cIncomingRuleList fresh(incoming.FileName());
+    ASSERT_TRUE(BlockSender(fresh, message, prompter));
+    ASSERT_EQ(prompter.asked.size(), 1u);
+    const std::string tail =
+        "\r\nIncoming rule 1 comes first and decides for this message: move the new rule "
+        "above it to block the sender.";
+    EXPECT_EQ(prompter.asked[0].substr(prompter.asked[0].size() - tail.size()), tail);
+}
+
+TEST_F(EvaluationFixture, BlockSenderWithoutAnAddressTestsTheWholeFromText) {
     cPR3Message noFrom;
+    cIncomingRuleList fresh(incoming.FileName());
     ASSERT_TRUE(BlockSender(fresh, noFrom, prompter));
+    ASSERT_EQ(fresh.Count(), 1u);
+    EXPECT_EQ(fresh[0].CriteriaField, cfAuthor);
+    EXPECT_EQ(fresh[0].Criteria, "");
+    EXPECT_EQ(prompter.asked[0],
+              "Rule created: Rule created. All further emails from this sender will be deleted "
+              "from the server without storing.\r\nIt is incoming rule 1 of 1; to change it, go "
+              "to \"Configure -> Manage incoming rules\".");
     EXPECT_EQ(EvaluateIncomingRules(fresh, noFrom, folders, prompter).ActionType,
               iaDeleteFromServer);
+    EXPECT_EQ(EvaluateIncomingRules(fresh, message, folders, prompter).ActionType, iaDownloadTo);
 }
 
 TEST(RuleSuggestions, ComeFromTheMessageOrTheContact) {
@@ -187,9 +248,12 @@ TEST(RuleSuggestions, ComeFromTheMessageOrTheContact) {
     m.Sender = "Snd";
     m.CC = "C";
     m.Account = "A";
+    m.FromEmail = "ann@x";
     m.Body = {"body"};
-    EXPECT_EQ(SuggestionsFromMessage(m), (cRuleSuggestions{"Ann", "S", "T", "Snd", "C", "A", ""}));
-    EXPECT_EQ(SuggestionsFromContact("bob@x"), (cRuleSuggestions{"bob@x", "", "", "", "", "", ""}));
+    EXPECT_EQ(SuggestionsFromMessage(m),
+              (cRuleSuggestions{"Ann", "S", "T", "Snd", "C", "A", "", "ann@x"}));
+    EXPECT_EQ(SuggestionsFromContact("bob@x"),
+              (cRuleSuggestions{"bob@x", "", "", "", "", "", "", "bob@x"}));
 }
 
 }  // namespace
@@ -228,7 +292,8 @@ TEST(RuleEditorTexts, NameTheTypesAndFields) {
     EXPECT_EQ(CriteriaFieldCaption(cfSender, true), "\"Sender\" field");
     EXPECT_EQ(CriteriaFieldCaption(cfAccount, true), "Account with which it was received");
     EXPECT_EQ(CriteriaFieldCaption(cfAccount, false), "Account with which it was sent");
-    EXPECT_EQ(CriteriaFieldCaption(7, true), "");
+    EXPECT_EQ(CriteriaFieldCaption(cfAuthorAddress, true), "Author's address");
+    EXPECT_EQ(CriteriaFieldCaption(8, true), "");
 }
 
 }  // namespace
