@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/main/MainRuleCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
@@ -40,8 +41,10 @@ const std::vector<TMenuLayout> kMenuBar = {
      {"mnuCopySelection", "mnuSelectAll", "-", "mnuMarkAsRead", "mnuMarkAsUnread", "-", "mnuDelete",
       "mnuProperties"}},
     {"&Tools",
-     {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuBlockSender", "mnuAddSender", "-",
-      "mnuLaunchBrowser", "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
+     {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuCreateIncomingRule",
+      "mnuCreateOutgoingRule", "mnuBlockSender", "mnuAddSender", "-", "mnuLaunchBrowser",
+      "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
+    {"&Configure", {"mnuManageIncomingRules", "mnuManageOutgoingRules"}},
     {"&Help", {"mnuAbout"}},
 };
 
@@ -53,6 +56,8 @@ const std::vector<std::string_view> kMessagePopup = {"popSendNow",
                                                      "-",
                                                      "mnuAddSender",
                                                      "mnuBlockSender",
+                                                     "mnuCreateIncomingRule",
+                                                     "mnuCreateOutgoingRule",
                                                      "-",
                                                      "mnuCopyMessageTo",
                                                      "mnuMoveMessageTo",
@@ -166,6 +171,7 @@ void TfrmMain::CreateActions() {
                       &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
+    for (TActionRow& row : RuleCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
