@@ -30,6 +30,7 @@ void OnModal(std::function<void(Dialog&)> act, bool& ran) {
         if (auto* d = qobject_cast<Dialog*>(modal)) {
             ran = true;
             act(*d);
+            if (d->isVisible()) d->reject();  // a failed check leaves the dialog open
         } else if (auto* other = qobject_cast<QDialog*>(modal)) {
             other->reject();
         }
@@ -68,31 +69,31 @@ class RulesWindowsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(window.windowTitle(), QStringLiteral("Incoming rules"));
         QCOMPARE(window.FocusedRule(), 0);
         window.btnMoveUp->click();
-        QCOMPARE(Lines(*window.RulesList), (QStringList{Sentence("a"), Sentence("b"),
-                                                        Sentence("c")}));
+        QCOMPARE(Lines(*window.RulesList),
+                 (QStringList{Sentence("a"), Sentence("b"), Sentence("c")}));
         window.RulesList->setCurrentItem(window.RulesList->topLevelItem(2));
         window.btnMoveDown->click();
         QCOMPARE(window.FocusedRule(), 2);
         window.RulesList->setCurrentItem(window.RulesList->topLevelItem(1));
         window.btnMoveDown->click();
         QCOMPARE(window.FocusedRule(), 2);
-        QCOMPARE(Lines(*window.RulesList), (QStringList{Sentence("a"), Sentence("c"),
-                                                        Sentence("b")}));
+        QCOMPARE(Lines(*window.RulesList),
+                 (QStringList{Sentence("a"), Sentence("c"), Sentence("b")}));
         window.btnMoveUp->click();
         window.btnMoveUp->click();
         QCOMPARE(window.FocusedRule(), 0);
         cIncomingRuleList reread(Locations().IncomingRulesFile);
         reread.Load();
-        QCOMPARE(QString::fromStdString(reread[0].Criteria + reread[1].Criteria +
-                                        reread[2].Criteria),
-                 QStringLiteral("bac"));
+        QCOMPARE(
+            QString::fromStdString(reread[0].Criteria + reread[1].Criteria + reread[2].Criteria),
+            QStringLiteral("bac"));
 
         window.btnDelete->click();
         window.btnDelete->click();
         window.btnDelete->click();
         QCOMPARE(window.RulesList->topLevelItemCount(), 0);
-        for (QPushButton* b : {window.btnProperties, window.btnDelete, window.btnMoveUp,
-                               window.btnMoveDown}) {
+        for (QPushButton* b :
+             {window.btnProperties, window.btnDelete, window.btnMoveUp, window.btnMoveDown}) {
             QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         }
     }
