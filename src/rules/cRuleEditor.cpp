@@ -76,25 +76,31 @@ void cRuleEditor::Load(const cOutgoingRule& rule) {
     sound_ = rule.SoundFile;
 }
 
+namespace {
+
+// The keys both kinds of rules share.
+template <class Rule>
+Rule ReadTest(const cRuleEditor& e) {
+    Rule r;
+    r.Criteria = e.Criteria();
+    r.CriteriaType = e.Type();
+    r.CriteriaField = e.Field();
+    r.ActionType = e.Action();
+    r.SoundFile = e.SoundFile();
+    return r;
+}
+
+}  // namespace
+
 cIncomingRule cRuleEditor::ReadIncoming() const {
-    cIncomingRule r;
-    r.Criteria = criteria_;
-    r.CriteriaType = type_;
-    r.CriteriaField = field_;
-    r.ActionType = action_;
+    cIncomingRule r = ReadTest<cIncomingRule>(*this);
     r.DownloadDestination = destination_;
-    r.SoundFile = sound_;
     r.ForwardAddress = forward_;
     return r;
 }
 
 cOutgoingRule cRuleEditor::ReadOutgoing() const {
-    cOutgoingRule r;
-    r.Criteria = criteria_;
-    r.CriteriaType = type_;
-    r.CriteriaField = field_;
-    r.ActionType = action_;
+    cOutgoingRule r = ReadTest<cOutgoingRule>(*this);
     r.MoveDestination = destination_;
-    r.SoundFile = sound_;
     return r;
 }
