@@ -114,7 +114,8 @@ void TfrmRulesWndTemplate::Start(cRulesManager& rules) {
 void TfrmRulesWndTemplate::Fill(int focus) {
     RulesList->clear();
     for (const std::string& sentence : rules_->Descriptions()) {
-        new QTreeWidgetItem(RulesList, {ToQ(sentence)});
+        auto* item = new QTreeWidgetItem(RulesList, {ToQ(sentence)});
+        item->setToolTip(0, item->text(0));  // a long sentence is cut at the list's edge
     }
     Focus(std::min(focus, RulesList->topLevelItemCount() - 1));
 }
