@@ -139,6 +139,8 @@ QWidget* TfrmAddressBook::BuildContactSide() {
     right->addWidget(lstContacts);
     right->addWidget(details);
     right->setStretchFactor(0, 1);
+    // The contacts take most of the height; the details need a few lines.
+    right->setSizes({kDesignHeight - 150, 110});
     return right;
 }
 
