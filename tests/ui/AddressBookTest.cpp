@@ -3,12 +3,14 @@
 // group chosen at the last close, and mail to contacts through an opener of the test's own.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -20,6 +22,7 @@
 #include "ui/personal/AddressBookViews.h"
 #include "ui/personal/ContactDialogs.h"
 #include "ui/personal/TfrmAddressBook.h"
+#include "ui/personal/TfrmContactProperties.h"
 #include "ui/startup/CompositionOpener.h"
 #include "ui/widgets/UiText.h"
 
@@ -250,6 +253,31 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
         items[2]->trigger();
         QCOMPARE(requests_.size(), size_t(1));
         QCOMPARE(requests_[0].To, std::string("a@x"));
+    }
+
+    void propertiesAreWrittenBackAndTheContactPaneFollows() {
+        AddContact(contacts_, "Ann", "a@x");
+        AddContact(contacts_, "Bob", "b@x");
+        OpenMain();
+        PaneList()->setCurrentRow(0);
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TfrmContactProperties*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Ann - Contact properties"));
+            QVERIFY(dialog->findChild<QLineEdit*>(QStringLiteral("edtFullName"))->isReadOnly());
+            dialog->findChild<QLineEdit*>(QStringLiteral("edtCountry"))
+                ->setText(QStringLiteral("Norway"));
+            dialog->memNotes->setPlainText(QStringLiteral("one\ntwo"));
+            dialog->chkShowInContactPane->setChecked(false);
+            dialog->btnOK->click();
+        });
+        window_->Contacts().PropertiesCommand();
+        const cContact ann = ReadContact(contacts_, "Ann");
+        QCOMPARE(ann.HomeCountry, std::string("Norway"));
+        QCOMPARE(ann.Notes, std::string("one\r\ntwo\r\n"));
+        QCOMPARE(ann.Email, std::string("a@x"));
+        QVERIFY(!ann.ShowOnContactPane);
+        QCOMPARE(Texts(*PaneList()), QStringList{QStringLiteral("Bob")});
     }
 
   private:
