@@ -50,7 +50,7 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
                  Names({"&File", "&View", "&Message", "&Tools", "&Configure", "&Help"}));
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
                  Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
-                        "View full screen", "", "Empty Trash"}));
+                        "View full screen", "", "Empty Trash", "Address Book"}));
     }
 
     void commandsFollowTheSelection_data() {

@@ -129,6 +129,10 @@ void TMainStatus::BuildTray() {
     bold.setBold(true);
     show->setFont(bold);
     connect(show, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
+    QMenu* contacts = menu->addMenu(QStringLiteral("Contacts"));
+    connect(contacts, &QMenu::aboutToShow, this, [this, contacts] {
+        if (fillContacts_) fillContacts_(*contacts);
+    });
     QMenu* receive = menu->addMenu(QStringLiteral("&Receive new mail"));
     // Rebuilt each time it opens: one item per account of the accounts file.
     connect(receive, &QMenu::aboutToShow, this, [this, receive] { FillReceiveMenu(*receive); });

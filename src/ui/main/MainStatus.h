@@ -33,6 +33,8 @@ class TMainStatus : public QObject {
     // Builds the panels into `window`'s status bar. Neither is owned; both outlive this.
     TMainStatus(QMainWindow& window, IPrompter& prompter);
     void SetHooks(THooks hooks) { hooks_ = std::move(hooks); }
+    // Fills the tray's "Contacts" submenu each time it opens.
+    void SetContactsMenu(std::function<void(QMenu&)> fill) { fillContacts_ = std::move(fill); }
 
     // The strip that counts down a hang-up; the window places it under its panes.
     QWidget* HangUpPanel() const { return hangUpPanel_; }
@@ -74,6 +76,7 @@ class TMainStatus : public QObject {
     QMainWindow& window_;
     IPrompter& prompter_;
     THooks hooks_;
+    std::function<void(QMenu&)> fillContacts_;
     QLabel* panels_[4];
     QLabel* fetchPicture_;
     QWidget* hangUpPanel_;

@@ -23,6 +23,7 @@
 #include "runs/FetchRun.h"
 #include "store/FolderTree.h"
 #include "ui/main/FolderTreeModel.h"
+#include "ui/main/MainContactPane.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageListModel.h"
@@ -68,6 +69,10 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     BuildMenus();
     BuildToolbar();
     BuildPopups();
+    contacts_ = new TMainContactPane(*this, *cboContactGroups_, *lstContacts_, *prompter_, [this] {
+        if (mnuContactPane->isChecked()) mnuContactPane->trigger();
+    });
+    status_->SetContactsMenu([this](QMenu& menu) { contacts_->FillTrayContacts(menu); });
     ConnectStatus();
     tree_->CreateDefaultMailboxes();
     EnableMessageCommands(false);

@@ -36,6 +36,7 @@ class TFolderTreeView;
 class TMessageListModel;
 class TMessageListView;
 class TMessageView;
+class TMainContactPane;
 class TMainRuns;
 class TMainStatus;
 class TQtPrompter;
@@ -57,6 +58,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMessageView& View() { return *view_; }
     TMainStatus& Status() { return *status_; }
     const TActionTable& Actions() const { return *actions_; }
+    TMainContactPane& Contacts() { return *contacts_; }
 
     // --- routines other parts use ---
 
@@ -232,6 +234,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TRunHooks hooks_;
     std::unique_ptr<TActionTable> actions_;
     TMainStatus* status_;
+    TMainContactPane* contacts_ = nullptr;
 
     QStackedWidget* stack_;
     QSplitter* mainSplitter_;

@@ -6,12 +6,14 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QUrl>
+#include <map>
 
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/main/MainContactPane.h"
 #include "ui/main/MainRuleCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
@@ -44,13 +46,14 @@ const std::vector<TMenuLayout> kMenuBar = {
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuCreateIncomingRule",
       "mnuCreateOutgoingRule", "mnuBlockSender", "mnuAddSender", "-", "mnuLaunchBrowser",
       "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
-    {"&Configure", {"mnuManageIncomingRules", "mnuManageOutgoingRules"}},
+    {"&Configure", {"tbAddressBook", "-", "mnuManageIncomingRules", "mnuManageOutgoingRules"}},
     {"&Help", {"mnuAbout"}},
 };
 
 const std::vector<std::string_view> kToolbar = {
     "mnuDelete", "mnuPrint",         "-", "mnuCheckMail", "mnuSendUnsent",
     "-",         "tbViewFullScreen", "-", "tbEmptyTrash"};
+const std::vector<std::string_view> kAddressBookToolbar = {"tbAddressBook"};
 
 const std::vector<std::string_view> kMessagePopup = {"popSendNow",
                                                      "-",
@@ -172,6 +175,7 @@ void TfrmMain::CreateActions() {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
     for (TActionRow& row : RuleCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : AddressBookCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
@@ -181,8 +185,12 @@ void TfrmMain::CreateActions() {
 }
 
 void TfrmMain::BuildMenus() {
+    std::map<std::string_view, QMenu*> made;
     for (const TMenuLayout& menu : kMenuBar) {
-        actions_->Fill(*menuBar()->addMenu(QString::fromUtf8(menu.title)), menu.items, kSubmenus);
+        // Entries of one title fill one menu.
+        QMenu*& target = made[menu.title];
+        if (!target) target = menuBar()->addMenu(QString::fromUtf8(menu.title));
+        actions_->Fill(*target, menu.items, kSubmenus);
     }
 }
 
@@ -191,6 +199,7 @@ void TfrmMain::BuildToolbar() {
     toolbar_->setObjectName(QStringLiteral("MainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar_, kToolbar);
+    actions_->Fill(*toolbar_, kAddressBookToolbar);
     // A custom bitmap gives the buttons their pictures in toolbar order.
     if (!ReadOption(opt::CustomMainWnd)) return;
     const std::vector<QPixmap> pictures =

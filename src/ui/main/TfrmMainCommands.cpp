@@ -12,9 +12,9 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
-#include "personal/ContactsSupport.h"
 #include "qdb/TQDB.h"
 #include "rules/RuleCommands.h"
+#include "ui/main/MainContactPane.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageText.h"
 #include "ui/main/MessageView.h"
@@ -148,14 +148,13 @@ void TfrmMain::AddSelectedSendersToAddressBook() {
     const TQDBRef engine = data_.CurrentMailbox();
     const std::vector<int> rows = SelectedRowNumbers();
     if (!engine || rows.empty()) return;
-    // One sender is asked about when the group already has that name; several are added
-    // without questions, leaving names in use as they are.
-    const DuplicateContact onDuplicate =
-        rows.size() == 1 ? DuplicateContact::Ask : DuplicateContact::Skip;
+    std::vector<std::pair<std::string, std::string>> senders;
     for (const std::string& key : KeysOf(rows)) {
         cPR3Message rec;
-        if (!data_.FetchMessage(*engine, key, -1, false, rec)) continue;
-        AddContactDirect(Locations().ContactsFile, rec.FromName, rec.FromEmail, *prompter_,
-                         onDuplicate);
+        if (data_.FetchMessage(*engine, key, -1, false, rec)) {
+            senders.emplace_back(rec.FromName, rec.FromEmail);
+        }
     }
+    // Into the contact pane's group: one sender through the new-contact dialog.
+    contacts_->AddSenders(senders);
 }

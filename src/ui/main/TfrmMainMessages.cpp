@@ -16,6 +16,7 @@
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "ui/main/FolderTreeModel.h"
+#include "ui/main/MainContactPane.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageListModel.h"
@@ -161,6 +162,10 @@ void TfrmMain::MoveSelectedMessages(TQDB& target, bool move) {
 
 void TfrmMain::DeleteSelected() {
     QWidget* focus = focusWidget();
+    if (focus == lstContacts_) {
+        contacts_->DeleteCommand();
+        return;
+    }
     // In full-screen view the body panel has left the view for the window's client area.
     const bool listFocus =
         focus && (focus == lstMsgs_ || focus == lstFolders_ || view_->isAncestorOf(focus) ||
