@@ -1,9 +1,11 @@
 // The account windows driven offscreen over a private profile: the list's check column
 // and in-place rename, the new-account dialog, the properties dialog and its "Test".
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 #include "transport/fixtures/FixtureSupport.h"
+#include "ui/personal/AccountFields.h"
 #include "ui/personal/TfrmAccountProperties.h"
 #include "ui/personal/TfrmAccounts.h"
 #include "ui/personal/TfrmAddAccount.h"
