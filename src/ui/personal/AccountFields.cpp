@@ -92,9 +92,13 @@ void TSmtpLoginFields::UpdateEnabled() {
     edtSMTPPassword->setEnabled(own);
 }
 
-TAccountTester::TAccountTester(QPushButton* button, QLabel* result,
-                               std::function<cAccount()> settings)
-    : QObject(button), button_(button), result_(result), settings_(std::move(settings)) {
+TAccountTester::TAccountTester(QWidget* dialog, std::function<cAccount()> settings)
+    : QObject(dialog),
+      button_(new QPushButton(QStringLiteral("&Test"), dialog)),
+      result_(new QLabel(dialog)),
+      settings_(std::move(settings)) {
+    button_->setObjectName(QStringLiteral("btnTest"));
+    result_->setObjectName(QStringLiteral("lblTestResult"));
     result_->setWordWrap(true);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(button_, &QPushButton::clicked, this, [this] { Running() ? Stop() : Start(); });

@@ -66,7 +66,11 @@ class TSmtpLoginFields : public QWidget {
 class TAccountTester : public QObject {
     Q_OBJECT
   public:
-    TAccountTester(QPushButton* button, QLabel* result, std::function<cAccount()> settings);
+    // Makes the button (btnTest) and the result line (lblTestResult) as children of
+    // `dialog`.
+    TAccountTester(QWidget* dialog, std::function<cAccount()> settings);
+    QPushButton* Button() const { return button_; }
+    QLabel* Result() const { return result_; }
     // Stops a running test and waits for its thread.
     ~TAccountTester() override;
     bool Running() const { return worker_.joinable() && !done_; }

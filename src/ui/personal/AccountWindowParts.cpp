@@ -30,6 +30,12 @@ QLineEdit* NewEdit(QWidget* parent, const char* objectName, const QString& text)
     return edit;
 }
 
+QPushButton* NewButton(QWidget* parent, const char* objectName, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    return button;
+}
+
 QWidget* PortRow(QLineEdit* port, TSecurityPort* security) {
     auto* box = new QWidget(port->parentWidget());
     port->setMaximumWidth(80);

@@ -15,6 +15,8 @@ class TSecurityPort;
 QWidget* WindowHeading(QWidget* parent, const QString& title, const QString& text);
 // A line edit named `objectName` holding `text`.
 QLineEdit* NewEdit(QWidget* parent, const char* objectName, const QString& text = {});
+// A push button named `objectName`.
+QPushButton* NewButton(QWidget* parent, const char* objectName, const QString& caption);
 // The port edit with its security combo beside it.
 QWidget* PortRow(QLineEdit* port, TSecurityPort* security);
 // The "Test" button with its result beside it.

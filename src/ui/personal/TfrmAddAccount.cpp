@@ -25,16 +25,12 @@ TfrmAddAccount::TfrmAddAccount(QWidget* parent) : QDialog(parent) {
         new QCheckBox(QStringLiteral("Send new mail with this account by default"), this);
     chkMakeDefault->setObjectName(QStringLiteral("chkMakeDefault"));
     chkMakeDefault->setChecked(true);
-    btnTest = new QPushButton(QStringLiteral("&Test"), this);
-    btnTest->setObjectName(QStringLiteral("btnTest"));
-    lblTestResult = new QLabel(this);
-    lblTestResult->setObjectName(QStringLiteral("lblTestResult"));
-    tester = new TAccountTester(btnTest, lblTestResult, [this] { return Account(); });
-    btnDone = new QPushButton(QStringLiteral("&Done"), this);
-    btnDone->setObjectName(QStringLiteral("btnDone"));
+    tester = new TAccountTester(this, [this] { return Account(); });
+    btnTest = tester->Button();
+    lblTestResult = tester->Result();
+    btnDone = NewButton(this, "btnDone", QStringLiteral("&Done"));
     btnDone->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = NewButton(this, "btnCancel", QStringLiteral("&Cancel"));
     connect(btnDone, &QPushButton::clicked, this, [this] { Done(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(edtAccountName, &QLineEdit::textChanged, this,
