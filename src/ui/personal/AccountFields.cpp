@@ -100,6 +100,9 @@ TAccountTester::TAccountTester(QWidget* dialog, std::function<cAccount()> settin
     button_->setObjectName(QStringLiteral("btnTest"));
     result_->setObjectName(QStringLiteral("lblTestResult"));
     result_->setWordWrap(true);
+    // Room for a sentence a server from the start, so a result never squeezes the pages.
+    result_->setMinimumHeight(result_->fontMetrics().lineSpacing() * 4);
+    result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(button_, &QPushButton::clicked, this, [this] { Running() ? Stop() : Start(); });
 }

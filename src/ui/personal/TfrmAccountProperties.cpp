@@ -50,6 +50,7 @@ TfrmAccountProperties::TfrmAccountProperties(const std::string& accountName, QWi
     connect(btnOK, &QPushButton::clicked, this, [this] { Save(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(pcPages);
     layout->addLayout(TestRow(btnTest, lblTestResult));
     layout->addLayout(ButtonRow({btnOK, btnCancel}));

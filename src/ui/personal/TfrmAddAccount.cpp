@@ -36,6 +36,7 @@ TfrmAddAccount::TfrmAddAccount(QWidget* parent) : QDialog(parent) {
     connect(edtAccountName, &QLineEdit::textChanged, this,
             [this](const QString& text) { btnDone->setEnabled(!text.trimmed().isEmpty()); });
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(WindowHeading(
         this, QStringLiteral("Create new account window"),
         QStringLiteral("To create a new account, fill in the required information and press "
