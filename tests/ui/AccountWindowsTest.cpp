@@ -15,6 +15,7 @@
 #include "app/Locations.h"
 #include "personal/cAccounts.h"
 #include "support/CollectingErrorSink.h"
+#include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "transport/fixtures/FixtureSupport.h"
 #include "ui/personal/AccountFields.h"
@@ -167,6 +168,24 @@ class AccountWindowsTest : public QObject {
         QCOMPARE(Accounts().GetDefaultAccount(), std::string("House"));
         QCOMPARE(DefaultRow(window), 1);
         QCOMPARE(Key("Office", "Email"), std::string("w@example.org"));
+        QVERIFY(sink_->texts.empty());
+    }
+
+    void deleteAsksFirstAndLeavesTheDefaultNamingNothing() {
+        Accounts().SetDefaultAccount("Work");
+        ScriptedPrompter prompter;
+        prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+        TfrmAccounts window(nullptr, &prompter);
+        QTest::mouseClick(window.btnDelete, Qt::LeftButton);
+        QCOMPARE(Names(window), (QStringList{Q("Work"), Q("Home")}));
+        QTest::mouseClick(window.btnDelete, Qt::LeftButton);
+        QCOMPARE(prompter.asked,
+                 std::vector<std::string>(
+                     2, "Confirmation: Are you certain you wish to delete this account?"));
+        QCOMPARE(Names(window), QStringList{Q("Home")});
+        QCOMPARE(Accounts().GetDefaultAccount(), std::string("Work"));
+        QCOMPARE(DefaultRow(window), -1);
+        QVERIFY(window.btnDelete->isEnabled());
         QVERIFY(sink_->texts.empty());
     }
 
