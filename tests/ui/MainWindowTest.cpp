@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTreeView>
 #include <QtTest>
 
+#include "app/Utils.h"
 #include "personal/cAccounts.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "ui/MainWindowFixture.h"
@@ -223,6 +225,24 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         QCOMPARE(Node(npInbox)->Info.UnreadCount, 3);
         // The window closes by itself after a clean run; closing the main window waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
+    }
+
+    void checkingMailWithNoAccountOffersOneAndCancelChangesNothing() {
+        Open();
+        QStringList offered;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&offered] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QStringLiteral("frmAddAccount")) return;
+            offered << dialog->objectName();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnCancel")),
+                              Qt::LeftButton);
+        });
+        answer.start(20);
+        window_->mnuCheckMail->trigger();
+        QCOMPARE(offered, QStringList{QStringLiteral("frmAddAccount")});
+        QVERIFY(!FileExists(Locations().AccountsFile));
+        QVERIFY(window_->isVisible());
     }
 };
 

@@ -80,6 +80,18 @@ class StartupSequenceTest : public QObject {
         QVERIFY(!FileExists(dir.file("config")));
     }
 
+    void aFirstStartOffersAnAccountAndCancellingLeavesTheProgramUsable() {
+        TempDir dir;
+        Responder r({{QStringLiteral("frmFirstRunWizard"), [](QWidget* w) { Click(w, "btnNext"); }},
+                     {QStringLiteral("frmAddAccount"), [](QWidget* w) { Click(w, "btnCancel"); }},
+                     {QStringLiteral("frmMain"), [](QWidget* w) { w->close(); }}});
+        QCOMPARE(RunPostRider(HomeArgs(dir)), 0);
+        QCOMPARE(r.seen, (QStringList{QStringLiteral("frmFirstRunWizard"),
+                                      QStringLiteral("frmAddAccount"), QStringLiteral("frmMain")}));
+        QVERIFY(FileExists(dir.file("config/PR35_Options.ini")));
+        QVERIFY(!FileExists(dir.file("config/PR35_Accounts.ini")));
+    }
+
     void aKnownMailFolderGoesStraightToTheMainWindowAndEndsCleanly() {
         TempDir dir;
         ForceDirectories(dir.file("config"));

@@ -13,6 +13,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/main/MainAccountCommands.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainRuleCommands.h"
 #include "ui/main/MainStatus.h"
@@ -46,7 +47,7 @@ const std::vector<TMenuLayout> kMenuBar = {
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuCreateIncomingRule",
       "mnuCreateOutgoingRule", "mnuBlockSender", "mnuAddSender", "-", "mnuLaunchBrowser",
       "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
-    {"&Configure", {"tbAddressBook", "-", "mnuManageIncomingRules", "mnuManageOutgoingRules"}},
+    {"&Configure", {"mnuManageAccounts", "tbAddressBook", "-", "mnuManageIncomingRules", "mnuManageOutgoingRules"}},
     {"&Help", {"mnuAbout"}},
 };
 
@@ -176,6 +177,7 @@ void TfrmMain::CreateActions() {
     }
     for (TActionRow& row : RuleCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : AddressBookCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : AccountCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,

@@ -1,5 +1,6 @@
 #include "ui/runs/MainRuns.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include "app/Locations.h"
@@ -7,6 +8,7 @@
 #include "runs/FetchRun.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
+#include "ui/personal/AccountDialogs.h"
 #include "ui/runs/RunHost.h"
 #include "ui/runs/RunWindows.h"
 
@@ -27,7 +29,11 @@ void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOn
         return;
     }
     if (host_.WorkOffline() && (!askOnline || !host_.PromptGoOnline())) return;
-    if (cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty()) return;
+    if (cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty()) {
+        // Only a check the user asked for offers an account; a timed one stays quiet.
+        if (askOnline) CreateNewAccount(QApplication::activeWindow());
+        return;
+    }
     auto* window = new TfrmGetMail(host_, prompter_);
     fetch_ = window;
     runWindows_.emplace_back(window);

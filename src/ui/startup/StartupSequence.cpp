@@ -9,7 +9,9 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "app/Shell.h"
+#include "personal/cAccounts.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/personal/AccountDialogs.h"
 #include "ui/startup/DesktopShell.h"
 #include "ui/startup/SingleInstance.h"
 #include "ui/startup/StartupHandOff.h"
@@ -55,6 +57,18 @@ bool InitDataLocations(const std::string& home, bool& firstRun) {
     return true;
 }
 
+// A new user has no account: the first start offers one at once. Cancelling leaves the
+// program as it is, usable without an account.
+void OfferFirstAccount(bool firstRun, QWidget* parent) {
+    try {
+        if (firstRun &&
+            cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty())
+            CreateNewAccount(parent);
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while looking for accounts.");
+    }
+}
+
 }  // namespace
 
 int RunPostRider(const QStringList& arguments) {
@@ -80,6 +94,7 @@ int RunPostRider(const QStringList& arguments) {
 
     auto mainWindow = std::make_unique<TfrmMain>();
     ServeLaterStarts(instance, *mainWindow);
+    OfferFirstAccount(firstRun, mainWindow.get());
     ComposeOnStart(request);
     mainWindow->ShowAtStart(request.CheckMailOnStart);
     return QApplication::exec();

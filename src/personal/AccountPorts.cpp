@@ -1,0 +1,31 @@
+#include "personal/AccountPorts.h"
+
+#include "app/Utils.h"
+#include "personal/SectionNames.h"
+
+namespace {
+
+const int kPop3Ports[] = {110, 110, 995};
+const int kSmtpPorts[] = {25, 587, 465};
+
+bool IsUsualPort(TMailServerKind kind, int port) {
+    for (int security = 0; security < 3; ++security) {
+        if (UsualPort(kind, security) == port) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int UsualPort(TMailServerKind kind, int security) {
+    const int index = security == 1 || security == 2 ? security : 0;
+    return kind == TMailServerKind::Pop3 ? kPop3Ports[index] : kSmtpPorts[index];
+}
+
+std::string PortAfterSecurityChoice(TMailServerKind kind, int security, const std::string& port,
+                                    bool typedByUser) {
+    const std::string trimmed = TrimName(port);
+    if (typedByUser && !trimmed.empty()) return port;
+    if (!trimmed.empty() && !IsUsualPort(kind, StrToIntOr(trimmed, -1))) return port;
+    return std::to_string(UsualPort(kind, security));
+}

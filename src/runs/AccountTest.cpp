@@ -1,0 +1,177 @@
+#include "runs/AccountTest.h"
+
+#include "app/Utils.h"
+#include "personal/SectionNames.h"
+#include "transport/TZavPOP.h"
+#include "transport/TZavSMTP.h"
+#include "transport/TransportError.h"
+
+namespace {
+
+constexpr int kPop3LoginRefused = 2001;
+
+// What one client reported while it was tried.
+struct TAttempt {
+    bool failed = false;
+    int code = 0;
+    std::string text;        // the error text the client gave
+    std::string reply;       // the last line the server sent
+    bool loggingIn = false;  // a login command was sent
+};
+
+std::string WithoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// Hooks a client's events to `attempt`, and its waits to the cancel flag.
+template <typename Client>
+void Watch(Client& client, TAttempt& attempt, const std::atomic<bool>& cancelled) {
+    client.pump = [&client, &cancelled] {
+        if (cancelled) client.Cancel();
+    };
+    client.OnError = [&attempt](Client&, int code, const std::string& text) {
+        attempt.failed = true;
+        attempt.code = code;
+        attempt.text = text;
+    };
+    client.OnSendTextToSocket = [&attempt](Client&, const std::string& line) {
+        if (line.rfind("AUTH", 0) == 0 || line.rfind("USER", 0) == 0) attempt.loggingIn = true;
+    };
+    client.OnReceiveTextFromSocket = [&attempt](Client&, const std::string& line) {
+        attempt.reply = WithoutLineEnd(line);
+    };
+}
+
+// The port a client connects to: the text as a number, else the usual one.
+int PortShown(const std::string& text, int usual) {
+    const int port = StrToIntOr(text, -1);
+    return port > 0 && port < 65536 ? port : usual;
+}
+
+TAccountTestStep StepOf(const TAttempt& a) {
+    switch (a.code) {
+        case TransportErrorCode::HostNotFound:
+            return TAccountTestStep::Lookup;
+        case TransportErrorCode::Cancelled:
+            return TAccountTestStep::Cancelled;
+        case TransportErrorCode::TlsFailed:
+            return TAccountTestStep::Certificate;
+        default:
+            return a.loggingIn ? TAccountTestStep::Login : TAccountTestStep::Connection;
+    }
+}
+
+std::string ConnectionFailure(const TAttempt& a, const std::string& where) {
+    switch (a.code) {
+        case TransportErrorCode::ConnectionRefused:
+            return "Could not connect to the " + where +
+                   ": nothing is listening there (connection refused).";
+        case TransportErrorCode::Timeout:
+            return "Could not connect to the " + where + ": it did not answer in time.";
+        default:
+            break;
+    }
+    std::string text = "The connection to the " + where + " failed: " + a.text;
+    if (a.code > 0 && !a.reply.empty()) text += " The server replied: \"" + a.reply + "\".";
+    return text;
+}
+
+// The result of a failed attempt, in words.
+TServerTestResult Failure(const std::string& server, const std::string& host, int port,
+                          const std::string& user, const TAttempt& a) {
+    TServerTestResult r{server, StepOf(a), a.reply, {}};
+    const std::string where = server + " server " + host + ":" + std::to_string(port);
+    switch (r.FailedStep) {
+        case TAccountTestStep::Lookup:
+            r.Message =
+                "The " + server + " server \"" + host + "\" was not found: the name lookup failed.";
+            break;
+        case TAccountTestStep::Certificate:
+            r.Message = "The secure connection to the " + where + " failed: " + a.text;
+            break;
+        case TAccountTestStep::Login:
+            r.Message = "The " + where + " refused the login of \"" + user +
+                        "\". The server replied: \"" + a.reply + "\".";
+            break;
+        case TAccountTestStep::Cancelled:
+            r.Message = "The test of the " + server + " server was stopped.";
+            break;
+        default:
+            r.Message = ConnectionFailure(a, where);
+            break;
+    }
+    return r;
+}
+
+TServerTestResult MissingServer(const std::string& server) {
+    return {server, TAccountTestStep::Settings, {}, "No " + server + " server is set."};
+}
+
+}  // namespace
+
+TAccountTest::TAccountTest(cAccount account, TProgress progress)
+    : account_(std::move(account)), progress_(std::move(progress)) {}
+
+std::vector<TServerTestResult> TAccountTest::Run() { return {TestPop3(), TestSmtp()}; }
+
+TServerTestResult TAccountTest::TestPop3() {
+    const cAccount& a = account_;
+    if (TrimName(a.POP3Server).empty()) return MissingServer("POP3");
+    TZavPOP pop;
+    pop.Host = TrimName(a.POP3Server);
+    pop.Port = a.POP3Port;
+    pop.Security = TransportSecurityFromInt(a.POP3Security);
+    pop.TrustedCAFile = a.TrustedCAFile;
+    pop.UserId = a.UserID;
+    pop.UserPasswd = a.Password;
+    pop.ConnectTimeOut = pop.ReplyTimeOut = TimeOut;
+    const int port = PortShown(a.POP3Port, pop.Security == TransportSecurity::Tls ? 995 : 110);
+    if (progress_) progress_("Connecting to the POP3 server " + pop.Host + "...");
+    TAttempt attempt;
+    Watch(pop, attempt, cancelled_);
+    if (pop.Connect() && pop.Login()) {
+        pop.Quit();
+        return {"POP3", TAccountTestStep::None, attempt.reply,
+                "POP3 server " + pop.Host + ":" + std::to_string(port) +
+                    ": connected and logged in as \"" + a.UserID + "\"."};
+    }
+    if (attempt.code == kPop3LoginRefused) attempt.loggingIn = true;
+    return Failure("POP3", pop.Host, port, a.UserID, attempt);
+}
+
+TServerTestResult TAccountTest::TestSmtp() {
+    const cAccount& a = account_;
+    if (TrimName(a.SMTPServer).empty()) return MissingServer("SMTP");
+    TZavSMTP smtp;
+    smtp.Host = TrimName(a.SMTPServer);
+    smtp.Port = a.SMTPPort;
+    smtp.Security = TransportSecurityFromInt(a.SMTPSecurity);
+    smtp.TrustedCAFile = a.TrustedCAFile;
+    smtp.UseAuth = a.SMTPAuth;
+    const bool ownLogin = !a.SMTPUserID.empty();
+    smtp.AuthUserId = ownLogin ? a.SMTPUserID : a.UserID;
+    smtp.AuthPassword = ownLogin ? a.SMTPPassword : a.Password;
+    smtp.ConnectTimeOut = smtp.TimeOut = TimeOut;
+    const int port = PortShown(a.SMTPPort, smtp.Security == TransportSecurity::Tls ? 465 : 25);
+    if (progress_) progress_("Connecting to the SMTP server " + smtp.Host + "...");
+    TAttempt attempt;
+    Watch(smtp, attempt, cancelled_);
+    if (smtp.Connect()) {
+        smtp.Quit();
+        const std::string where = "SMTP server " + smtp.Host + ":" + std::to_string(port);
+        return {"SMTP", TAccountTestStep::None, attempt.reply,
+                smtp.UseAuth ? where + ": connected and logged in as \"" + smtp.AuthUserId + "\"."
+                             : where + ": connected (the account does not log in to it)."};
+    }
+    return Failure("SMTP", smtp.Host, port, smtp.AuthUserId, attempt);
+}
+
+std::string AccountTestSummary(const std::vector<TServerTestResult>& results) {
+    std::string text;
+    for (const TServerTestResult& r : results) {
+        if (!text.empty()) text += "\n";
+        text += r.Message;
+    }
+    return text;
+}

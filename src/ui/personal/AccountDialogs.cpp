@@ -1,0 +1,20 @@
+#include "ui/personal/AccountDialogs.h"
+
+#include "ui/personal/TfrmAccountProperties.h"
+#include "ui/personal/TfrmAccounts.h"
+#include "ui/personal/TfrmAddAccount.h"
+
+bool CreateNewAccount(QWidget* parent) {
+    TfrmAddAccount dialog(parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool EditAccountProperties(QWidget* parent, const std::string& accountName) {
+    TfrmAccountProperties dialog(accountName, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void ManageAccounts(QWidget* parent) {
+    TfrmAccounts window(parent);
+    window.exec();
+}

@@ -1,0 +1,25 @@
+// Small layout pieces the account windows share.
+#pragma once
+
+#include <QString>
+#include <initializer_list>
+
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class TSecurityPort;
+
+// A bold title over a line of text, as the windows and pages start.
+QWidget* WindowHeading(QWidget* parent, const QString& title, const QString& text);
+// A line edit named `objectName` holding `text`.
+QLineEdit* NewEdit(QWidget* parent, const char* objectName, const QString& text = {});
+// A push button named `objectName`.
+QPushButton* NewButton(QWidget* parent, const char* objectName, const QString& caption);
+// The port edit with its security combo beside it.
+QWidget* PortRow(QLineEdit* port, TSecurityPort* security);
+// The "Test" button with its result beside it.
+QHBoxLayout* TestRow(QPushButton* button, QLabel* result);
+// Buttons at the right of a row.
+QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);

@@ -1,0 +1,56 @@
+// The new-account dialog: the account's name and login on "General", its servers on
+// "Server settings" (with the transport security and the SMTP login), and whether it
+// becomes the default account. "&Done" stores it; a name in use is refused and the
+// dialog stays open.
+#pragma once
+
+#include <QDialog>
+
+#include "personal/cAccounts.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TAccountTester;
+class TSecurityPort;
+class TSmtpLoginFields;
+
+class TfrmAddAccount : public QDialog {
+    Q_OBJECT
+  public:
+    // Stores into the accounts file of the current locations.
+    explicit TfrmAddAccount(QWidget* parent = nullptr);
+    // The account the edits describe.
+    cAccount Account() const;
+
+    QTabWidget* pcPages;
+    QLineEdit* edtAccountName;
+    QLineEdit* edtName;
+    QLineEdit* edtEMail;
+    QLineEdit* edtUserID;
+    QLineEdit* edtPassword;
+    QLineEdit* edtPOP3Server;
+    QLineEdit* edtPOP3Port;
+    QLineEdit* edtSMTPServer;
+    QLineEdit* edtSMTPPort;
+    QCheckBox* chkLeaveMailOnServer;
+    QCheckBox* chkMakeDefault;
+    TSecurityPort* pop3Security;
+    TSecurityPort* smtpSecurity;
+    TSmtpLoginFields* smtpLogin;
+    QPushButton* btnTest;
+    QLabel* lblTestResult;
+    TAccountTester* tester;
+    QPushButton* btnDone;
+    QPushButton* btnCancel;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    QWidget* GeneralPage();
+    QWidget* ServerPage();
+    void Done();
+};

@@ -1,0 +1,225 @@
+// The account windows driven offscreen over a private profile: the list's check column
+// and in-place rename, the new-account dialog, the properties dialog and its "Test".
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+#include "app/AtomicFile.h"
+#include "app/IniFile.h"
+#include "app/Locations.h"
+#include "personal/cAccounts.h"
+#include "support/CollectingErrorSink.h"
+#include "support/ScriptedPrompter.h"
+#include "support/TempDir.h"
+#include "transport/fixtures/FixtureSupport.h"
+#include "ui/personal/AccountFields.h"
+#include "ui/personal/TfrmAccountProperties.h"
+#include "ui/personal/TfrmAccounts.h"
+#include "ui/personal/TfrmAddAccount.h"
+
+namespace {
+
+QString Q(const char* text) { return QString::fromUtf8(text); }
+
+void Click(QTreeWidget* list, int row, int column) {
+    const QRect rect = list->visualRect(list->model()->index(row, column));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void Type(QLineEdit* edit, const char* text) {
+    edit->clear();
+    QTest::keyClicks(edit, Q(text));
+}
+
+}  // namespace
+
+class AccountWindowsTest : public QObject {
+    Q_OBJECT
+  private:
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<CollectingErrorSink> sink_;
+
+    cAccounts Accounts() const {
+        return cAccounts(Locations().AccountsFile, Locations().OptionsFile);
+    }
+    std::string Key(const char* section, const char* key) const {
+        return IniFile(Locations().AccountsFile).ReadString(section, key, "(missing)");
+    }
+    static QStringList Names(const TfrmAccounts& window) {
+        QStringList names;
+        for (int i = 0; i < window.AccountList->topLevelItemCount(); ++i)
+            names << window.AccountList->topLevelItem(i)->text(1);
+        return names;
+    }
+    static int DefaultRow(const TfrmAccounts& window) {
+        for (int i = 0; i < window.AccountList->topLevelItemCount(); ++i) {
+            if (window.AccountList->topLevelItem(i)->data(1, TfrmAccounts::kImageRole).toInt() == 1)
+                return i;
+        }
+        return -1;
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        DataLocations loc = MakeLocations(dir_->path() + "/");
+        SetLocations(loc);
+        WriteTestFile(loc.AccountsFile,
+                      "[Work]\r\nEmail=w@example.org\r\n"
+                      "[Home]\r\nReplyAddress=h@example.org\r\nDoNotCheckMail=0\r\n");
+        sink_ = std::make_unique<CollectingErrorSink>();
+    }
+    void cleanup() {
+        sink_.reset();
+        SetLocations({});
+        dir_.reset();
+    }
+
+    void checkColumnWritesDoNotCheckMailAndReadsBack() {
+        for (const char* written : {"-1", "0"}) {
+            TfrmAccounts window;
+            window.show();
+            QCOMPARE(Names(window), (QStringList{Q("Work"), Q("Home")}));
+            QCOMPARE(window.AccountList->topLevelItem(1)->text(2), Q("h@example.org"));
+            const Qt::CheckState before = window.AccountList->topLevelItem(0)->checkState(0);
+            QCOMPARE(before, std::string(written) == "-1" ? Qt::Checked : Qt::Unchecked);
+            Click(window.AccountList, 0, 0);
+            QCOMPARE(Key("Work", "DoNotCheckMail"), std::string(written));
+            QCOMPARE(window.AccountList->topLevelItem(0)->checkState(0),
+                     before == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        }
+        QVERIFY(!Accounts().Read("Work").DoNotCheckMail);
+        QVERIFY(sink_->texts.empty());
+    }
+
+    void newAccountIsStoredAndMadeDefault() {
+        Accounts().SetDefaultAccount("Work");
+        TfrmAddAccount dialog;
+        dialog.show();
+        QCOMPARE(dialog.edtAccountName->text(), Q("My mail account"));
+        QCOMPARE(dialog.edtPOP3Port->text(), Q("110"));
+        QCOMPARE(dialog.edtSMTPPort->text(), Q("25"));
+        QVERIFY(dialog.chkMakeDefault->isChecked());
+        dialog.edtAccountName->clear();
+        QVERIFY(!dialog.btnDone->isEnabled());
+        Type(dialog.edtAccountName, "Club");
+        Type(dialog.edtEMail, "me@club.org");
+        Type(dialog.edtPassword, "pa ss");
+        // A security choice fills in its usual port; a port typed by hand stays.
+        dialog.pop3Security->Combo()->setCurrentIndex(2);
+        emit dialog.pop3Security->Combo()->activated(2);
+        QCOMPARE(dialog.edtPOP3Port->text(), Q("995"));
+        dialog.smtpSecurity->Combo()->setCurrentIndex(1);
+        emit dialog.smtpSecurity->Combo()->activated(1);
+        QCOMPARE(dialog.edtSMTPPort->text(), Q("587"));
+        Type(dialog.edtSMTPPort, "25");
+        emit dialog.smtpSecurity->Combo()->activated(1);
+        QCOMPARE(dialog.edtSMTPPort->text(), Q("25"));
+        QTest::mouseClick(dialog.btnDone, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Accounts().GetDefaultAccount(), std::string("Club"));
+        const cAccount club = Accounts().Read("Club");
+        QCOMPARE(club.Email, std::string("me@club.org"));
+        QCOMPARE(club.Password, std::string("pa ss"));
+        QCOMPARE(club.POP3Port, std::string("995"));
+        QCOMPARE(club.POP3Security, 2);
+        QCOMPARE(club.SMTPPort, std::string("25"));
+        QCOMPARE(club.SMTPSecurity, 1);
+        TfrmAccounts window;
+        QCOMPARE(DefaultRow(window), 2);
+    }
+
+    void duplicateOrEmptyNamesAreRefusedWithAMessage() {
+        const std::string before = ReadWholeFile(Locations().AccountsFile);
+        TfrmAddAccount dialog;
+        dialog.show();
+        Type(dialog.edtAccountName, "work");
+        QTest::mouseClick(dialog.btnDone, Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(sink_->texts,
+                 std::vector<std::string>{"An account with the same name already exists!"});
+        QCOMPARE(ReadWholeFile(Locations().AccountsFile), before);
+        // In place: a duplicate and an empty name are refused and the old name comes back.
+        TfrmAccounts window;
+        for (const char* name : {"HOME", " "}) {
+            sink_->texts.clear();
+            window.AccountList->topLevelItem(0)->setText(1, Q(name));
+            QTRY_COMPARE(Names(window), (QStringList{Q("Work"), Q("Home")}));
+            QCOMPARE(sink_->texts.size(), size_t(1));
+        }
+        QCOMPARE(ReadWholeFile(Locations().AccountsFile), before);
+    }
+
+    void renameInPlaceKeepsTheDefaultInStep() {
+        Accounts().SetDefaultAccount("Home");
+        TfrmAccounts window;
+        QCOMPARE(DefaultRow(window), 1);
+        window.AccountList->topLevelItem(0)->setText(1, Q("Office"));  // not the default
+        QTRY_COMPARE(Names(window), (QStringList{Q("Office"), Q("Home")}));
+        QCOMPARE(Accounts().GetDefaultAccount(), std::string("Home"));
+        window.AccountList->topLevelItem(1)->setText(1, Q("House"));
+        QTRY_COMPARE(Names(window), (QStringList{Q("Office"), Q("House")}));
+        QCOMPARE(Accounts().GetDefaultAccount(), std::string("House"));
+        QCOMPARE(DefaultRow(window), 1);
+        QCOMPARE(Key("Office", "Email"), std::string("w@example.org"));
+        QVERIFY(sink_->texts.empty());
+    }
+
+    void deleteAsksFirstAndLeavesTheDefaultNamingNothing() {
+        Accounts().SetDefaultAccount("Work");
+        ScriptedPrompter prompter;
+        prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+        TfrmAccounts window(nullptr, &prompter);
+        QTest::mouseClick(window.btnDelete, Qt::LeftButton);
+        QCOMPARE(Names(window), (QStringList{Q("Work"), Q("Home")}));
+        QTest::mouseClick(window.btnDelete, Qt::LeftButton);
+        QCOMPARE(prompter.asked,
+                 std::vector<std::string>(
+                     2, "Confirmation: Are you certain you wish to delete this account?"));
+        QCOMPARE(Names(window), QStringList{Q("Home")});
+        QCOMPARE(Accounts().GetDefaultAccount(), std::string("Work"));
+        QCOMPARE(DefaultRow(window), -1);
+        QVERIFY(window.btnDelete->isEnabled());
+        QVERIFY(sink_->texts.empty());
+    }
+
+    void propertiesKeepEveryPageAndTestWithoutFreezing() {
+        cAccount work = Accounts().Read("Work");
+        work.SMTPAuth = true;
+        work.SMTPUserID = "smtp-user";
+        work.POP3Server = work.SMTPServer = "127.0.0.1";
+        QVERIFY(Accounts().UpdateAccount(work));
+        TfrmAccountProperties dialog("Work");
+        dialog.show();
+        QCOMPARE(dialog.edtEMail->text(), Q("w@example.org"));
+        QVERIFY(dialog.smtpLogin->rbSMTPOwnLogin->isChecked());
+        const std::string port = std::to_string(fixture::FreeLocalPort());
+        dialog.edtPOP3Port->setText(QString::fromStdString(port));
+        dialog.edtSMTPPort->setText(QString::fromStdString(port));
+        QSignalSpy finished(dialog.tester, &TAccountTester::Finished);
+        QTest::mouseClick(dialog.btnTest, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const QString result = dialog.lblTestResult->text();
+        QVERIFY2(result.count(Q("nothing is listening there")) == 2, qPrintable(result));
+        // Use the POP3 login for SMTP: the own user is dropped on OK.
+        dialog.smtpLogin->rbSMTPSameLogin->setChecked(true);
+        dialog.edtTrustedCAFile->setText(Q("/etc/ssl/ca.pem"));
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const cAccount saved = Accounts().Read("Work");
+        QVERIFY(saved.SMTPAuth);
+        QCOMPARE(saved.SMTPUserID, std::string());
+        QCOMPARE(saved.POP3Port, port);
+        QCOMPARE(saved.TrustedCAFile, std::string("/etc/ssl/ca.pem"));
+        QVERIFY(sink_->texts.empty());
+    }
+};
+
+QTEST_MAIN(AccountWindowsTest)
+#include "AccountWindowsTest.moc"
