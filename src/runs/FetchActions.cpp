@@ -8,6 +8,7 @@
 #include "qdb/TQDB.h"
 #include "runs/FetchRun.h"
 #include "runs/FetchRunState.h"
+#include "runs/PendingDeletions.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
 #include "runs/UidlBook.h"
@@ -31,7 +32,8 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
         if (!CheckNew(n, uid, isNew) || stopRequested_) return false;
         if (!isNew) {
             log_->Line("Msg #" + number + " already downloaded.", TLogColour::Green);
-            return true;
+            // Stored by a fetch cut off before the server applied its deletion.
+            return account_->Settings.LeaveMailOnServer || DeleteFromServer(n, uid);
         }
         msg = pop_->Retrieve(n);
         if (!msg || popError_ || stopRequested_) return false;
@@ -58,7 +60,13 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
 
 bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
     isNew = true;
-    if (!account_->Settings.LeaveMailOnServer) return true;
+    if (!account_->Settings.LeaveMailOnServer) {
+        if (!pending_->Any(account_->Name)) return true;
+        uid = pop_->GetUidl(n);
+        if (!pop_->Connected()) return false;
+        isNew = uid.empty() || !pending_->Pending(account_->Name, uid);
+        return true;
+    }
     uid = pop_->GetUidl(n);
     if (!pop_->Connected()) return false;
     if (uid.empty()) {
@@ -106,7 +114,7 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
     if (effect.Forward) ForwardMessage(message.Record, rule.ForwardAddress);
     // The server may remove the message only once it is stored: DELE takes effect at
     // QUIT, which follows the commit of every mailbox the run wrote.
-    if (effect.DeleteFromServer && !pop_->Dele(n)) return false;
+    if (effect.DeleteFromServer && !DeleteFromServer(n, keptUid)) return false;
     if (!keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer)) {
         uids_->AddKnown(keptUid);
     }
