@@ -37,7 +37,9 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
         }
         msg = pop_->Retrieve(n);
         if (!msg || popError_ || stopRequested_) return false;
-        ++newCount_;
+        for (const std::string& note : msg->ParseNotes) {
+            log_->AddError("Msg #" + number + ": " + note, "mail check");
+        }
         observer_.SummaryChanged(msg->From, msg->Subject);
         log_->Line("'" + msg->Subject + "' from " + msg->From, TLogColour::Blue);
         oversize = OversizeInfo(*msg);
@@ -109,7 +111,10 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
         log_->Line("Msg #" + std::to_string(n) + " already downloaded.", TLogColour::Green);
         return true;
     }
-    if (effect.Store && !StoreMessage(message, rule.DownloadDestination)) return false;
+    if (effect.Store) {
+        if (!StoreMessage(message, rule.DownloadDestination)) return false;
+        ++newCount_;  // the new-mail count counts what was stored
+    }
     if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
     if (effect.Forward) ForwardMessage(message.Record, rule.ForwardAddress);
     // The server may remove the message only once it is stored: DELE takes effect at
@@ -135,8 +140,13 @@ bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mail
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
     const bool stored = box && SaveAttachments(message, Locations().AttachmentsDir) &&
                         data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
-    // Not stored, so not deleted: the run stops here and says why.
-    if (!stored) {
+    const TLineList& files = message.Record.Attachments;
+    if (stored) {
+        // Until the commit, the attachment files go if their message goes.
+        uncommittedFiles_.insert(uncommittedFiles_.end(), files.begin(), files.end());
+    } else {
+        RemoveAttachmentFiles(files);
+        // Not stored, so not deleted: the run stops here and says why.
         log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
                        "mail check");
     }

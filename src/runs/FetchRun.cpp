@@ -14,6 +14,7 @@
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
 #include "runs/UidlBook.h"
+#include "store/AttachmentFiles.h"
 #include "transport/TZavPOP.h"
 
 namespace {
@@ -256,7 +257,12 @@ void TFetchRun::EndSession(bool failed) {
     if (failed && account_) account_->Complete = false;
     // Everything stored so far becomes durable before the server may delete anything.
     const bool committed = mailboxes_->CommitAll();
-    if (!committed) uidSaveBlocked_ = true;
+    if (!committed) {
+        uidSaveBlocked_ = true;
+        // Their messages are not stored; the server keeps them for the next fetch.
+        RemoveAttachmentFiles(uncommittedFiles_);
+    }
+    uncommittedFiles_.clear();
     if (committed && account_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {
         if (committed) {

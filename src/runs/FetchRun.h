@@ -133,6 +133,8 @@ class TFetchRun {
     // falls with every DELE, and the status shows the count the run started with.
     uint32_t serverCount_ = 0;
     std::vector<std::string> completeAccounts_;
+    // Attachment files of messages stored since the last commit.
+    std::vector<std::string> uncommittedFiles_;
     int accountIndex_ = -1;
     bool uidSaveBlocked_ = false;  // the list could not be read, or a commit failed
     bool pendingBlocked_ = false;  // the pending list could not be read
