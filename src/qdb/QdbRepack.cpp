@@ -8,12 +8,6 @@
 
 using namespace qdbf;
 
-namespace {
-
-constexpr size_t kPumpEvery = 256;
-
-}  // namespace
-
 // The bytes to store for `entry`: its stored payload when already compressed (once it is
 // known to expand), else the item compressed. Throws when the item cannot be read.
 std::string TQDB::TImpl::CompressedPayload(const TQDBEntryInfo& entry) const {
@@ -43,6 +37,8 @@ std::vector<TQDBUnreadable> TQDB::TImpl::RepackCompressed() {
     std::vector<std::pair<TIndexList*, size_t>> bad;
     int64_t at = 0;
     size_t done = 0;
+    // The window breathes every tenth of the work.
+    const size_t pumpEvery = (internal.Count() + ordinary.Count()) / 10 + 1;
     for (TIndexList* list : {&internal, &ordinary}) {
         const bool compress = list == &ordinary;
         for (size_t i = 0; i < list->Count(); ++i) {
@@ -76,7 +72,7 @@ std::vector<TQDBUnreadable> TQDB::TImpl::RepackCompressed() {
             if (compress) moved.Flags |= kFlagCompressed;
             placed.push_back({list, i, moved});
             at += int64_t(payload.size());
-            if (++done % kPumpEvery == 0 && pump) pump();
+            if (++done % pumpEvery == 0 && pump) pump();
         }
     }
     // Entries change only once every payload has its new place.
