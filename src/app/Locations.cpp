@@ -75,6 +75,7 @@ DataLocations MakeLocations(const std::string& appDir) {
     loc.IncomingRulesFile = d + "PR35_IncomingRules.ini";
     loc.OutgoingRulesFile = d + "PR35_OutgoingRules.ini";
     loc.UidlFile = d + "popUIDL.dat";
+    loc.PendingDeletionsFile = d + "popPending.dat";
     loc.TemplatesFile = d + "PR35_Templates.ini";
     loc.TempInfoFile = d + "PR35_TempInfo.ini";
     loc.MainWndToolbarFile = d + "MainWndToolbar.ini";

@@ -18,6 +18,7 @@ struct DataLocations {
     std::string IncomingRulesFile;
     std::string OutgoingRulesFile;
     std::string UidlFile;
+    std::string PendingDeletionsFile;
     std::string TempInfoFile;  // hand-off from a second start to the running one
     std::string MainWndToolbarFile;
     std::string CompWndToolbarFile;

@@ -1,6 +1,7 @@
 // postrider-cli mailbox: lists, shows, imports into and compresses mailbox files through
 // the same data module the program uses.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -63,7 +64,10 @@ class OpenedMailbox {
   public:
     OpenedMailbox(const std::string& path, bool mustExist,
                   TQDBOpenMode mode = TQDBOpenMode::ReadWrite) {
-        if (mustExist && !FileExists(path)) throw std::runtime_error("no mailbox file " + path);
+        std::error_code error;
+        if (mustExist && !std::filesystem::is_regular_file(ContainerPath(path), error)) {
+            throw std::runtime_error("no mailbox file " + path);
+        }
         if (!data_.OpenMailbox(path, "CommandLine", engine_, mode)) {
             throw std::runtime_error("cannot open the mailbox " + path);
         }
@@ -80,15 +84,17 @@ class OpenedMailbox {
 };
 
 // Prints each message as it is read: the JSON document grows on the output, never in
-// memory. A mailbox that cannot be read to its end leaves the document unfinished and
-// the exit status non-zero.
+// memory. A message that cannot be read is skipped (and the exit status is non-zero); a
+// mailbox that cannot be read to its end leaves the document unfinished.
 int List(const std::string& path, bool json) {
     OpenedMailbox box(path, true, TQDBOpenMode::ReadOnly);
     const char* separator = "";
     nlohmann::json message = nlohmann::json::object();
     if (json) std::cout << "{\"messages\":[";
-    const bool complete =
-        box.Data().ListMessages(box.Engine(), [&](const std::string& key, cPR3Message& m) {
+    int skipped = 0;
+    const bool complete = box.Data().ListMessages(
+        box.Engine(),
+        [&](const std::string& key, cPR3Message& m) {
             if (json) {
                 FillHeaderJson(message, key, m);
                 std::cout << separator << message.dump(-1, ' ', false, kReplaceBadUtf8);
@@ -98,10 +104,13 @@ int List(const std::string& path, bool json) {
                           << m.Date << '\t' << EscapeControls(m.From) << '\t'
                           << EscapeControls(m.Subject) << '\n';
             }
-        });
-    if (!complete) return 1;
+        },
+        [&](const std::string&, const std::string&) { ++skipped; });
+    // A damaged message is named on standard error and left out; anything worse ends the
+    // listing where it stands.
+    if (!complete && skipped == 0) return 1;
     if (json) std::cout << "]}\n";
-    return box.Close() ? 0 : 1;
+    return box.Close() && complete ? 0 : 1;
 }
 
 void PrintLines(const char* title, const TLineList& lines) {
@@ -153,8 +162,9 @@ int Import(const std::string& path, const std::vector<std::string>& files) {
 
 int Compress(const std::string& path) {
     OpenedMailbox box(path, true);
-    box.Engine().CompressAll();
-    return box.Close() ? 0 : 1;
+    const std::vector<TQDBUnreadable> dropped = box.Engine().CompressAll();
+    ReportUnreadable(box.Engine(), dropped);
+    return box.Close() && dropped.empty() ? 0 : 1;
 }
 
 }  // namespace

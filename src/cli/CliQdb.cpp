@@ -1,6 +1,7 @@
 // postrider-cli qdb: looks into and edits item-database containers directly.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -12,7 +13,11 @@ namespace {
 
 // A protected container takes its password from POSTRIDER_MAILBOX_PASSWORD; an
 // unprotected one is never given a password by this command.
-void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode) {
+void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode, bool mustExist = true) {
+    std::error_code error;
+    if (mustExist && !std::filesystem::is_regular_file(ContainerPath(file), error)) {
+        throw std::runtime_error("no container file " + file);
+    }
     db.OnDemandPassword = [](TQDB&, std::string& password) {
         const char* given = std::getenv("POSTRIDER_MAILBOX_PASSWORD");
         password = given ? given : "";
@@ -44,13 +49,20 @@ int Dump(const std::string& file, bool json) {
         internal.push_back(EntryJson(entry, db.GetInternalItem(entry.Key)));
     }
     std::vector<TQDBEntryInfo> entries = db.OrdinaryEntries();
+    int unreadable = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         db.SetItemIndex(int(i));
-        items.push_back(EntryJson(entries[i], db.GetItem()));
+        try {
+            items.push_back(EntryJson(entries[i], db.GetItem()));
+        } catch (const EQDBError& e) {
+            // One damaged item hides nothing else.
+            CliFailure("item " + entries[i].Key + ": " + e.what());
+            ++unreadable;
+        }
     }
     if (json) {
         std::cout << nlohmann::json{{"items", items}, {"internal", internal}}.dump() << '\n';
-        return 0;
+        return unreadable == 0 ? 0 : 1;
     }
     for (const auto* list : {&internal, &items}) {
         for (const auto& e : *list) {
@@ -59,13 +71,13 @@ int Dump(const std::string& file, bool json) {
                       << e["stored_size"] << "\tsha256 " << e["sha256"].get<std::string>() << '\n';
         }
     }
-    return 0;
+    return unreadable == 0 ? 0 : 1;
 }
 
 int Put(const std::string& file, const std::string& key, bool compress) {
     std::string bytes = ReadStandardInput();
     TQDB db;
-    OpenContainer(db, file, TQDBOpenMode::ReadWrite);
+    OpenContainer(db, file, TQDBOpenMode::ReadWrite, false);
     db.SetCompression(compress);
     if (db.FindKey(key)) {
         db.ChangeItem(bytes);

@@ -165,6 +165,32 @@ bool EntityParser::StoreAttachment(LineSpan body, const std::string& name,
     return true;
 }
 
+// The header lines up to the first line that is none, each field kept to
+// kMaxHeaderFieldBytes (cut at a character start).
+void ReadHeaderLines(const std::vector<std::string_view>& lines, TZavMsg& msg) {
+    size_t fieldBytes = 0;
+    bool cut = false;
+    for (std::string_view line : lines) {
+        if (!IsHeaderLine(line)) break;
+        if (line[0] != ' ' && line[0] != '\t') fieldBytes = 0;
+        const size_t room = kMaxHeaderFieldBytes - std::min(fieldBytes, kMaxHeaderFieldBytes);
+        if (line.size() > room) {
+            cut = true;
+            size_t end = room;
+            while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+            line = line.substr(0, end);
+            if (line.empty()) continue;
+        }
+        fieldBytes += line.size();
+        msg.Headers.push_back(EnsureUtf8(line));
+    }
+    if (cut) {
+        msg.ParseNotes.push_back("A header field longer than " +
+                                 std::to_string(kMaxHeaderFieldBytes >> 20) +
+                                 " MB was cut to that size.");
+    }
+}
+
 }  // namespace
 
 void TZavMsg::ParseRaw(std::string_view raw) {
@@ -172,10 +198,7 @@ void TZavMsg::ParseRaw(std::string_view raw) {
     if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.remove_prefix(3);
     const std::vector<std::string_view> lines = SplitRawLines(raw);
     if (lines.empty()) return;
-    for (std::string_view line : lines) {
-        if (!IsHeaderLine(line)) break;
-        Headers.push_back(EnsureUtf8(line));
-    }
+    ReadHeaderLines(lines, *this);
     ReadHeaderFields(*this);
     EntityParser parser(*this);
     parser.ParseEntity(LineSpan(lines), 0);

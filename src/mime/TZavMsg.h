@@ -55,6 +55,10 @@ struct TBuildOptions {
     bool Server8BitMime = false;  // the server offered 8BITMIME: non-ASCII text may go 8-bit
 };
 
+// The longest header field a parse keeps, continuation lines included; the rest is cut,
+// so one hostile field cannot exhaust memory.
+inline constexpr size_t kMaxHeaderFieldBytes = 1 << 20;
+
 class TZavMsg {
   public:
     // Header fields. Text is UTF-8 after a parse (encoded words and 8-bit bytes converted).
@@ -82,6 +86,9 @@ class TZavMsg {
     // part taken into Text was HTML (an HTML-only alternative, for instance).
     bool IsHtml = false;
     TLines Headers;  // the header lines of the message as received (UTF-8)
+    // What a parse had to change to keep the message within bounds (a header field cut
+    // to kMaxHeaderFieldBytes), for the reader's error list.
+    TLines ParseNotes;
 
     std::string CharSet = "UTF-8";  // the writer always declares UTF-8: text here is UTF-8
     int32_t Size = 0;               // size the POP3 server reported

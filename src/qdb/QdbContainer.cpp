@@ -223,11 +223,13 @@ TFd AssembleContainer(const std::string& path, const std::string& password, int 
     std::string assemblyPath;
     TFd out(CreateAssemblyFile(path, assemblyPath));
     if (!out) throw EQDBIndexError(qdbmsg::kNoTempFile);
+    // Locked from the start, so a later open knows a working file with no owner for one
+    // a killed process left behind.
+    LockNewContainer(out.get());
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(out.get(), old.st_mode & 07777);
-    bool ok = WriteContainer(out.get(), password, dataFd, dataBase, dataSize, indexFd, indexSize,
-                             hooks) &&
-              LockNewContainer(out.get());
+    bool ok =
+        WriteContainer(out.get(), password, dataFd, dataBase, dataSize, indexFd, indexSize, hooks);
     int err = ok ? 0 : errno;
     try {
         if (ok && hooks.BeforeRename) hooks.BeforeRename(out.get());

@@ -105,4 +105,8 @@ class TQDB::TImpl {
     bool MarkedCaseSensitive() const;
     void PackData();
     void Reset();
+
+    // QdbRepack.cpp
+    std::string CompressedPayload(const TQDBEntryInfo& entry) const;
+    std::vector<TQDBUnreadable> RepackCompressed();
 };

@@ -20,3 +20,7 @@ inline constexpr int kLockWaitMilliseconds = 2000;
 TFd LockContainer(const std::string& path);
 // Takes the lock on a new container file before it replaces the old one; false with errno.
 bool LockNewContainer(int fd);
+
+// Removes the working files ("QDD<number>.tmp") beside `containerPath` that a killed
+// process left: those no process holds locked and that are older than a few seconds.
+void RemoveAbandonedWorkingFiles(const std::string& containerPath);

@@ -21,8 +21,6 @@ std::string FullPath(const std::string& path) {
     return std::filesystem::absolute(path).lexically_normal().string();
 }
 
-bool HasExtension(const std::string& path) { return std::filesystem::path(path).has_extension(); }
-
 // Lets the window breathe every (count div 10 + 1) items of a long operation.
 class TTicker {
   public:
@@ -65,7 +63,10 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
         if (::stat(path.c_str(), &st) != 0) ThrowQdbFileError(errno, path);
     }
     readOnly = readOnlyMode || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
-    if (!readOnly) lock = LockContainer(path);
+    if (!readOnly) {
+        lock = LockContainer(path);
+        RemoveAbandonedWorkingFiles(path);
+    }
     std::string given = password;
     TSplitContainer split = SplitContainer(path, given, ask);
     password = given;
@@ -157,9 +158,20 @@ TQDB::~TQDB() {
 
 void TQDB::SetFileName(const std::string& path) { Open(path, TQDBOpenMode::ReadWrite); }
 
+std::string ContainerPath(const std::string& path) {
+    if (path.empty()) return {};
+    std::string full = FullPath(path);
+    std::error_code error;
+    // An existing file is used as named, whatever its name.
+    if (std::filesystem::path(full).has_extension() ||
+        std::filesystem::is_regular_file(full, error)) {
+        return full;
+    }
+    return full + kDefaultExtension;
+}
+
 void TQDB::Open(const std::string& path, TQDBOpenMode mode) {
-    std::string full = path.empty() ? std::string() : FullPath(path);
-    if (!full.empty() && !HasExtension(full)) full += kDefaultExtension;
+    const std::string full = ContainerPath(path);
     if (impl_->open && full == impl_->fileName) return;
     Close();
     if (full.empty()) return;
@@ -330,23 +342,11 @@ std::vector<std::string> TQDB::GetKeyList() {
     return keys;
 }
 
-void TQDB::CompressAll() {
+std::vector<TQDBUnreadable> TQDB::CompressAll() {
     impl_->RequireWritable();
     impl_->compression = true;
     impl_->foldNeeded = true;  // the whole container is rewritten: no journal meanwhile
-    size_t keep = impl_->current;
-    TTicker ticker(impl_->pump, impl_->ordinary.Count());
-    std::string bytes;
-    for (size_t i = 0; i < impl_->ordinary.Count(); ++i) {
-        if ((impl_->ordinary.At(i).Index.Flags & kFlagCompressed) == 0) {
-            impl_->SetCurrent(i);
-            GetItem(bytes);
-            ChangeItem(bytes);
-        }
-        ticker.Tick();
-    }
-    impl_->SetCurrent(keep);
-    impl_->PackData();
+    return impl_->RepackCompressed();
 }
 
 void TQDB::SaveIndex() {

@@ -58,12 +58,22 @@ struct TQDBEntryInfo {
     TIndex Index;
 };
 
+// An item left out because it could not be read, and why.
+struct TQDBUnreadable {
+    std::string Key;
+    std::string Why;
+};
+
 struct TQDBCacheStats {
     uint64_t Requests = 0;
     uint64_t Hits = 0;
     uint64_t Evictions = 0;
     size_t BytesHeld = 0;
 };
+
+// The full path a container name stands for: an existing file as named, else a name
+// without extension gets ".QDB".
+std::string ContainerPath(const std::string& path);
 
 class TQDB {
   public:
@@ -76,9 +86,9 @@ class TQDB {
 
     // --- opening and closing ---
 
-    // Closes the open database (if any), then opens the named one, creating an empty
-    // container when it does not exist; a name without extension gets ".QDB". The same
-    // full path as the open one does nothing; an empty path only closes.
+    // Closes the open database (if any), then opens the named one (ContainerPath),
+    // creating an empty container when it does not exist. The same full path as the open
+    // one does nothing; an empty path only closes.
     void SetFileName(const std::string& path);
     // Like SetFileName, with the choice of mode. ReadOnly never creates a container.
     void Open(const std::string& path, TQDBOpenMode mode = TQDBOpenMode::ReadWrite);
@@ -155,8 +165,10 @@ class TQDB {
     // Every ordinary key in ascending order.
     void GetKeyList(std::vector<std::string>& out);
     std::vector<std::string> GetKeyList();
-    // Stores every item compressed from now on and packs the data section (no gaps).
-    void CompressAll();
+    // Stores every item compressed from now on and packs the data section (no gaps). Each
+    // item is read and written anew, never in place, so a damaged index cannot make one
+    // item overwrite another; the items that cannot be read are left out and returned.
+    std::vector<TQDBUnreadable> CompressAll();
     // Writes the index working file now, if anything changed; the container is untouched.
     void SaveIndex();
 

@@ -8,6 +8,7 @@
 #include "qdb/TQDB.h"
 #include "runs/FetchRun.h"
 #include "runs/FetchRunState.h"
+#include "runs/PendingDeletions.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
 #include "runs/UidlBook.h"
@@ -31,11 +32,14 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
         if (!CheckNew(n, uid, isNew) || stopRequested_) return false;
         if (!isNew) {
             log_->Line("Msg #" + number + " already downloaded.", TLogColour::Green);
-            return true;
+            // Stored by a fetch cut off before the server applied its deletion.
+            return account_->Settings.LeaveMailOnServer || DeleteFromServer(n, uid);
         }
         msg = pop_->Retrieve(n);
         if (!msg || popError_ || stopRequested_) return false;
-        ++newCount_;
+        for (const std::string& note : msg->ParseNotes) {
+            log_->AddError("Msg #" + number + ": " + note, "mail check");
+        }
         observer_.SummaryChanged(msg->From, msg->Subject);
         log_->Line("'" + msg->Subject + "' from " + msg->From, TLogColour::Blue);
         oversize = OversizeInfo(*msg);
@@ -58,7 +62,13 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
 
 bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
     isNew = true;
-    if (!account_->Settings.LeaveMailOnServer) return true;
+    if (!account_->Settings.LeaveMailOnServer) {
+        if (!pending_->Any(account_->Name)) return true;
+        uid = pop_->GetUidl(n);
+        if (!pop_->Connected()) return false;
+        isNew = uid.empty() || !pending_->Pending(account_->Name, uid);
+        return true;
+    }
     uid = pop_->GetUidl(n);
     if (!pop_->Connected()) return false;
     if (uid.empty()) {
@@ -101,12 +111,15 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
         log_->Line("Msg #" + std::to_string(n) + " already downloaded.", TLogColour::Green);
         return true;
     }
-    if (effect.Store && !StoreMessage(message, rule.DownloadDestination)) return false;
+    if (effect.Store) {
+        if (!StoreMessage(message, rule.DownloadDestination)) return false;
+        ++newCount_;  // the new-mail count counts what was stored
+    }
     if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
     if (effect.Forward) ForwardMessage(message.Record, rule.ForwardAddress);
     // The server may remove the message only once it is stored: DELE takes effect at
     // QUIT, which follows the commit of every mailbox the run wrote.
-    if (effect.DeleteFromServer && !pop_->Dele(n)) return false;
+    if (effect.DeleteFromServer && !DeleteFromServer(n, keptUid)) return false;
     if (!keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer)) {
         uids_->AddKnown(keptUid);
     }
@@ -127,8 +140,13 @@ bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mail
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
     const bool stored = box && SaveAttachments(message, Locations().AttachmentsDir) &&
                         data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
-    // Not stored, so not deleted: the run stops here and says why.
-    if (!stored) {
+    const TLineList& files = message.Record.Attachments;
+    if (stored) {
+        // Until the commit, the attachment files go if their message goes.
+        uncommittedFiles_.insert(uncommittedFiles_.end(), files.begin(), files.end());
+    } else {
+        RemoveAttachmentFiles(files);
+        // Not stored, so not deleted: the run stops here and says why.
         log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
                        "mail check");
     }

@@ -9,10 +9,12 @@
 #include "app/Options.h"
 #include "app/Utils.h"
 #include "runs/FetchRunState.h"
+#include "runs/PendingDeletions.h"
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
 #include "runs/UidlBook.h"
+#include "store/AttachmentFiles.h"
 #include "transport/TZavPOP.h"
 
 namespace {
@@ -56,6 +58,7 @@ TFetchRun::TFetchRun(TDataMain& data, IFetchObserver& observer, IRunPrompter& pr
       log_(std::make_unique<TRunLog>(observer)),
       mailboxes_(std::make_unique<TRunMailboxes>(data, "GetMailWindow")),
       uids_(std::make_unique<TUidlBook>()),
+      pending_(std::make_unique<TPendingDeletions>()),
       rules_(std::make_unique<TIncomingRuleSet>(Locations().IncomingRulesFile, RunFolders())) {
     IniFile options(Locations().OptionsFile);
     sizeLimitExists_ = ReadOption(options, opt::FetchSizeLimitExists);
@@ -147,7 +150,11 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
         pop->Port = a.POP3Port;
         pop->Security = TransportSecurityFromInt(a.POP3Security);
         pop->TrustedCAFile = a.TrustedCAFile;
-        if (a.LeaveMailOnServer) LoadUids();
+        if (a.LeaveMailOnServer) {
+            LoadUids();
+        } else {
+            LoadPendingDeletions();
+        }
         pop_ = std::move(pop);
         AttachPop(*pop_);
         account_ = std::move(state);
@@ -213,7 +220,6 @@ void TFetchRun::FetchAccount() {
         const bool stopped = !MessageLoop();
         AttachLog(true);
         if (stopped) return EndSession(true);
-        observer_.OperationChanged("Disconnecting...");
         EndSession(false);
         observer_.OperationChanged("No operation in progress");
     } catch (const std::exception& e) {
@@ -251,10 +257,17 @@ void TFetchRun::EndSession(bool failed) {
     if (failed && account_) account_->Complete = false;
     // Everything stored so far becomes durable before the server may delete anything.
     const bool committed = mailboxes_->CommitAll();
-    if (!committed) uidSaveBlocked_ = true;
+    if (!committed) {
+        uidSaveBlocked_ = true;
+        // Their messages are not stored; the server keeps them for the next fetch.
+        RemoveAttachmentFiles(uncommittedFiles_);
+    }
+    uncommittedFiles_.clear();
+    if (committed && account_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {
         if (committed) {
-            pop_->Quit();
+            if (!failed) observer_.OperationChanged("Disconnecting...");
+            if (pop_->Quit() && account_) ForgetConfirmedDeletions();
         } else {
             log_->AddError("The mailboxes could not be saved; nothing was deleted on the server.",
                            kErrorOrigin);

@@ -40,6 +40,7 @@ struct cIncomingRule;
 class TRunLog;
 class TRunMailboxes;
 class TUidlBook;
+class TPendingDeletions;
 class TIncomingRuleSet;
 
 // Process-wide new-mail counters; the main window resets them when the user has seen
@@ -99,6 +100,13 @@ class TFetchRun {
     bool StoreMessage(TConvertedMessage& message, const std::string& mailbox);
     bool ForwardMessage(const cPR3Message& rec, const std::string& address);
     bool KeptMessageKnown(uint32_t n, std::string& uid);
+    // Deletes message `n`, first noting its id as pending when the account deletes after
+    // fetching.
+    bool DeleteFromServer(uint32_t n, std::string uid);
+    void LoadPendingDeletions();
+    // After the commit, before QUIT: the ids that make a cut-off fetch resumable.
+    void SaveIdsBeforeQuit();
+    void ForgetConfirmedDeletions();
     void EndSession(bool failed);
     void FinishRun();
     void CloseRun();
@@ -114,6 +122,7 @@ class TFetchRun {
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TRunMailboxes> mailboxes_;
     std::unique_ptr<TUidlBook> uids_;
+    std::unique_ptr<TPendingDeletions> pending_;
     std::unique_ptr<TIncomingRuleSet> rules_;
     std::unique_ptr<TZavPOP> pop_;
     std::unique_ptr<TAccountState> account_;
@@ -124,8 +133,11 @@ class TFetchRun {
     // falls with every DELE, and the status shows the count the run started with.
     uint32_t serverCount_ = 0;
     std::vector<std::string> completeAccounts_;
+    // Attachment files of messages stored since the last commit.
+    std::vector<std::string> uncommittedFiles_;
     int accountIndex_ = -1;
     bool uidSaveBlocked_ = false;  // the list could not be read, or a commit failed
+    bool pendingBlocked_ = false;  // the pending list could not be read
     bool restricted_ = false;
     bool stopRequested_ = false;
     bool running_ = false;

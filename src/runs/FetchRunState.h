@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "personal/cAccounts.h"
 #include "rules/IncomingRules.h"
@@ -15,6 +16,9 @@ struct TFetchRun::TAccountState {
     // error or Stop, and every id was listed: the run may forget ids that are gone.
     bool Complete = false;
     bool IdsListed = true;  // false once the server refused UIDL
+    // Ids of the messages this session stored and deleted on a server that deletes
+    // after fetching; kept as pending until the server confirms with QUIT.
+    std::vector<std::string> DeletedIds;
 };
 
 // The incoming rules as read when the run was created, and the folders they refer to.

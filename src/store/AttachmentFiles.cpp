@@ -1,5 +1,7 @@
 #include "store/AttachmentFiles.h"
 
+#include <unistd.h>
+
 #include <stdexcept>
 #include <unordered_map>
 
@@ -92,4 +94,8 @@ bool SaveAttachments(TConvertedMessage& message, const std::string& dir) {
         return ReportSaveFailure(e, dir);
     }
     return true;
+}
+
+void RemoveAttachmentFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) ::unlink(path.c_str());
 }

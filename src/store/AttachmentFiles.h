@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TConvertedMessage;
 
@@ -25,3 +26,6 @@ std::string MakeAttachmentPath(const std::string& dir, const std::string& name);
 // failure, reports it as "'<failure>' has occured while saving an attachment to <path>"
 // and returns false.
 bool SaveAttachments(TConvertedMessage& message, const std::string& dir);
+// Removes the files at `paths` (attachments of a message that was not kept); a file
+// already gone is no failure.
+void RemoveAttachmentFiles(const std::vector<std::string>& paths);

@@ -17,13 +17,20 @@ void ReadMessageHeader(TQDB& engine, std::string& buffer, cPR3Message& rec) {
     pr3m_LoadFromStream(buffer, false, rec);
 }
 
-int ListMessageHeaders(TQDB& engine, const TMessageHeaderVisitor& take) {
+int ListMessageHeaders(TQDB& engine, const TMessageHeaderVisitor& take,
+                       const TUnreadableVisitor& unreadable) {
     const int count = engine.ItemCount();
     std::string buffer;
     cPR3Message rec;
     for (int n = 0; n < count; ++n) {
         engine.SetItemIndex(n);
-        ReadMessageHeader(engine, buffer, rec);
+        try {
+            ReadMessageHeader(engine, buffer, rec);
+        } catch (const std::exception& e) {
+            if (!unreadable) throw;
+            unreadable(engine.CurrentKey(), e.what());
+            continue;
+        }
         take(engine.CurrentKey(), rec);
     }
     return count;

@@ -19,7 +19,12 @@ void ReadMessageHeader(TQDB& engine, std::string& buffer, cPR3Message& rec);
 // visitor may take texts from (the record is refilled for the next message).
 using TMessageHeaderVisitor = std::function<void(const std::string& key, cPR3Message& rec)>;
 
+// Receives a message that cannot be read: its key and why.
+using TUnreadableVisitor = std::function<void(const std::string& key, const std::string& why)>;
+
 // Calls `take` for every message of `engine` in key order, header-only, holding one record
-// at a time, and returns their number. Throws as ReadMessageHeader at the first message it
-// cannot read; the messages before it were passed.
-int ListMessageHeaders(TQDB& engine, const TMessageHeaderVisitor& take);
+// at a time, and returns their number. A message that cannot be read goes to
+// `unreadable` and the listing goes on; without it, throws as ReadMessageHeader at the
+// first such message (the messages before it were passed).
+int ListMessageHeaders(TQDB& engine, const TMessageHeaderVisitor& take,
+                       const TUnreadableVisitor& unreadable = {});

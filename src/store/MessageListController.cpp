@@ -93,14 +93,18 @@ const char* MessageColumnName(int column) {
 
 bool TMessageListController::ReadRows(TDataMain& data, TQDB& engine, const std::string& path,
                                       std::vector<cMessageRow>& rows) {
-    const bool complete = data.ListMessages(engine, [&](const std::string& key, cPR3Message& rec) {
-        rows.push_back(MessageRowOf(key, rec));
-    });
-    if (!complete) {
-        ReportError("[MsgListLoader] Cannot retrieve msg index " + std::to_string(rows.size()) +
-                    " of file " + path);
-    }
-    return complete;
+    size_t index = 0;
+    // An unreadable message is named and skipped; the rest are shown.
+    return data.ListMessages(
+        engine,
+        [&](const std::string& key, cPR3Message& rec) {
+            rows.push_back(MessageRowOf(key, rec));
+            ++index;
+        },
+        [&](const std::string&, const std::string&) {
+            ReportError("[MsgListLoader] Cannot retrieve msg index " + std::to_string(index++) +
+                        " of file " + path);
+        });
 }
 
 bool TMessageListController::Load(TDataMain& data, TQDB& engine, const std::string& path) {

@@ -183,12 +183,19 @@ bool TDataMain::SetCurrentMailboxPassword(const std::string& password) {
     return true;
 }
 
+void ReportUnreadable(const TQDB& engine, const std::vector<TQDBUnreadable>& items) {
+    for (const TQDBUnreadable& item : items) {
+        ReportError("The message " + item.Key + " of " + engine.FileName() +
+                    " cannot be read and was left out: " + item.Why);
+    }
+}
+
 bool TDataMain::CompressCurrentMailbox() {
     if (!current_) return false;
     const TQDBRef engine = current_;
     try {
         BusyScope scope(*this, *engine);
-        engine->CompressAll();
+        ReportUnreadable(*engine, engine->CompressAll());
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " happened when compressing the mailbox " +
                     engine->FileName());

@@ -46,6 +46,9 @@ enum class TCommit { Now, Later };
 // One operation at a time per engine: while a long operation runs, the pump may let a
 // window event in; an operation it starts on the same engine is refused with
 // EMailboxBusy. Work that can wait goes through WhenIdle.
+// Names each message a compression left out because it could not be read.
+void ReportUnreadable(const TQDB& engine, const std::vector<TQDBUnreadable>& items);
+
 class TDataMain {
   public:
     // `prompter` (not owned, may be null: every prompt is then cancelled) asks for
@@ -115,9 +118,11 @@ class TDataMain {
     // Deletes every message, packs the file and sets the node's counter to 0.
     void EmptyMailbox(TQDB& engine);
     // Passes every message to `take` header-only, in key order. A message that cannot be
-    // read is reported ("Error fetching item") and ends the listing with false. A complete
-    // listing sets the mailbox node's unread counter to the unread messages it found.
-    bool ListMessages(TQDB& engine, const TMessageHeaderVisitor& take);
+    // read is reported by key ("Error fetching item …") and skipped; the listing goes on
+    // and returns false at its end. A complete listing sets the mailbox node's unread
+    // counter to the unread messages it found. `unreadable` hears of each one skipped.
+    bool ListMessages(TQDB& engine, const TMessageHeaderVisitor& take,
+                      const TUnreadableVisitor& unreadable = {});
     // Gives each message that lacks it the read mark `read` (rewriting only those) and moves
     // the mailbox node's unread counter by their number. Returns, key by key, whether it
     // carries the mark afterwards (false for a key not found, or not readable: reported).

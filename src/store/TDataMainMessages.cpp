@@ -226,7 +226,7 @@ void TDataMain::EmptyMailbox(TQDB& engine) {
             engine.SetItemIndex(i - 1);
             engine.DeleteItem();
         }
-        engine.CompressAll();
+        ReportUnreadable(engine, engine.CompressAll());
         engine.Commit();
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while empty a mailbox.");

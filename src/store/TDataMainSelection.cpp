@@ -6,18 +6,29 @@
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
 
-bool TDataMain::ListMessages(TQDB& engine, const TMessageHeaderVisitor& take) {
+bool TDataMain::ListMessages(TQDB& engine, const TMessageHeaderVisitor& take,
+                             const TUnreadableVisitor& unreadable) {
     int unread = 0;
+    bool complete = true;
     try {
         BusyScope scope(*this, engine);
-        ListMessageHeaders(engine, [&](const std::string& key, cPR3Message& rec) {
-            unread += rec.IsRead ? 0 : 1;
-            take(key, rec);
-        });
-    } catch (const std::exception&) {
-        ReportError("Error fetching item");
+        ListMessageHeaders(
+            engine,
+            [&](const std::string& key, cPR3Message& rec) {
+                unread += rec.IsRead ? 0 : 1;
+                take(key, rec);
+            },
+            [&](const std::string& key, const std::string& why) {
+                // One damaged message hides nothing else: it is named and skipped.
+                complete = false;
+                ReportError("Error fetching item " + key + " of " + PathOf(engine) + ": " + why);
+                if (unreadable) unreadable(key, why);
+            });
+    } catch (const std::exception& e) {
+        ReportError("Error fetching item: " + std::string(e.what()));
         return false;
     }
+    if (!complete) return false;
     if (tree_) {
         if (TFolderNode* node = tree_->FindMailboxNode(PathOf(engine))) {
             tree_->SetUnreadCount(*node, unread);

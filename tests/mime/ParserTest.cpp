@@ -47,6 +47,26 @@ TEST(Parser, MessageWithoutContentTypeIsPlainText) {
     EXPECT_EQ(empty.Text, (TLines{"body"}));
 }
 
+// One header field can hold no more than a bounded size, on one line or folded over
+// many; the rest is cut and said, and the other fields and the body stay whole.
+TEST(Parser, AHugeHeaderFieldIsCutToItsLimit) {
+    const std::string huge(3 * kMaxHeaderFieldBytes, 'x');
+    std::string folded;
+    for (int i = 0; i < 3000; ++i) folded += " " + std::string(1000, 'y') + "\r\n";
+    for (const std::string& field : {"Subject: " + huge + "\r\n", "Subject: start\r\n" + folded}) {
+        const TZavMsg m = Parse("From: a@x\r\n" + field + "To: b@y\r\n\r\nBody\r\n");
+        size_t headerBytes = 0;
+        for (const std::string& line : m.Headers) headerBytes += line.size();
+        EXPECT_LE(headerBytes, kMaxHeaderFieldBytes + 100);
+        EXPECT_LE(m.Subject.size(), kMaxHeaderFieldBytes);
+        EXPECT_GT(m.Subject.size(), kMaxHeaderFieldBytes / 2);
+        EXPECT_EQ(m.SendTo, "b@y");
+        EXPECT_EQ(Join(m.Text), "Body\n");
+        EXPECT_EQ(m.ParseNotes.size(), 1u);
+    }
+    EXPECT_TRUE(Parse("Subject: small\r\n\r\nBody\r\n").ParseNotes.empty());
+}
+
 TEST(Parser, HeaderTextBecomesUtf8) {
     const TZavMsg m = Parse(
         "Subject: =?ISO-8859-1?Q?Caf=E9?=\r\n =?UTF-8?B?IGLDpHI=?= and\r\n\tmore\r\n"

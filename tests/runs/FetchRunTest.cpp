@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/AtomicFile.h"
@@ -29,6 +32,25 @@ class FetchRunTest : public ::testing::Test {
         TFetchRun run(data, observer, prompts, prompter);
         run.Run(account, numbers);
         newCount = run.NewCount();
+    }
+    // A run that dies right after its commit, before the server applies anything.
+    void FetchCutOffAfterCommit() {
+        struct CutOff : RecordingFetch {
+            void OperationChanged(const std::string& text) override {
+                if (text == "Disconnecting...") ::_exit(0);
+            }
+        };
+        const pid_t child = ::fork();
+        if (child == 0) {
+            CutOff cut;
+            TDataMain data(&prompter);
+            TFetchRun run(data, cut, prompts, prompter);
+            run.Run();
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     void SetUp() override { NewMailState() = {}; }
     void Rules(const std::string& text) { home.WriteFile("PR35_IncomingRules.ini", text); }
@@ -81,6 +103,32 @@ TEST_F(FetchRunTest, LeaveOnServerDownloadsOnceAndKeepsIdsInTheFile) {
     const std::string uidl = ReadWholeFile(Locations().UidlFile);
     EXPECT_EQ(std::count(uidl.begin(), uidl.end(), '\n'), 2);
     EXPECT_EQ(uidl.substr(uidl.size() - 2), "\r\n");
+}
+
+// A fetch cut off between its commit and QUIT finds its messages still on the server
+// next time, and knows them for stored: nothing is stored twice.
+TEST_F(FetchRunTest, AFetchCutOffAfterItsCommitStoresNothingTwice) {
+    // Without "leave mail on server" first: it ends with the server empty.
+    for (bool leave : {false, true}) {
+        SCOPED_TRACE(leave);
+        const std::string name = leave ? "Keep" : "Work";
+        home.AddAccount(Account(name, leave));
+        const size_t before = home.Subjects("Inbox").size();
+        for (const char* s : {"a", "b", "c"}) server.AddMessage(TextMessage(s));
+        FetchCutOffAfterCommit();
+        EXPECT_EQ(home.Subjects("Inbox").size(), before + 3);
+        EXPECT_EQ(server.MessageCount(), 3u);
+        Fetch();
+        EXPECT_EQ(home.Subjects("Inbox").size(), before + 3);
+        EXPECT_EQ(newCount, 0);
+        EXPECT_EQ(server.MessageCount(), leave ? 3u : 0u);
+        EXPECT_TRUE(reports.texts.empty());
+        // Confirmed deletions leave no pending list behind.
+        EXPECT_FALSE(std::filesystem::exists(Locations().PendingDeletionsFile));
+        IniFile accounts(Locations().AccountsFile);
+        accounts.EraseSection(name);
+        accounts.UpdateFile();
+    }
 }
 
 TEST_F(FetchRunTest, FullRunKeepsIdsOfAnAccountThatFailedAndForgetsThemOnlyAfterAFullListing) {

@@ -25,7 +25,8 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     RunsHome home;
     CollectingErrorSink reports;
     home.AddAccount(PopAccount("Work", server));
-    for (const char* s : {"s1", "s2", "s3"}) server.AddMessage(TextMessage(s));
+    for (const char* s : {"s1", "s2", "s3"})
+        server.AddMessage(MessageWithAttachments(s, {"a.txt"}));
     CautiousPrompter prompter;
     CautiousRunPrompter prompts;
     RecordingFetch observer;
@@ -40,6 +41,8 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     EXPECT_THAT(observer.errors,
                 Contains("The mailboxes could not be saved; nothing was deleted on the server."));
     EXPECT_FALSE(reports.texts.empty());
+    // The attachment files of the messages that were never stored are gone with them.
+    EXPECT_TRUE(std::filesystem::is_empty(home.AttachmentsDir()));
 }
 
 // A small file system of its own at `path`, for a disk that fills; unmounted at the end.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "app/AtomicFile.h"
@@ -170,4 +171,36 @@ TEST_F(CliMailboxTest, ControlCodesFromMailNeverReachTheTerminal) {
         EXPECT_NE(r.out.find("Eve\\x1b[2J"), std::string::npos) << r.out;
     }
     EXPECT_NE(outputs[1].out.find("body\\x1b[5m"), std::string::npos) << outputs[1].out;
+}
+
+// A damaged message is named and left out of a listing that goes on to the end; a mailbox
+// is the file named, and nothing is made while looking.
+TEST_F(CliMailboxTest, ListingSkipsADamagedMessageAndReadsTheFileAsNamed) {
+    WriteTestFile(home.file("m.eml"), kMessage);
+    const std::string box = home.file("Archive");
+    const std::string eml = home.file("m.eml");
+    ASSERT_EQ(Run("mailbox import '" + box + ".prm' '" + eml + "' '" + eml + "'").exitCode, 0);
+    {
+        TQDB db;
+        db.Open(box + ".prm");
+        db.AddItem("xy", "PR35Msg_damaged");  // too short for a record
+    }
+    std::filesystem::rename(box + ".prm", box);  // a mailbox file without an extension
+    const CliResult listed = Run("mailbox list '" + box + "' --json");
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(nlohmann::json::parse(listed.out)["messages"].size(), 2u) << listed.out;
+    EXPECT_NE(listed.err.find("PR35Msg_damaged"), std::string::npos) << listed.err;
+    EXPECT_FALSE(std::filesystem::exists(box + ".QDB"));
+
+    std::filesystem::create_directory(home.file("Folder"));
+    for (const char* command : {"list", "compress"}) {
+        const CliResult r =
+            Run(std::string("mailbox ") + command + " '" + home.file("Folder") + "'");
+        EXPECT_EQ(r.exitCode, 1) << command;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.file("Folder.QDB")));
+    // The damaged record is a readable item: compressing keeps it as it is.
+    EXPECT_EQ(Run("mailbox compress '" + box + "'").exitCode, 0);
+    const CliResult again = Run("mailbox list '" + box + "' --json");
+    EXPECT_EQ(nlohmann::json::parse(again.out)["messages"].size(), 2u) << again.out;
 }

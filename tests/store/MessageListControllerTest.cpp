@@ -169,14 +169,15 @@ TEST_F(MessageListLoadTest, LoadsInTheSortOrderAndAReloadKeepsTheFocus) {
     EXPECT_TRUE(collector.texts.empty());
 }
 
-TEST_F(MessageListLoadTest, AnUnreadableMessageEndsTheListWithAReport) {
+// One damaged message hides nothing else: it is named and skipped.
+TEST_F(MessageListLoadTest, AnUnreadableMessageIsNamedAndTheRestAreListed) {
     Add("PR35Msg_1", "one", 1, true);
     Box().AddItem("xy", "PR35Msg_2");  // too short for a record
     Add("PR35Msg_3", "three", 2, true);
     EXPECT_FALSE(list.Load(data, Box(), Path()));
-    EXPECT_EQ(Keys(list), std::vector<std::string>{"PR35Msg_1"});
-    EXPECT_EQ(collector.texts,
-              (std::vector<std::string>{
-                  "Error fetching item",
-                  "[MsgListLoader] Cannot retrieve msg index 1 of file " + Path()}));
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"PR35Msg_3", "PR35Msg_1"}));  // newest first
+    ASSERT_EQ(collector.texts.size(), 2u);
+    EXPECT_EQ(collector.texts[0].rfind("Error fetching item PR35Msg_2 of " + Path() + ": ", 0), 0u)
+        << collector.texts[0];
+    EXPECT_EQ(collector.texts[1], "[MsgListLoader] Cannot retrieve msg index 1 of file " + Path());
 }

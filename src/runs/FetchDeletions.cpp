@@ -1,0 +1,70 @@
+// What makes a fetch cut off after its commit resumable: the ids of the messages it
+// stored are on disk before the server is told to apply its deletions, so the next
+// fetch neither stores them again nor loses them.
+#include "app/ErrorLog.h"
+#include "app/Locations.h"
+#include "runs/FetchRun.h"
+#include "runs/FetchRunState.h"
+#include "runs/PendingDeletions.h"
+#include "runs/RunLog.h"
+#include "runs/UidlBook.h"
+#include "transport/TZavPOP.h"
+
+namespace {
+constexpr char kErrorOrigin[] = "mail check";
+}  // namespace
+
+void TFetchRun::LoadPendingDeletions() {
+    if (pending_->Loaded() || pendingBlocked_) return;
+    try {
+        pending_->Load(Locations().PendingDeletionsFile);
+    } catch (const std::exception& e) {
+        // Saving over a list that could not be read would forget what it holds.
+        pendingBlocked_ = true;
+        log_->AddError(QuoteFailure(e.what()) + " has occured while reading " +
+                           Locations().PendingDeletionsFile,
+                       kErrorOrigin);
+    }
+}
+
+bool TFetchRun::DeleteFromServer(uint32_t n, std::string uid) {
+    if (!account_->Settings.LeaveMailOnServer && pending_->Loaded()) {
+        if (uid.empty()) uid = pop_->GetUidl(n);
+        if (!pop_->Connected()) return false;
+        if (!uid.empty()) account_->DeletedIds.push_back(uid);
+    }
+    return pop_->Dele(n);
+}
+
+void TFetchRun::SaveIdsBeforeQuit() {
+    try {
+        if (uids_->Loaded() && !uidSaveBlocked_) uids_->Save(Locations().UidlFile, false);
+        if (!account_->DeletedIds.empty()) {
+            for (const std::string& uid : account_->DeletedIds) pending_->Add(account_->Name, uid);
+            pending_->Save(Locations().PendingDeletionsFile);
+        }
+    } catch (const std::exception& e) {
+        // The messages are committed; a fetch cut off now would only store them again.
+        log_->AddError(QuoteFailure(e.what()) + " has occured while saving the ids of " +
+                           account_->Name + "'s fetched messages",
+                       kErrorOrigin);
+    }
+}
+
+void TFetchRun::ForgetConfirmedDeletions() {
+    if (!pending_->Loaded() || !pending_->Any(account_->Name)) return;
+    // A full pass over the server handled every pending message; otherwise only those
+    // deleted now are gone.
+    if (account_->Complete) {
+        pending_->RemoveAccount(account_->Name);
+    } else {
+        for (const std::string& uid : account_->DeletedIds) pending_->Remove(account_->Name, uid);
+    }
+    try {
+        pending_->Save(Locations().PendingDeletionsFile);
+    } catch (const std::exception& e) {
+        log_->AddError(QuoteFailure(e.what()) + " has occured while saving " +
+                           Locations().PendingDeletionsFile,
+                       kErrorOrigin);
+    }
+}
