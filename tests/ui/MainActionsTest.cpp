@@ -47,10 +47,35 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
             if (!keys.isEmpty()) QVERIFY2(shortcuts.insert(keys).second, qPrintable(keys));
         }
         QCOMPARE(Titles(window_->menuBar()->actions()),
-                 Names({"&File", "&View", "&Message", "&Tools", "&Help"}));
+                 Names({"&File", "&View", "&Message", "&Tools", "&Configure", "&Help"}));
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
                  Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
                         "View full screen", "", "Empty Trash"}));
+    }
+
+    void templateAndSignatureCommandsOpenTheirWindows() {
+        Open();
+        QMenu* configure = nullptr;
+        for (QAction* a : window_->menuBar()->actions()) {
+            if (a->text() == QStringLiteral("&Configure")) configure = a->menu();
+        }
+        QVERIFY(configure);
+        QCOMPARE(Titles(configure->actions()), Names({"Message Templates", "Manage signatures"}));
+        const auto* dropDown = window_->findChild<QMenu*>(QStringLiteral("NewMessageDropDown"));
+        QVERIFY(dropDown);
+        QCOMPARE(Titles(dropDown->actions()), Names({"New message from template..."}));
+        QStringList shown;
+        for (const char* name :
+             {"mnuManageSignatures", "mnuMessageTemplates", "mnuNewFromTemplate"}) {
+            QTimer::singleShot(0, this, [&shown] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                shown.append(dialog->windowTitle());
+                dialog->reject();
+            });
+            Action(name)->trigger();
+        }
+        QCOMPARE(shown, Names({"Manage signatures", "Message templates", "Template Selection"}));
     }
 
     void commandsFollowTheSelection_data() {

@@ -13,6 +13,7 @@
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
 #include "ui/main/MainStatus.h"
+#include "ui/main/MainTemplateCommands.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmMain.h"
@@ -42,6 +43,7 @@ const std::vector<TMenuLayout> kMenuBar = {
     {"&Tools",
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuBlockSender", "mnuAddSender", "-",
       "mnuLaunchBrowser", "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
+    {"&Configure", {"mnuMessageTemplates", "mnuManageSignatures"}},
     {"&Help", {"mnuAbout"}},
 };
 
@@ -166,8 +168,10 @@ void TfrmMain::CreateActions() {
                       &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
+    for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
+    AttachTemplateDropDown(*this, *actions_);
     connect(view_->actWrap, &QAction::triggered, this,
             [this] { Guarded([this] { WrapFocusedMessage(); }); });
     connect(view_->actScanLinks, &QAction::triggered, this,

@@ -1,0 +1,15 @@
+// The main window's commands for signatures and templates: "New message from
+// template...", "Message Templates" and "Manage signatures".
+#pragma once
+
+#include <vector>
+
+#include "ui/widgets/ActionTable.h"
+
+class QWidget;
+
+// The rows of the three commands; their windows open over `window`.
+std::vector<TActionRow> TemplateCommandRows(QWidget& window);
+// Makes the drop-down "NewMessageDropDown" with "New message from template..." and gives
+// it to the "&New message" command (mnuNewMessage) when the table has that command.
+void AttachTemplateDropDown(QWidget& window, const TActionTable& table);
