@@ -37,6 +37,15 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
+QBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel) {
+    ok->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    return row;
+}
+
 QIcon SignaturePicture(bool isDefault) {
     return isDefault ? CommandPicture("emblem-default", QStyle::SP_DialogApplyButton)
                      : CommandPicture("text-x-generic", QStyle::SP_FileIcon);

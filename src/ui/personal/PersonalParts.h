@@ -18,6 +18,9 @@ QBoxLayout* MakeHeading(QWidget* parent, const QString& title, const QString& te
 // A push button whose objectName is `name`.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption);
 
+// "&OK" (the default button) and "&Cancel" at the right of a row.
+QBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel);
+
 // The pictures of the lists: a signature (the default one marked), the main contact
 // group and the other groups.
 QIcon SignaturePicture(bool isDefault);

@@ -86,7 +86,6 @@ void TfrmBrowseContacts::BuildLayout() {
     btnRemove = MakeButton(this, "btnRemove", QStringLiteral("&Remove"));
     btnRemoveAll = MakeButton(this, "btnRemoveAll", QStringLiteral("Remove all"));
     btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"));
-    btnOK->setDefault(true);
     btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"));
 
     auto* moves = new QHBoxLayout;
@@ -105,13 +104,9 @@ void TfrmBrowseContacts::BuildLayout() {
     groupSplitter_->addWidget(contactSplitter_);
     groupSplitter_->setStretchFactor(1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(groupSplitter_, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(btnOK, btnCancel));
 }
 
 void TfrmBrowseContacts::ApplyLayout() {

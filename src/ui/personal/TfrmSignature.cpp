@@ -14,19 +14,6 @@
 #include "ui/personal/PersonalParts.h"
 #include "ui/widgets/UiText.h"
 
-namespace {
-
-QHBoxLayout* OkCancelRow(QPushButton* ok, QPushButton* cancel) {
-    ok->setDefault(true);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    return row;
-}
-
-}  // namespace
-
 TfrmSignature::TfrmSignature(const cSignatures& signatures, size_t self, QWidget* parent)
     : QDialog(parent), signatures_(signatures), self_(self) {
     setObjectName(QStringLiteral("frmSignature"));

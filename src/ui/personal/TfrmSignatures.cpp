@@ -1,48 +1,25 @@
 #include "ui/personal/TfrmSignatures.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/Desktop.h"
 #include "app/Locations.h"
 #include "personal/ReportFailures.h"
 #include "ui/personal/PersonalParts.h"
 #include "ui/personal/TfrmSignature.h"
-#include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
 TfrmSignatures::TfrmSignatures(IPrompter* prompter, QWidget* parent)
-    : QDialog(parent),
-      signatures_(Locations().SignaturesFile, Locations().SignaturesDir, Locations().OptionsFile),
-      ownPrompter_(prompter ? nullptr : std::make_unique<TQtPrompter>(this)),
-      prompter_(prompter ? prompter : ownPrompter_.get()) {
+    : TNameListWindow(QStringLiteral("Manage signatures"), "SignaturesList",
+                      QStringLiteral("Signatures window"),
+                      QStringLiteral("This window contains your signatures."), prompter, parent),
+      signatures_(Locations().SignaturesFile, Locations().SignaturesDir, Locations().OptionsFile) {
     setObjectName(QStringLiteral("frmSignatures"));
-    setWindowTitle(QStringLiteral("Manage signatures"));
-    SignaturesList = new QListWidget(this);
-    SignaturesList->setObjectName(QStringLiteral("SignaturesList"));
+    SignaturesList = &List();
     SignaturesList->setEditTriggers(QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::SelectedClicked);
     SignaturesList->setContextMenuPolicy(Qt::CustomContextMenu);
-    btnAdd = MakeButton(this, "btnAdd", QStringLiteral("&Add"));
-    btnProperties = MakeButton(this, "btnProperties", QStringLiteral("&Properties"));
-    btnDelete = MakeButton(this, "btnDelete", QStringLiteral("&Delete"));
-    btnClose = MakeButton(this, "btnClose", QStringLiteral("&Close"));
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {btnAdd, btnProperties, btnDelete}) buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
-    auto* body = new QHBoxLayout;
-    body->addWidget(SignaturesList, 1);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(MakeHeading(this, QStringLiteral("Signatures window"),
-                                  QStringLiteral("This window contains your signatures.")));
-    layout->addLayout(body, 1);
-    resize(420, 320);
-
     popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("SignaturesPopup"));
     popup->addAction(QStringLiteral("&Properties"), this, &TfrmSignatures::EditFocused);
@@ -55,15 +32,11 @@ TfrmSignatures::TfrmSignatures(IPrompter* prompter, QWidget* parent)
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSignatures::AddSignature);
     connect(btnProperties, &QPushButton::clicked, this, &TfrmSignatures::EditFocused);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmSignatures::DeleteFocused);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(SignaturesList, &QListWidget::currentRowChanged, this, &TfrmSignatures::FocusChanged);
     connect(SignaturesList, &QListWidget::itemDoubleClicked, this, &TfrmSignatures::EditFocused);
     connect(SignaturesList, &QListWidget::itemChanged, this, &TfrmSignatures::ItemRenamed);
     connect(SignaturesList, &QWidget::customContextMenuRequested, this, &TfrmSignatures::ShowPopup);
     Refill();
 }
-
-TfrmSignatures::~TfrmSignatures() = default;
 
 void TfrmSignatures::Refill() {
     filling_ = true;
@@ -80,12 +53,6 @@ void TfrmSignatures::Refill() {
     filling_ = false;
     if (SignaturesList->count() > 0) SignaturesList->setCurrentRow(0);
     FocusChanged();
-}
-
-void TfrmSignatures::FocusChanged() {
-    const bool focused = SignaturesList->currentItem() != nullptr;
-    btnProperties->setEnabled(focused);
-    btnDelete->setEnabled(focused);
 }
 
 void TfrmSignatures::AddSignature() {
@@ -111,10 +78,7 @@ void TfrmSignatures::EditFocused() {
 
 void TfrmSignatures::DeleteFocused() {
     if (!SignaturesList->currentItem()) return;
-    if (prompter_->Ask("Confirmation", "Are you certain you wish to delete this signature?",
-                       PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) {
-        return;
-    }
+    if (!Confirmed("Are you certain you wish to delete this signature?")) return;
     signatures_.DeleteSignature(FocusedName(*SignaturesList));
     Refill();
 }

@@ -62,7 +62,6 @@ TfrmTemplate::TfrmTemplate(QWidget* parent) : QDialog(parent) {
     btnBCC = MakeButton(this, "btnBCC", QStringLiteral("..."));
     btnTextFile = MakeButton(this, "btnTextFile", QStringLiteral("..."));
     btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"));
-    btnOK->setDefault(true);
     btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"));
 
     auto* form = new QFormLayout;
@@ -75,13 +74,9 @@ TfrmTemplate::TfrmTemplate(QWidget* parent) : QDialog(parent) {
     form->addRow(QStringLiteral("Account"), cboAccount);
     form->addRow(QStringLiteral("Start with focus to the"), cboFocusedItem);
     form->addRow(QStringLiteral("Insert textfile"), WithButton(edtTextFile, btnTextFile));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(btnOK, btnCancel));
     resize(440, height());
 
     connect(edtDescription, &QLineEdit::textChanged, this,

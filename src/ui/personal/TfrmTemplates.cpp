@@ -5,13 +5,11 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/Desktop.h"
 #include "app/Locations.h"
 #include "personal/ReportFailures.h"
 #include "ui/personal/PersonalParts.h"
 #include "ui/personal/TfrmTemplate.h"
 #include "ui/startup/CompositionOpener.h"
-#include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
 namespace {
@@ -29,52 +27,23 @@ std::vector<std::string> TemplateNames() {
 }  // namespace
 
 TfrmTemplates::TfrmTemplates(IPrompter* prompter, QWidget* parent)
-    : QDialog(parent),
-      templates_(Locations().TemplatesFile),
-      ownPrompter_(prompter ? nullptr : std::make_unique<TQtPrompter>(this)),
-      prompter_(prompter ? prompter : ownPrompter_.get()) {
+    : TNameListWindow(QStringLiteral("Message templates"), "lstTemplates",
+                      QStringLiteral("Message templates configuration"),
+                      QStringLiteral("use this window to manage message templates"), prompter,
+                      parent),
+      templates_(Locations().TemplatesFile) {
     setObjectName(QStringLiteral("frmTemplates"));
-    setWindowTitle(QStringLiteral("Message templates"));
-    lstTemplates = new QListWidget(this);
-    lstTemplates->setObjectName(QStringLiteral("lstTemplates"));
-    btnAdd = MakeButton(this, "btnAdd", QStringLiteral("&Add"));
-    btnProperties = MakeButton(this, "btnProperties", QStringLiteral("&Properties"));
-    btnDelete = MakeButton(this, "btnDelete", QStringLiteral("&Delete"));
-    btnClose = MakeButton(this, "btnClose", QStringLiteral("&Close"));
-
-    auto* buttons = new QVBoxLayout;
-    for (QPushButton* b : {btnAdd, btnProperties, btnDelete}) buttons->addWidget(b);
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
-    auto* body = new QHBoxLayout;
-    body->addWidget(lstTemplates, 1);
-    body->addLayout(buttons);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(MakeHeading(this, QStringLiteral("Message templates configuration"),
-                                  QStringLiteral("use this window to manage message templates")));
-    layout->addLayout(body, 1);
-    resize(420, 320);
-
+    lstTemplates = &List();
     connect(btnAdd, &QPushButton::clicked, this, &TfrmTemplates::AddTemplate);
     connect(btnProperties, &QPushButton::clicked, this, &TfrmTemplates::EditFocused);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmTemplates::DeleteFocused);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
-    connect(lstTemplates, &QListWidget::currentRowChanged, this, &TfrmTemplates::FocusChanged);
     connect(lstTemplates, &QListWidget::itemDoubleClicked, this, &TfrmTemplates::EditFocused);
     Refill();
 }
 
-TfrmTemplates::~TfrmTemplates() = default;
-
 void TfrmTemplates::Refill() {
     FillNameList(*lstTemplates, TemplateNames());
     FocusChanged();
-}
-
-void TfrmTemplates::FocusChanged() {
-    const bool focused = lstTemplates->currentItem() != nullptr;
-    btnProperties->setEnabled(focused);
-    btnDelete->setEnabled(focused);
 }
 
 void TfrmTemplates::AddTemplate() {
@@ -100,10 +69,7 @@ void TfrmTemplates::EditFocused() {
 
 void TfrmTemplates::DeleteFocused() {
     if (!lstTemplates->currentItem()) return;
-    if (prompter_->Ask("Confirmation", "Are you certain you wish to delete this template?",
-                       PromptButtons::YesNo, PromptIcon::Question) != PromptAnswer::Yes) {
-        return;
-    }
+    if (!Confirmed("Are you certain you wish to delete this template?")) return;
     templates_.DeleteTemplate(FocusedName(*lstTemplates));
     Refill();
 }
@@ -114,16 +80,11 @@ TfrmTemplateSelection::TfrmTemplateSelection(QWidget* parent) : QDialog(parent) 
     lstTemplates = new QListWidget(this);
     lstTemplates->setObjectName(QStringLiteral("lstTemplates"));
     btnOK = MakeButton(this, "btnOK", QStringLiteral("&OK"));
-    btnOK->setDefault(true);
     btnCancel = MakeButton(this, "btnCancel", QStringLiteral("&Cancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Please select the template to use:"), this));
     layout->addWidget(lstTemplates, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(btnOK, btnCancel));
     resize(320, 280);
 
     connect(lstTemplates, &QListWidget::currentRowChanged, this,

@@ -3,24 +3,22 @@
 #pragma once
 
 #include <QDialog>
-#include <memory>
 #include <string>
 
 #include "personal/cTemplates.h"
+#include "ui/personal/NameListWindow.h"
 
 class IPrompter;
 class QListWidget;
 class QPushButton;
-class TQtPrompter;
 
 // Lists the templates of Locations() by name; add, edit and delete them. Every change
 // goes to the file at once and the list is filled again from it.
-class TfrmTemplates : public QDialog {
+class TfrmTemplates : public TNameListWindow {
     Q_OBJECT
   public:
     // The delete question goes to `prompter` (not owned); without one it is a message box.
     explicit TfrmTemplates(IPrompter* prompter = nullptr, QWidget* parent = nullptr);
-    ~TfrmTemplates() override;
 
     void Refill();
     void AddTemplate();
@@ -28,17 +26,9 @@ class TfrmTemplates : public QDialog {
     void DeleteFocused();
 
     QListWidget* lstTemplates;
-    QPushButton* btnAdd;
-    QPushButton* btnProperties;
-    QPushButton* btnDelete;
-    QPushButton* btnClose;
 
   private:
-    void FocusChanged();
-
     cTemplates templates_;
-    std::unique_ptr<TQtPrompter> ownPrompter_;
-    IPrompter* prompter_;
 };
 
 // Asks which template to use; "&OK" is enabled while one is selected.
