@@ -77,7 +77,7 @@ TfrmTemplate::TfrmTemplate(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(OkCancelRow(btnOK, btnCancel));
-    resize(440, height());
+    resize(440, sizeHint().height());
 
     connect(edtDescription, &QLineEdit::textChanged, this,
             [this](const QString& text) { btnOK->setEnabled(!text.isEmpty()); });
