@@ -6,12 +6,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <set>
 
 #include "store/StoreTestSupport.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/MainStatus.h"
+#include "ui/main/MainTemplateCommands.h"
 #include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
@@ -76,6 +78,23 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
             Action(name)->trigger();
         }
         QCOMPARE(shown, Names({"Manage signatures", "Message templates", "Template Selection"}));
+    }
+
+    void theNewMessageButtonDropsDownTheTemplateCommand() {
+        QWidget owner;
+        std::vector<TActionRow> rows = TemplateCommandRows(owner);
+        rows.push_back({"mnuNewMessage", "&New message", QKeySequence(), [] {}});
+        TActionTable table(owner, std::move(rows), [](const std::function<void()>& w) { w(); });
+        QToolBar toolbar;
+        table.Fill(toolbar, {"mnuNewMessage"});
+        AttachTemplateDropDown(toolbar, table);
+        auto* button =
+            qobject_cast<QToolButton*>(toolbar.widgetForAction(table.Action("mnuNewMessage")));
+        QVERIFY(button && button->menu());
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        QCOMPARE(Titles(button->menu()->actions()), Names({"New message from template..."}));
+        // In a menu the command stays a command, not a submenu.
+        QVERIFY(!table.Action("mnuNewMessage")->menu());
     }
 
     void commandsFollowTheSelection_data() {

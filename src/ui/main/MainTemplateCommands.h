@@ -6,10 +6,12 @@
 
 #include "ui/widgets/ActionTable.h"
 
+class QToolBar;
 class QWidget;
 
 // The rows of the three commands; their windows open over `window`.
 std::vector<TActionRow> TemplateCommandRows(QWidget& window);
 // Makes the drop-down "NewMessageDropDown" with "New message from template..." and gives
-// it to the "&New message" command (mnuNewMessage) when the table has that command.
-void AttachTemplateDropDown(QWidget& window, const TActionTable& table);
+// it to the toolbar's "&New message" button (the command mnuNewMessage) when the toolbar
+// has one.
+void AttachTemplateDropDown(QToolBar& toolbar, const TActionTable& table);

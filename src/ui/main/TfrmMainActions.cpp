@@ -171,7 +171,6 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
-    AttachTemplateDropDown(*this, *actions_);
     connect(view_->actWrap, &QAction::triggered, this,
             [this] { Guarded([this] { WrapFocusedMessage(); }); });
     connect(view_->actScanLinks, &QAction::triggered, this,
@@ -189,6 +188,7 @@ void TfrmMain::BuildToolbar() {
     toolbar_->setObjectName(QStringLiteral("MainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar_, kToolbar);
+    AttachTemplateDropDown(*toolbar_, *actions_);
     // A custom bitmap gives the buttons their pictures in toolbar order.
     if (!ReadOption(opt::CustomMainWnd)) return;
     const std::vector<QPixmap> pictures =
