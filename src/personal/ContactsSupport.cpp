@@ -81,15 +81,19 @@ bool DeleteContact(const std::string& groupFile, const std::string& name) {
     });
 }
 
+void SortContactNames(std::vector<std::string>& names) {
+    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return LowerCase(a) < LowerCase(b);
+    });
+}
+
 std::vector<std::string> ContactPaneNames(const std::string& groupFile) {
     IniFile ini(groupFile);
     std::vector<std::string> names;
     for (const auto& name : ini.ReadSections()) {
         if (ini.ReadBool(name, "ShowOnContactPane", true)) names.push_back(name);
     }
-    std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        return LowerCase(a) < LowerCase(b);
-    });
+    SortContactNames(names);
     return names;
 }
 

@@ -33,6 +33,10 @@ bool RenameContact(const std::string& groupFile, const std::string& oldName,
                    const std::string& newName);
 bool DeleteContact(const std::string& groupFile, const std::string& name);
 
+// Sorts contact names as the lists show them: without regard to case, equal names kept in
+// their order.
+void SortContactNames(std::vector<std::string>& names);
+
 // The names the contact pane lists for a group: sorted without regard to case, leaving
 // out contacts whose "ShowOnContactPane" is false.
 std::vector<std::string> ContactPaneNames(const std::string& groupFile);

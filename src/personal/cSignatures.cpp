@@ -75,6 +75,11 @@ void cSignatures::SetDefaultSignature(const std::string& name) {
     sections_.DefaultName().Set(name);
 }
 
+bool cSignatures::CheckSignatureName(const std::string& name, size_t self) const {
+    return ReportFailures("reading the signatures file",
+                          [&] { return CheckNewName(name, Names(), kSignatureExists, self); });
+}
+
 bool cSignatures::AddSignature(const std::string& name, const std::vector<std::string>& lines) {
     return ReportFailures("adding a signature", [&] {
         std::vector<std::string> names = Names();

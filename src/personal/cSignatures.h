@@ -32,6 +32,10 @@ class cSignatures {
     std::string GetDefaultSignature() const;
     void SetDefaultSignature(const std::string& name);
 
+    // Whether `name` can name a new signature (`self` npos) or the signature at `self`
+    // (file order): not empty, usable as a section name and not another signature's name
+    // in any letter case. A refusal or a failure to read the file is reported.
+    bool CheckSignatureName(const std::string& name, size_t self = std::string::npos) const;
     // A new signature; a name in use or unusable is refused. It becomes the default when
     // there was no default or no signature before.
     bool AddSignature(const std::string& name, const std::vector<std::string>& lines);

@@ -31,6 +31,10 @@ std::string FocusControlOf(long long focusedItem) {
     return kControls[(focusedItem >= 0 && focusedItem <= 4) ? focusedItem : 0];
 }
 
+std::string AppendAddresses(const std::string& text, const std::string& more) {
+    return text.empty() ? more : text + "," + more;
+}
+
 cTemplates::cTemplates(std::string templatesFile) : sections_(std::move(templatesFile)) {}
 
 std::vector<std::string> cTemplates::Names() const { return sections_.Names(); }

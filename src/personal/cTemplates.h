@@ -25,6 +25,9 @@ struct cTemplate {
 // 0..4 counts as 0 ("RichEdit").
 std::string FocusControlOf(long long focusedItem);
 
+// `text` with the recipients `more` appended, after a "," when `text` is not empty.
+std::string AppendAddresses(const std::string& text, const std::string& more);
+
 // Nothing is held in memory: every call reads or writes the templates file. The
 // operations that change it, and LaunchTemplate, report refusals and failures through
 // ReportError; Names and ReadTemplate throw EFileError for a file that exists but cannot

@@ -69,6 +69,12 @@ TEST_F(SignaturesFixture, RefusesNamesInUseOrUnusable) {
     EXPECT_FALSE(sigs.RenameSignature(1, " "));
     EXPECT_FALSE(sigs.EditSignature(1, "Formal", {"x"}));
     EXPECT_EQ(errors.texts.size(), 4u);
+    // The edit dialog's check: a signature's own name is free for it, another's is not.
+    EXPECT_TRUE(sigs.CheckSignatureName("SHORT", 1));
+    EXPECT_FALSE(sigs.CheckSignatureName("short"));
+    EXPECT_FALSE(sigs.CheckSignatureName("a[b]"));
+    EXPECT_TRUE(sigs.CheckSignatureName("Casual"));
+    EXPECT_EQ(errors.texts.size(), 6u);
     EXPECT_EQ(sigs.Names(), (std::vector<std::string>{"Formal", "Short"}));
 }
 

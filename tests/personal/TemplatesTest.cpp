@@ -62,4 +62,9 @@ TEST_F(TemplatesFixture, LaunchWithAMissingTextFileReportsAndOpensNothing) {
               std::string::npos);
 }
 
+TEST(TemplateRecipients, BrowsedAddressesFollowAComma) {
+    EXPECT_EQ(AppendAddresses("", "a@x,b@y"), "a@x,b@y");
+    EXPECT_EQ(AppendAddresses("boss@x.org", "a@x"), "boss@x.org,a@x");
+}
+
 }  // namespace

@@ -6,12 +6,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 #include <set>
 
 #include "store/StoreTestSupport.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/MainStatus.h"
+#include "ui/main/MainTemplateCommands.h"
 #include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
@@ -51,6 +53,48 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
                  Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
                         "View full screen", "", "Empty Trash", "Address Book"}));
+    }
+
+    void templateAndSignatureCommandsOpenTheirWindows() {
+        Open();
+        QMenu* configure = nullptr;
+        for (QAction* a : window_->menuBar()->actions()) {
+            if (a->text() == QStringLiteral("&Configure")) configure = a->menu();
+        }
+        QVERIFY(configure);
+        QCOMPARE(Titles(configure->actions()), Names({"Message Templates", "Manage signatures"}));
+        const auto* dropDown = window_->findChild<QMenu*>(QStringLiteral("NewMessageDropDown"));
+        QVERIFY(dropDown);
+        QCOMPARE(Titles(dropDown->actions()), Names({"New message from template..."}));
+        QStringList shown;
+        for (const char* name :
+             {"mnuManageSignatures", "mnuMessageTemplates", "mnuNewFromTemplate"}) {
+            QTimer::singleShot(0, this, [&shown] {
+                auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                shown.append(dialog->windowTitle());
+                dialog->reject();
+            });
+            Action(name)->trigger();
+        }
+        QCOMPARE(shown, Names({"Manage signatures", "Message templates", "Template Selection"}));
+    }
+
+    void theNewMessageButtonDropsDownTheTemplateCommand() {
+        QWidget owner;
+        std::vector<TActionRow> rows = TemplateCommandRows(owner);
+        rows.push_back({"mnuNewMessage", "&New message", QKeySequence(), [] {}});
+        TActionTable table(owner, std::move(rows), [](const std::function<void()>& w) { w(); });
+        QToolBar toolbar;
+        table.Fill(toolbar, {"mnuNewMessage"});
+        AttachTemplateDropDown(toolbar, table);
+        auto* button =
+            qobject_cast<QToolButton*>(toolbar.widgetForAction(table.Action("mnuNewMessage")));
+        QVERIFY(button && button->menu());
+        QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+        QCOMPARE(Titles(button->menu()->actions()), Names({"New message from template..."}));
+        // In a menu the command stays a command, not a submenu.
+        QVERIFY(!table.Action("mnuNewMessage")->menu());
     }
 
     void commandsFollowTheSelection_data() {

@@ -17,6 +17,7 @@
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainRuleCommands.h"
 #include "ui/main/MainStatus.h"
+#include "ui/main/MainTemplateCommands.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmMain.h"
@@ -47,7 +48,7 @@ const std::vector<TMenuLayout> kMenuBar = {
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuCreateIncomingRule",
       "mnuCreateOutgoingRule", "mnuBlockSender", "mnuAddSender", "-", "mnuLaunchBrowser",
       "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
-    {"&Configure", {"mnuManageAccounts", "tbAddressBook", "-", "mnuManageIncomingRules", "mnuManageOutgoingRules"}},
+    {"&Configure", {"mnuManageIncomingRules", "mnuManageOutgoingRules", "mnuMessageTemplates", "mnuManageSignatures", "mnuManageAccounts", "tbAddressBook"}},
     {"&Help", {"mnuAbout"}},
 };
 
@@ -178,6 +179,7 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : RuleCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : AddressBookCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : AccountCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
@@ -202,6 +204,7 @@ void TfrmMain::BuildToolbar() {
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar_, kToolbar);
     actions_->Fill(*toolbar_, kAddressBookToolbar);
+    AttachTemplateDropDown(*toolbar_, *actions_);
     // A custom bitmap gives the buttons their pictures in toolbar order.
     if (!ReadOption(opt::CustomMainWnd)) return;
     const std::vector<QPixmap> pictures =
