@@ -47,10 +47,10 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
             if (!keys.isEmpty()) QVERIFY2(shortcuts.insert(keys).second, qPrintable(keys));
         }
         QCOMPARE(Titles(window_->menuBar()->actions()),
-                 Names({"&File", "&View", "&Message", "&Tools", "&Help"}));
+                 Names({"&File", "&View", "&Message", "&Tools", "&Configure", "&Help"}));
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
                  Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
-                        "View full screen", "", "Empty Trash"}));
+                        "View full screen", "Options", "", "Empty Trash"}));
     }
 
     void commandsFollowTheSelection_data() {

@@ -60,7 +60,9 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     messageModel_ = new TMessageListModel(this);
     markReadTimer_ = new QTimer(this);
     markReadTimer_->setSingleShot(true);
+    markReadTimer_->setObjectName(QStringLiteral("tmrMarkRead"));
     checkMailTimer_ = new QTimer(this);
+    checkMailTimer_->setObjectName(QStringLiteral("tmrCheckMail"));
     status_ = new TMainStatus(*this, *prompter_);
 
     BuildLayout();

@@ -57,6 +57,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMessageView& View() { return *view_; }
     TMainStatus& Status() { return *status_; }
     const TActionTable& Actions() const { return *actions_; }
+    IPrompter& Prompter() { return *prompter_; }
 
     // --- routines other parts use ---
 
@@ -77,6 +78,9 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void MarkSelectedMessages(bool read);
     void StartHangUpCountdown();
     void StopHangUpCountdown();
+    // The options file was changed: the timers (restarted), the tray icon and the From
+    // column follow it at once, and the fonts when `fontsChanged`.
+    void ApplyOptions(bool fontsChanged);
 
     // --- commands (menu, toolbar, popups, shortcuts) ---
 
@@ -172,6 +176,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     // settings and layout (TfrmMainSettings.cpp)
     void ReadSettings();
     void ReadPositions(const IniFile& ini);
+    void ReadSwitches(const IniFile& ini);
     void ApplyColumnLayout();
     void ApplyFonts();
     // actions (TfrmMainActions.cpp)

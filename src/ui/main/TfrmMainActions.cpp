@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/main/MainOptionsCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
@@ -42,12 +43,13 @@ const std::vector<TMenuLayout> kMenuBar = {
     {"&Tools",
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuBlockSender", "mnuAddSender", "-",
       "mnuLaunchBrowser", "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
-    {"&Help", {"mnuAbout"}},
+    {"&Configure", {"mnuOptions"}},
+    {"&Help", {"mnuVisitHomePage", "mnuTechSupport", "mnuBeNotified", "mnuAbout"}},
 };
 
 const std::vector<std::string_view> kToolbar = {
-    "mnuDelete", "mnuPrint",         "-", "mnuCheckMail", "mnuSendUnsent",
-    "-",         "tbViewFullScreen", "-", "tbEmptyTrash"};
+    "mnuDelete",        "mnuPrint",   "-", "mnuCheckMail", "mnuSendUnsent", "-",
+    "tbViewFullScreen", "mnuOptions", "-", "tbEmptyTrash"};
 
 const std::vector<std::string_view> kMessagePopup = {"popSendNow",
                                                      "-",
@@ -144,7 +146,7 @@ std::vector<TActionRow> TfrmMain::ToolActionRows() {
         {"mnuAddSender", "&Add sender to address book", K(Qt::CTRL | Qt::Key_B),
          [this] { AddSelectedSendersToAddressBook(); }, kOnMessage},
         {"mnuLaunchBrowser", "&Launch Browser", K(), [] { OpenURL("about:blank"); }},
-        {"mnuAbout", "&About...", K(), [this] { TfrmAbout(this).exec(); }},
+        {"mnuAbout", "&About...", K(), [this] { ShowAboutBox(this); }},
     };
 }
 
@@ -166,6 +168,7 @@ void TfrmMain::CreateActions() {
                       &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
+    for (TActionRow& row : OptionsCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,

@@ -11,6 +11,7 @@
 #include "app/Shell.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/startup/DesktopShell.h"
+#include "ui/startup/Restart.h"
 #include "ui/startup/SingleInstance.h"
 #include "ui/startup/StartupHandOff.h"
 #include "ui/startup/TfrmFirstRunWizard.h"
@@ -55,9 +56,7 @@ bool InitDataLocations(const std::string& home, bool& firstRun) {
     return true;
 }
 
-}  // namespace
-
-int RunPostRider(const QStringList& arguments) {
+int RunOnce(const QStringList& arguments) {
     std::vector<std::string> args = ToStdStrings(arguments);
     bool homeOk = true;
     const std::string home = ExtractHomeOption(args, homeOk);
@@ -83,4 +82,14 @@ int RunPostRider(const QStringList& arguments) {
     ComposeOnStart(request);
     mainWindow->ShowAtStart(request.CheckMailOnStart);
     return QApplication::exec();
+}
+
+}  // namespace
+
+int RunPostRider(const QStringList& arguments) {
+    const int code = RunOnce(arguments);
+    // The windows are closed and the socket of this instance is gone: the new process
+    // becomes the running instance.
+    if (RestartRequested() && !StartAgain()) std::cerr << "postrider: could not start again\n";
+    return code;
 }
