@@ -178,12 +178,12 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
         apply(true, 1);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 60000);
-        QTest::qWait(1100);
-        QVERIFY(timer->remainingTime() < 59000);
+        QTest::qWait(2100);
+        QVERIFY(timer->remainingTime() < 59500);
         apply(true, 7);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 7 * 60000);
-        QVERIFY2(timer->remainingTime() > 7 * 60000 - 1000, "counts from the change");
+        QVERIFY2(timer->remainingTime() > 7 * 60000 - 1500, "counts from the change");
         apply(false, 7);
         QVERIFY(!timer->isActive());
     }

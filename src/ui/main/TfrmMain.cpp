@@ -63,6 +63,8 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     markReadTimer_->setObjectName(QStringLiteral("tmrMarkRead"));
     checkMailTimer_ = new QTimer(this);
     checkMailTimer_->setObjectName(QStringLiteral("tmrCheckMail"));
+    // Minutes apart: whole seconds are precise enough.
+    checkMailTimer_->setTimerType(Qt::VeryCoarseTimer);
     status_ = new TMainStatus(*this, *prompter_);
 
     BuildLayout();

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -67,11 +66,14 @@ OptionValue ValueShown(const QWidget& dialog, const OptionsDialogKey& row) {
 }
 
 // `target` is enabled exactly while `check` is checked.
+void EnableWith(QWidget& dialog, const char* check, QWidget* target) {
+    auto* box = dialog.findChild<QAbstractButton*>(QString::fromLatin1(check));
+    QObject::connect(box, &QAbstractButton::toggled, target, &QWidget::setEnabled);
+    target->setEnabled(box->isChecked());
+}
+
 void EnableWith(QWidget& dialog, const char* check, const char* target) {
-    auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(check));
-    auto* widget = dialog.findChild<QWidget*>(QString::fromLatin1(target));
-    QObject::connect(box, &QCheckBox::toggled, widget, &QWidget::setEnabled);
-    widget->setEnabled(box->isChecked());
+    EnableWith(dialog, check, dialog.findChild<QWidget*>(QString::fromLatin1(target)));
 }
 
 }  // namespace
@@ -174,6 +176,8 @@ void TfrmOptions::ConnectEnabling() {
     EnableWith(*this, "chkAdvanced_UseCostumBrowser", "edtAdvanced_Browser");
     EnableWith(*this, "chkAdvanced_UseCostumBrowser", "btnBrowseAdvanced_Browser");
     EnableWith(*this, "chkPromptStartupPwd", "edtStartupPwd");
+    // The printing font row: the label and its "..." button.
+    EnableWith(*this, "optUserCustomFont", fontLabels_[fsPrinting]->parentWidget());
 }
 
 void TfrmOptions::ShowValues() {
