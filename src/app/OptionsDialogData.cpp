@@ -6,6 +6,7 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/PasswordScrambling.h"
+#include "app/Utils.h"
 
 namespace {
 
@@ -229,6 +230,18 @@ OptionChanges TOptionsDialogData::Changes() const {
 std::string TOptionsDialogData::Problem() const {
     if (GetBool("chkPromptStartupPwd") && GetText("edtStartupPwd").empty()) {
         return "Please type the startup password, or do not ask for one on startup.";
+    }
+    return std::string();
+}
+
+std::string TOptionsDialogData::CreateFolders(const std::string& appDir) const {
+    for (const OptionsDialogKey& row : kKeys) {
+        if (row.kind != C::Folder) continue;
+        const std::string folder =
+            RemoveTrailingBackslash(ExpandAppDirMacro(GetText(row.control), appDir));
+        if (folder.empty()) continue;
+        ForceDirectories(folder);
+        if (!FolderExists(folder)) return "The folder '" + folder + "' cannot be created.";
     }
     return std::string();
 }

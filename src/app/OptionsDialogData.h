@@ -94,6 +94,10 @@ class TOptionsDialogData {
     // Why the values cannot be saved, or empty: a start-up password prompt without a
     // password would lock the program (no typed text matches an empty password).
     std::string Problem() const;
+    // Makes the data folders of the Folders page that do not exist yet ("$APPDIR"
+    // expanded with `appDir`), so the next start finds them; the text of the first one
+    // that cannot be made, or empty.
+    std::string CreateFolders(const std::string& appDir) const;
 
   private:
     const OptionsDialogKey& Row(std::string_view control) const;

@@ -9,6 +9,7 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/PasswordScrambling.h"
+#include "app/Utils.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -196,4 +197,20 @@ TEST(OptionsDialogData, AStartupPromptWithoutAPasswordIsRefused) {
     EXPECT_NE(data.Problem(), "");
     data.Set("edtStartupPwd", std::string(" "));
     EXPECT_EQ(data.Problem(), "");
+}
+
+TEST(OptionsDialogData, NewDataFoldersAreMadeForTheNextStart) {
+    TempDir dir;
+    IniFile ini(dir.file("o.ini"));
+    TOptionsDialogData data;
+    data.Load(ini, Current(dir));
+    data.Set("edtMail", std::string("$APPDIR/new mail/"));
+    data.Set("edtAttachments", dir.file("att/deeper"));
+    EXPECT_EQ(data.CreateFolders(dir.path() + "/"), "");
+    EXPECT_TRUE(FolderExists(dir.file("new mail")));
+    EXPECT_TRUE(FolderExists(dir.file("att/deeper")));
+    WriteTestFile(dir.file("plain"), "x");
+    data.Set("edtContacts", dir.file("plain/contacts/"));
+    EXPECT_EQ(data.CreateFolders(dir.path() + "/"),
+              "The folder '" + dir.file("plain/contacts") + "' cannot be created.");
 }

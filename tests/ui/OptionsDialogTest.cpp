@@ -2,6 +2,7 @@
 // the dialog defaults for missing keys, and the main window following a change at once.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -35,11 +36,15 @@ OptionValue DialogDefault(const OptionsDialogKey& row) {
     return std::string(std::get<const StringOption*>(row.option)->def);
 }
 
-// A value other than the dialog default; texts keep blanks at both ends.
+// A value other than the dialog default; texts keep blanks at both ends, folders (which OK
+// makes) lie in the test's folder and end in a blank.
 OptionValue OtherValue(const OptionsDialogKey& row) {
     if (const auto* b = std::get_if<const BoolOption*>(&row.option)) return !(*b)->dialogDef;
     if (const auto* i = std::get_if<const IntOption*>(&row.option)) {
         return (*i)->def == (*i)->min ? (*i)->min + 1 : (*i)->min;
+    }
+    if (row.kind == OptionControl::Folder) {
+        return Locations().AppDir + "typed " + std::string(row.control) + " ";
     }
     return " typed " + std::string(row.control) + " ";
 }
@@ -229,6 +234,7 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
         QCOMPARE(RestartRequested(), yes);
         QCOMPARE(window_->isVisible(), !yes);
         QCOMPARE(ToQ(ReadOption(opt::LocationMail)), other);
+        QVERIFY2(QDir(other).exists(), "made for the next start");
         // Until the restart the window goes on with the folder it has.
         QCOMPARE(ToQ(Locations().MailDir), ToQ(dir_->file("mail") + "/"));
         window_.reset();

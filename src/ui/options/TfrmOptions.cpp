@@ -216,7 +216,8 @@ void TfrmOptions::ChooseFont(FontSlot slot, const QFont& font) {
 
 void TfrmOptions::accept() {
     TakeValues();
-    const std::string problem = data_.Problem();
+    std::string problem = data_.Problem();
+    if (problem.empty()) problem = data_.CreateFolders(Locations().AppDir);
     if (!problem.empty()) {
         prompter_.Ask("Options", problem, PromptButtons::Ok, PromptIcon::Warning);
         return;
