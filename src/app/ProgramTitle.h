@@ -11,3 +11,8 @@ std::string MailboxTitle(const std::string& mailboxFile);
 std::string VersionLabel();
 // "Post Rider v3.5".
 std::string ProgramLineName();
+// "Dec 13th, 2026" for "2026-12-13": a date as the About window writes it. Text that is
+// not an ISO date is returned as it stands.
+std::string ReleaseDateText(const std::string& isoDate);
+// "v3.56 (Dec 13th, 2026)": the version and the day it was released.
+std::string AboutVersionText();

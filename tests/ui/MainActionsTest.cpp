@@ -52,7 +52,8 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
                  Names({"&File", "&View", "&Message", "&Tools", "&Configure", "&Help"}));
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
                  Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
-                        "View full screen", "", "Empty Trash", "Address Book"}));
+                        "View full screen", "Options", "Manage accounts", "Address Book", "",
+                        "Empty Trash"}));
     }
 
     void templateAndSignatureCommandsOpenTheirWindows() {

@@ -149,6 +149,16 @@ void TMainStatus::BuildTray() {
     tray_->show();
 }
 
+void TMainStatus::ApplyTrayOption() {
+    if (ReadOption(opt::DoNotShowSysTrayIcon)) {
+        HideTray();
+    } else if (tray_) {
+        tray_->show();
+    } else {
+        BuildTray();
+    }
+}
+
 void TMainStatus::FillReceiveMenu(QMenu& menu) {
     menu.clear();
     menu.addAction(QStringLiteral("&Check on all accounts"), this, [this] {

@@ -45,6 +45,8 @@ class TMainStatus : public QObject {
 
     // Makes the tray icon and its menu unless the options hide the icon.
     void BuildTray();
+    // Shows or hides the tray icon as the options now say.
+    void ApplyTrayOption();
     void SetTrayState(int picture, const QString& tooltip);
     // Whether a tray icon is there to bring the window back.
     bool TrayUsable() const;

@@ -61,7 +61,11 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     messageModel_ = new TMessageListModel(this);
     markReadTimer_ = new QTimer(this);
     markReadTimer_->setSingleShot(true);
+    markReadTimer_->setObjectName(QStringLiteral("tmrMarkRead"));
     checkMailTimer_ = new QTimer(this);
+    checkMailTimer_->setObjectName(QStringLiteral("tmrCheckMail"));
+    // Minutes apart: whole seconds are precise enough.
+    checkMailTimer_->setTimerType(Qt::VeryCoarseTimer);
     status_ = new TMainStatus(*this, *prompter_);
 
     BuildLayout();

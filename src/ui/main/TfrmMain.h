@@ -59,6 +59,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMainStatus& Status() { return *status_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
+    IPrompter& Prompter() { return *prompter_; }
 
     // --- routines other parts use ---
 
@@ -79,6 +80,9 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void MarkSelectedMessages(bool read);
     void StartHangUpCountdown();
     void StopHangUpCountdown();
+    // The options file was changed: the timers (restarted), the tray icon and the From
+    // column follow it at once, and the fonts when `fontsChanged`.
+    void ApplyOptions(bool fontsChanged);
 
     // --- commands (menu, toolbar, popups, shortcuts) ---
 
@@ -174,6 +178,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     // settings and layout (TfrmMainSettings.cpp)
     void ReadSettings();
     void ReadPositions(const IniFile& ini);
+    void ReadSwitches(const IniFile& ini);
     void ApplyColumnLayout();
     void ApplyFonts();
     // actions (TfrmMainActions.cpp)

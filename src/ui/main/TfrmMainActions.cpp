@@ -15,6 +15,7 @@
 #include "store/FolderTree.h"
 #include "ui/main/MainAccountCommands.h"
 #include "ui/main/MainContactPane.h"
+#include "ui/main/MainOptionsCommands.h"
 #include "ui/main/MainRuleCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainTemplateCommands.h"
@@ -48,14 +49,15 @@ const std::vector<TMenuLayout> kMenuBar = {
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuCreateIncomingRule",
       "mnuCreateOutgoingRule", "mnuBlockSender", "mnuAddSender", "-", "mnuLaunchBrowser",
       "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
-    {"&Configure", {"mnuManageIncomingRules", "mnuManageOutgoingRules", "mnuMessageTemplates", "mnuManageSignatures", "mnuManageAccounts", "tbAddressBook"}},
-    {"&Help", {"mnuAbout"}},
+    {"&Configure",
+     {"mnuManageIncomingRules", "mnuManageOutgoingRules", "mnuMessageTemplates",
+      "mnuManageSignatures", "mnuManageAccounts", "tbAddressBook", "mnuOptions"}},
+    {"&Help", {"mnuVisitHomePage", "mnuTechSupport", "mnuBeNotified", "mnuAbout"}},
 };
 
 const std::vector<std::string_view> kToolbar = {
-    "mnuDelete", "mnuPrint",         "-", "mnuCheckMail", "mnuSendUnsent",
-    "-",         "tbViewFullScreen", "-", "tbEmptyTrash"};
-const std::vector<std::string_view> kAddressBookToolbar = {"tbAddressBook"};
+    "mnuDelete",        "mnuPrint",   "-",                 "mnuCheckMail",  "mnuSendUnsent", "-",
+    "tbViewFullScreen", "mnuOptions", "mnuManageAccounts", "tbAddressBook", "-",             "tbEmptyTrash"};
 
 const std::vector<std::string_view> kMessagePopup = {"popSendNow",
                                                      "-",
@@ -154,7 +156,7 @@ std::vector<TActionRow> TfrmMain::ToolActionRows() {
         {"mnuAddSender", "&Add sender to address book", K(Qt::CTRL | Qt::Key_B),
          [this] { AddSelectedSendersToAddressBook(); }, kOnMessage},
         {"mnuLaunchBrowser", "&Launch Browser", K(), [] { OpenURL("about:blank"); }},
-        {"mnuAbout", "&About...", K(), [this] { TfrmAbout(this).exec(); }},
+        {"mnuAbout", "&About...", K(), [this] { ShowAboutBox(this); }},
     };
 }
 
@@ -180,6 +182,7 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : AddressBookCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : AccountCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : OptionsCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
@@ -203,7 +206,6 @@ void TfrmMain::BuildToolbar() {
     toolbar_->setObjectName(QStringLiteral("MainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar_, kToolbar);
-    actions_->Fill(*toolbar_, kAddressBookToolbar);
     AttachTemplateDropDown(*toolbar_, *actions_);
     // A custom bitmap gives the buttons their pictures in toolbar order.
     if (!ReadOption(opt::CustomMainWnd)) return;

@@ -28,6 +28,7 @@
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/runs/MainRuns.h"
+#include "ui/widgets/UiFonts.h"
 #include "ui/widgets/UiText.h"
 
 namespace {
@@ -39,20 +40,6 @@ constexpr int kDesignContactPane = 150;
 constexpr int kDesignMessageList = 260;
 constexpr int kDesignAttachPane = 50;
 constexpr int kRunsEndPollMs = 200;
-
-QFont FontOf(const FontSetting& s) {
-    QFont f(ToQ(s.name), s.size);
-    f.setBold(s.bold);
-    f.setItalic(s.italic);
-    f.setUnderline(s.underline);
-    f.setStrikeOut(s.strikeOut);
-    return f;
-}
-
-// A colour value 0x00BBGGRR.
-QColor ColourOf(int value) {
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 }  // namespace
 
@@ -77,12 +64,28 @@ void TfrmMain::ReadSettings() {
     ReadPositions(ini);
     status_->SetWorkOffline(ReadOption(ini, opt::WorkOfflineValue), false);
     view_->actShowHeadersMax->setChecked(ReadOption(ini, opt::ShowHeadersWhenMaximized));
+    ReadSwitches(ini);
+}
+
+void TfrmMain::ReadSwitches(const IniFile& ini) {
     showFullFrom_ = ReadOption(ini, opt::ShowFullFrom);
     messageModel_->SetShowFullFrom(showFullFrom_);
     markReadEnabled_ = ReadOption(ini, opt::MarkMsgRead);
     markReadTimer_->setInterval(ReadOption(ini, opt::MarkMsgReadTimeout) * 1000);
+    if (!markReadEnabled_) markReadTimer_->stop();
     checkMailTimer_->setInterval(ReadOption(ini, opt::VerifyMailInterval) * 60000);
-    if (ReadOption(ini, opt::VerifyMail)) checkMailTimer_->start();
+    // Started again, so a new interval counts from now.
+    if (ReadOption(ini, opt::VerifyMail)) {
+        checkMailTimer_->start();
+    } else {
+        checkMailTimer_->stop();
+    }
+}
+
+void TfrmMain::ApplyOptions(bool fontsChanged) {
+    ReadSwitches(IniFile(Locations().OptionsFile));
+    status_->ApplyTrayOption();
+    if (fontsChanged) ApplyFonts();
 }
 
 void TfrmMain::ReadPositions(const IniFile& ini) {

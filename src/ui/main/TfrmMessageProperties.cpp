@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/FontSetting.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
@@ -71,6 +72,15 @@ TfrmMessageProperties::TfrmMessageProperties(const cPR3Message& rec, QWidget* pa
     layout->addWidget(memoHeaders, 1);
     layout->addWidget(bottomPanel_);
     const IniFile ini(Locations().OptionsFile);
+    // The values in the font family of the main window's header values.
+    if (ini.SectionExists(opt::kMainWindowFont)) {
+        const QString family = ToQ(LoadFontSetting(ini, opt::kMainWindowFont).name);
+        for (QLabel* value : {lblFrom, lblTo, lblSubject, lblDateTime, lblAccount}) {
+            QFont f = value->font();
+            f.setFamily(family);
+            value->setFont(f);
+        }
+    }
     resize(static_cast<int>(ini.ReadInteger(opt::kMsgPropsWindow, "Width", kDesignWidth)),
            static_cast<int>(ini.ReadInteger(opt::kMsgPropsWindow, "Height", kDesignHeight)));
 }

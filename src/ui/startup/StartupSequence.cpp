@@ -13,6 +13,7 @@
 #include "ui/main/TfrmMain.h"
 #include "ui/personal/AccountDialogs.h"
 #include "ui/startup/DesktopShell.h"
+#include "ui/startup/Restart.h"
 #include "ui/startup/SingleInstance.h"
 #include "ui/startup/StartupHandOff.h"
 #include "ui/startup/TfrmFirstRunWizard.h"
@@ -69,9 +70,7 @@ void OfferFirstAccount(bool firstRun, QWidget* parent) {
     }
 }
 
-}  // namespace
-
-int RunPostRider(const QStringList& arguments) {
+int RunOnce(const QStringList& arguments) {
     std::vector<std::string> args = ToStdStrings(arguments);
     bool homeOk = true;
     const std::string home = ExtractHomeOption(args, homeOk);
@@ -98,4 +97,14 @@ int RunPostRider(const QStringList& arguments) {
     ComposeOnStart(request);
     mainWindow->ShowAtStart(request.CheckMailOnStart);
     return QApplication::exec();
+}
+
+}  // namespace
+
+int RunPostRider(const QStringList& arguments) {
+    const int code = RunOnce(arguments);
+    // The windows are closed and the socket of this instance is gone: the new process
+    // becomes the running instance.
+    if (RestartRequested() && !StartAgain()) std::cerr << "postrider: could not start again\n";
+    return code;
 }

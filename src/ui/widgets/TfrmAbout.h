@@ -6,11 +6,24 @@
 class QListWidget;
 class QPushButton;
 
+class QLabel;
+
+// The program's name, version and release date; "&System Info" shows the system the
+// program runs on, "&Close" (also Esc) closes it.
 class TfrmAbout : public QDialog {
     Q_OBJECT
   public:
     explicit TfrmAbout(QWidget* parent = nullptr);
+
+    QLabel* lblVersion;
+    QPushButton* btnSystemInfo;
+    QPushButton* btnClose;
 };
+
+// Shows the About window modally.
+void ShowAboutBox(QWidget* parent);
+// What "&System Info" shows: the system, its kernel and the toolkit's version.
+QString SystemInfoText();
 
 // Picks one account name; "&OK" is enabled while a line is selected.
 class TfrmSelectAccounts : public QDialog {
