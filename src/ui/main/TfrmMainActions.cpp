@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/main/MainFindCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
@@ -41,7 +42,8 @@ const std::vector<TMenuLayout> kMenuBar = {
       "mnuProperties"}},
     {"&Tools",
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuBlockSender", "mnuAddSender", "-",
-      "mnuLaunchBrowser", "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
+      "mnuLaunchBrowser", "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent", "mnuPreviewMail",
+      "mnuFindMessage"}},
     {"&Help", {"mnuAbout"}},
 };
 
@@ -166,6 +168,7 @@ void TfrmMain::CreateActions() {
                       &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
+    for (TActionRow& row : FindPreviewCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
