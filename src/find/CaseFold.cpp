@@ -21,16 +21,20 @@ TCaseFolder::~TCaseFolder() {
 }
 
 void TCaseFolder::Append(std::string_view text, std::string& out) {
-    const size_t size = text.size();
-    out.reserve(out.size() + size);
-    size_t i = 0;
-    while (i < size) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
         // An ASCII byte never belongs to a multi-byte sequence, so the runs of other bytes
         // between ASCII bytes hold whole characters.
-        while (i < size && IsAscii(text[i])) out.push_back(FoldAscii(text[i++]));
-        const size_t start = i;
-        while (i < size && !IsAscii(text[i])) ++i;
-        if (i > start) AppendUnicode(text.substr(start, i - start), out);
+        const char* run = p;
+        while (run < end && IsAscii(*run)) ++run;
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(run - p));
+        char* to = out.data() + at;
+        for (; p < run; ++p) *to++ = FoldAscii(*p);
+        while (run < end && !IsAscii(*run)) ++run;
+        if (run > p) AppendUnicode(std::string_view(p, static_cast<size_t>(run - p)), out);
+        p = run;
     }
 }
 

@@ -21,13 +21,26 @@ bool TMessageMatcher::Contains(std::string_view haystack) {
 }
 
 bool TMessageMatcher::BodyMatches(const cPR3Message& rec) {
-    text_.clear();
-    for (size_t i = 0; i < rec.Body.size(); ++i) {
-        if (i) text_.append("\r\n");
-        text_.append(rec.Body[i]);
+    if (rec.IsHtml) {
+        text_.clear();
+        for (size_t i = 0; i < rec.Body.size(); ++i) {
+            if (i) text_.append("\r\n");
+            text_.append(rec.Body[i]);
+        }
+        plain_.clear();
+        AppendHtmlText(text_, plain_);
+        return Contains(plain_);
     }
-    if (!rec.IsHtml) return Contains(text_);
-    std::string plain;
-    AppendHtmlText(text_, plain);
-    return Contains(plain);
+    if (needle_.empty()) return false;
+    // The lines are joined as they are folded: one pass over the body.
+    folded_.clear();
+    for (size_t i = 0; i < rec.Body.size(); ++i) {
+        if (i) folded_.append("\r\n");
+        if (criteria_.CaseSensitive) {
+            folded_.append(rec.Body[i]);
+        } else {
+            folder_.Append(rec.Body[i], folded_);
+        }
+    }
+    return folded_.find(needle_) != std::string::npos;
 }

@@ -38,6 +38,7 @@ class TMessageMatcher {
     TFindCriteria criteria_;
     TCaseFolder folder_;
     std::string needle_;  // folded unless the search is case-sensitive
-    std::string text_;    // the body as one text
+    std::string text_;    // an HTML body as one text
+    std::string plain_;   // its text without markup
     std::string folded_;
 };
