@@ -41,9 +41,11 @@ QStringList Texts(std::initializer_list<const char*> texts) {
     return out;
 }
 
-QStringList Column(const QAbstractItemModel& model, int column) {
+QStringList Column(const QAbstractItemModel& model, int column, int role = Qt::DisplayRole) {
     QStringList out;
-    for (int r = 0; r < model.rowCount(); ++r) out << model.index(r, column).data().toString();
+    for (int r = 0; r < model.rowCount(); ++r) {
+        out << model.index(r, column).data(role).toString();
+    }
     return out;
 }
 
@@ -148,7 +150,7 @@ class FindPreviewTest : public QObject, public MainWindowFixture {
                 const QRect rect = preview.lstEmails->visualRect(view.index(r, pcSubject));
                 QTest::mouseClick(preview.lstEmails->viewport(), Qt::LeftButton, {}, rect.center());
             }
-            QCOMPARE(Column(view, pcTick), Texts({"1", "0", "1", "0", "0"}));
+            QCOMPARE(Column(view, pcTick, kPreviewSortRole), Texts({"1", "0", "1", "0", "0"}));
             QTest::mouseClick(preview.btnDeleteSelectedMessages, Qt::LeftButton);
             QCOMPARE(prompter.asked.size(), size_t(1));
             QCOMPARE(Column(view, pcSubject), Texts({"m4", "m2", "m1"}));

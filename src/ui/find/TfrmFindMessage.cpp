@@ -58,8 +58,9 @@ TfrmFindMessage::TfrmFindMessage(const TFolderNode& root, TOpenMessage openMessa
     setWindowTitle(kCaption);
     setMinimumSize(kDesignWidth, kDesignHeight);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(BuildCriteria());
-    layout->addWidget(BuildResults(), 1);
+    // The results get most of the room a bigger window gives.
+    layout->addWidget(BuildCriteria(), 1);
+    layout->addWidget(BuildResults(), 2);
     CopyTree(root, nullptr);
     if (QTreeWidgetItem* first = lstFolders->topLevelItem(0)) {
         first->setExpanded(true);

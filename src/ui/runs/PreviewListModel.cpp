@@ -38,8 +38,6 @@ QVariant TPreviewListModel::data(const QModelIndex& index, int role) const {
     }
     if (role != Qt::DisplayRole) return {};
     switch (column) {
-        case pcTick:
-            return row.Ticked ? QStringLiteral("1") : QStringLiteral("0");
         case pcSubject:
             return ToQ(row.Subject);
         case pcFrom:

@@ -1,4 +1,4 @@
-// The rows of a server preview as a table: a tick column (a check box whose sort value is
+// The rows of a server preview as a table: a tick column (a check box; its sort value is
 // 1 or 0), " Subject", " From", " To", " Date" (the short date) and " Size" (bytes). A view
 // over the session's rows; Refresh() after the session reports a change. Rows added at
 // the end (the listing) are inserted, so listing thousands of headers stays linear.
