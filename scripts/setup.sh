@@ -8,6 +8,8 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libssl-dev nlohmann-json3-dev zlib1g-dev
+    # case folding for searching mail in any script
+    libicu-dev
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl

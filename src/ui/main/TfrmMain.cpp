@@ -101,7 +101,10 @@ void TfrmMain::ConnectRuns() {
                  [runs](const std::string& path, const std::vector<std::string>& keys) {
                      runs->SendNow(path, keys);
                  },
-                 [] { NewMailState() = TNewMailState{}; }});
+                 [] { NewMailState() = TNewMailState{}; },
+                 [runs](const std::string& account, const std::vector<std::string>& numbers) {
+                     runs->StartGetMail(account, false, true, numbers);
+                 }});
 }
 
 void TfrmMain::ConnectStatus() {

@@ -59,7 +59,6 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMainStatus& Status() { return *status_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
-    IPrompter& Prompter() { return *prompter_; }
 
     // --- routines other parts use ---
 
@@ -160,8 +159,14 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
         std::function<void(const std::string& path, const std::vector<std::string>& keys)> SendNow;
         // A new unread message was shown: the next new-mail notice counts from zero.
         std::function<void()> ResetNewMail;
+        // A fetch of `account` restricted to the server messages `numbers` (shown, ask to
+        // go online).
+        std::function<void(const std::string& account, const std::vector<std::string>& numbers)>
+            FetchMessages;
     };
     void SetRunHooks(TRunHooks hooks);
+    const TRunHooks& RunHooks() const { return hooks_; }
+    IPrompter& Prompter() const { return *prompter_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -15,6 +15,7 @@
 #include "store/FolderTree.h"
 #include "ui/main/MainAccountCommands.h"
 #include "ui/main/MainContactPane.h"
+#include "ui/main/MainFindCommands.h"
 #include "ui/main/MainOptionsCommands.h"
 #include "ui/main/MainRuleCommands.h"
 #include "ui/main/MainStatus.h"
@@ -48,7 +49,7 @@ const std::vector<TMenuLayout> kMenuBar = {
     {"&Tools",
      {"mnuMinimizeToTray", "mnuOpenAttachmentFolder", "-", "mnuCreateIncomingRule",
       "mnuCreateOutgoingRule", "mnuBlockSender", "mnuAddSender", "-", "mnuLaunchBrowser",
-      "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}},
+      "mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent", "mnuPreviewMail", "mnuFindMessage"}},
     {"&Configure",
      {"mnuManageIncomingRules", "mnuManageOutgoingRules", "mnuMessageTemplates",
       "mnuManageSignatures", "mnuManageAccounts", "tbAddressBook", "mnuOptions"}},
@@ -183,6 +184,7 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : AccountCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : OptionsCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : FindPreviewCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,

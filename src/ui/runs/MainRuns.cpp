@@ -22,7 +22,8 @@ TMainRuns::~TMainRuns() {
     if (fetch_) delete fetch_.data();
 }
 
-void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOnline) {
+void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOnline,
+                             const std::vector<std::string>& numbers) {
     if (fetch_) {
         fetch_->show();
         fetch_->raise();
@@ -38,7 +39,7 @@ void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOn
     fetch_ = window;
     runWindows_.emplace_back(window);
     if (!hidden) window->show();
-    QTimer::singleShot(0, window, [window, account] { window->Run(account); });
+    QTimer::singleShot(0, window, [window, account, numbers] { window->Run(account, numbers); });
 }
 
 bool TMainRuns::SendUnsentMessages() {

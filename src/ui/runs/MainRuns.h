@@ -24,8 +24,10 @@ class TMainRuns : public ISendWindows, public IOnlineState {
     TMainRuns(IRunHost& host, IPrompter& prompter);
     ~TMainRuns() override;
 
-    // Shows the running fetch window, or starts a fetch of `account` (empty: all).
-    void StartGetMail(const std::string& account, bool hidden, bool askOnline);
+    // Shows the running fetch window, or starts a fetch of `account` (empty: all), of only
+    // the server messages `numbers` when given.
+    void StartGetMail(const std::string& account, bool hidden, bool askOnline,
+                      const std::vector<std::string>& numbers = {});
     bool SendUnsentMessages();
     void SendNow(const std::string& path, const std::vector<std::string>& keys);
     // Brings the fetch window, when there is one, to the front.

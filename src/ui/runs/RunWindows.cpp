@@ -199,8 +199,8 @@ TfrmGetMail::TfrmGetMail(IRunHost& host, IPrompter& prompter)
 
 TfrmGetMail::~TfrmGetMail() = default;
 
-void TfrmGetMail::Run(const std::string& account) {
-    run_->Run(account);
+void TfrmGetMail::Run(const std::string& account, const std::vector<std::string>& numbers) {
+    run_->Run(account, numbers);
     if (observer_->keepOpen_) {
         ShowErrorsPage();
         return;

@@ -83,8 +83,8 @@ class TfrmGetMail : public TRunWindow, public IRunPrompter {
     TfrmGetMail(IRunHost& host, IPrompter& prompter);
     ~TfrmGetMail() override;
     // Runs the fetch (returns when it is over); the window then closes or stays on its
-    // Errors page.
-    void Run(const std::string& account);
+    // Errors page. `numbers` (server message numbers) restricts it to those messages.
+    void Run(const std::string& account, const std::vector<std::string>& numbers = {});
 
     bool AskPop3Password(const std::string& account, std::string& password) override;
     TSizeLimitChoice AskExceedingSize(const TExceedingSizeInfo& info) override;

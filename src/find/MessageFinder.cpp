@@ -1,0 +1,119 @@
+#include "find/MessageFinder.h"
+
+#include <exception>
+#include <utility>
+
+#include "qdb/TQDB.h"
+#include "store/FolderNode.h"
+#include "store/MailboxListing.h"
+
+namespace {
+
+// How often a search without finds tells how far it got.
+constexpr int kProgressEvery = 1000;
+
+void CollectMailboxes(const TFolderNode& node, std::vector<TFindMailbox>& out) {
+    if (node.Info.Kind == nkMailbox) {
+        out.push_back({node.Info.Path, node.Text, node.ImageIndex});
+        return;
+    }
+    for (size_t i = 0; i < node.ChildCount(); ++i) CollectMailboxes(node.Child(i), out);
+}
+
+std::string ScanFailure(const std::string& what, const std::string& path) {
+    return "'" + what + "' has occured while scanning the mailbox '" + path + "'";
+}
+
+}  // namespace
+
+std::vector<TFindMailbox> MailboxesAt(const TFolderNode& node) {
+    std::vector<TFindMailbox> out;
+    CollectMailboxes(node, out);
+    return out;
+}
+
+TMessageFinder::~TMessageFinder() {
+    Stop();
+    Wait();
+}
+
+void TMessageFinder::Start(TFindCriteria criteria, std::vector<TFindMailbox> mailboxes) {
+    Stop();
+    Wait();
+    mailboxes_ = std::move(mailboxes);
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = TFindProgress{};
+    }
+    stop_ = false;
+    running_ = true;
+    thread_ = std::thread([this, c = std::move(criteria)]() mutable { Search(std::move(c)); });
+}
+
+void TMessageFinder::Stop() { stop_ = true; }
+
+void TMessageFinder::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+bool TMessageFinder::Running() const { return running_; }
+
+TFindProgress TMessageFinder::Take() {
+    std::lock_guard lock(mutex_);
+    TFindProgress out = std::move(pending_);
+    pending_ = TFindProgress{};
+    pending_.Searched = out.Searched;
+    pending_.Finished = out.Finished;
+    pending_.Stopped = out.Stopped;
+    return out;
+}
+
+void TMessageFinder::Search(TFindCriteria criteria) {
+    TMessageMatcher matcher(std::move(criteria));
+    for (size_t i = 0; i < mailboxes_.size() && !stop_; ++i) SearchMailbox(i, matcher);
+    std::lock_guard lock(mutex_);
+    pending_.Finished = true;
+    pending_.Stopped = stop_;
+    running_ = false;
+}
+
+void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
+    const std::string& path = mailboxes_[index].Path;
+    const bool full = matcher.Criteria().Body;
+    try {
+        TQDB engine;
+        // No one to ask: an empty answer is refused like a wrong password.
+        engine.OnDemandPassword = [](TQDB&, std::string& password) { password.clear(); };
+        engine.Open(path, TQDBOpenMode::ReadOnly);
+        std::string item;
+        cPR3Message rec;
+        const int count = engine.ItemCount();
+        int searched = 0;
+        for (int n = 0; n < count && !stop_; ++n) {
+            engine.SetItemIndex(n);
+            if (full) {
+                engine.GetItem(item);
+                pr3m_LoadFromStream(item, true, rec);
+            } else {
+                ReadMessageHeader(engine, item, rec);
+            }
+            ++searched;
+            if (!matcher.Matches(rec)) {
+                if (searched == kProgressEvery) Publish({}, std::exchange(searched, 0));
+                continue;
+            }
+            Publish({index, engine.CurrentKey(), rec.Subject, rec.FromName, rec.Date}, searched);
+            searched = 0;
+        }
+        Publish({}, searched);
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        pending_.Errors.push_back(ScanFailure(e.what(), path));
+    }
+}
+
+void TMessageFinder::Publish(TFoundMessage&& found, int searched) {
+    std::lock_guard lock(mutex_);
+    pending_.Searched += searched;
+    if (!found.Key.empty()) pending_.Found.push_back(std::move(found));
+}
