@@ -1,4 +1,5 @@
 #include "ui/main/MainStatus.h"
+#include "ui/startup/CompositionOpener.h"
 
 #include <QAction>
 #include <QEvent>
@@ -129,6 +130,8 @@ void TMainStatus::BuildTray() {
     bold.setBold(true);
     show->setFont(bold);
     connect(show, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
+    menu->addAction(QStringLiteral("&New message"), this,
+                    [] { OpenComposition(cCompositionRequest{}); });
     QMenu* receive = menu->addMenu(QStringLiteral("&Receive new mail"));
     // Rebuilt each time it opens: one item per account of the accounts file.
     connect(receive, &QMenu::aboutToShow, this, [this, receive] { FillReceiveMenu(*receive); });

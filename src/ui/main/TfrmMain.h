@@ -91,6 +91,9 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void BlockSelectedSender();
     void AddSelectedSendersToAddressBook();
     void EmptyTrashCommand();
+    // Reads the focused message (`key`, when given, receives its key); false when none.
+    bool ReadFocusedMessage(bool full, cPR3Message& rec, std::string* key = nullptr);
+    IPrompter& Prompter() { return *prompter_; }
 
     // --- drag and drop onto the folder tree ---
 
@@ -154,8 +157,11 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
         std::function<void(const std::string& path, const std::vector<std::string>& keys)> SendNow;
         // A new unread message was shown: the next new-mail notice counts from zero.
         std::function<void()> ResetNewMail;
+        // Send one stored message now (a composition's "Send Now", a redirect).
+        std::function<void(const std::string& path, const std::string& key)> SendStored = {};
     };
     void SetRunHooks(TRunHooks hooks);
+    const TRunHooks& RunHooks() const { return hooks_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
@@ -166,6 +167,7 @@ void TfrmMain::CreateActions() {
                       &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
+    for (TActionRow& row : ComposeCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
