@@ -49,8 +49,9 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(Titles(window_->menuBar()->actions()),
                  Names({"&File", "&View", "&Message", "&Tools", "&Help"}));
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
-                 Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
-                        "View full screen", "", "Empty Trash"}));
+                 Names({"&New message", "&Reply", "&Forward", "&Delete", "Print", "",
+                        "Check for new mail", "Send unsent messages", "", "View full screen", "",
+                        "Empty Trash"}));
     }
 
     void commandsFollowTheSelection_data() {

@@ -34,7 +34,15 @@ class TMainCompositionHost : public QObject, public ICompositionHost {
     ~TMainCompositionHost() override {
         // A composition window must not outlive the data module it stores through.
         for (TfrmNewMessage* w : OpenCompositionWindows()) delete w;
-        SetCompositionOpener({});
+        if (installed_) SetCompositionOpener({});
+    }
+    // Becomes the program's opener unless one is installed already (a test's recorder).
+    void Install() {
+        if (HasCompositionOpener()) return;
+        installed_ = true;
+        SetCompositionOpener([this](const cCompositionRequest& request) {
+            NewCompositionWindow(*this)->OpenComposition(request);
+        });
     }
     TDataMain& Data() override { return main_.Data(); }
     std::string SpecialMailboxFile(int picture) const override {
@@ -48,6 +56,7 @@ class TMainCompositionHost : public QObject, public ICompositionHost {
 
   private:
     TfrmMain& main_;
+    bool installed_ = false;
 };
 
 ICompositionHost* HostOf(TfrmMain& main) {
@@ -140,7 +149,7 @@ void PlaceCommands(TfrmMain& main) {
     }
     if (auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("MainToolbar"))) {
         InsertBefore(*toolbar, main, table.Action("mnuDelete"),
-                     {"mnuNewMessage", "mnuReply", "mnuReplyAll", "mnuForward"});
+                     {"mnuNewMessage", "mnuReply", "mnuForward"});
     }
     if (auto* popup = main.findChild<QMenu*>(QStringLiteral("MessagePopup"))) {
         const QList<QAction*> items = popup->actions();
@@ -183,10 +192,7 @@ std::vector<TActionRow> ComposeCommandRows(TfrmMain& main) {
 }
 
 void InstallCompositionWindows(TfrmMain& main) {
-    auto* host = new TMainCompositionHost(main);
-    SetCompositionOpener([host](const cCompositionRequest& request) {
-        NewCompositionWindow(*host)->OpenComposition(request);
-    });
+    (new TMainCompositionHost(main))->Install();
     PlaceCommands(main);
 }
 
