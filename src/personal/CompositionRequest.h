@@ -3,8 +3,11 @@
 // account, signature choice, default To and BCC) where a text is empty.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "store/cPR3Message.h"
 
 enum class CompositionKind { New, Reply, Forward };
 
@@ -21,4 +24,6 @@ struct cCompositionRequest {
     // One of "RichEdit", "edtSubject", "edtTo", "edtCC", "edtBCC"; empty: the window's choice.
     std::string FocusControl;
     std::vector<std::string> BodyLines;  // lines that start the body (a template's text file)
+    // The message a Reply or Forward answers, read in full; none: nothing is quoted.
+    std::optional<cPR3Message> Source;
 };

@@ -1,4 +1,5 @@
 #include "ui/main/MainStatus.h"
+#include "ui/startup/CompositionOpener.h"
 
 #include <QAction>
 #include <QEvent>
@@ -129,6 +130,8 @@ void TMainStatus::BuildTray() {
     bold.setBold(true);
     show->setFont(bold);
     connect(show, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
+    menu->addAction(QStringLiteral("&New message"), this,
+                    [] { OpenComposition(cCompositionRequest{}); });
     QMenu* contacts = menu->addMenu(QStringLiteral("Contacts"));
     connect(contacts, &QMenu::aboutToShow, this, [this, contacts] {
         if (fillContacts_) fillContacts_(*contacts);

@@ -22,7 +22,9 @@
 #include "app/Shell.h"
 #include "runs/FetchRun.h"
 #include "store/FolderTree.h"
+#include "ui/compose/CompositionWindows.h"
 #include "ui/main/FolderTreeModel.h"
+#include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
@@ -83,6 +85,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     ReadSettings();
     status_->BuildTray();
     ConnectRuns();
+    InstallCompositionWindows(*this);
 
     connect(markReadTimer_, &QTimer::timeout, this,
             [this] { Guarded([this] { MarkReadTimeout(); }); });
@@ -105,6 +108,9 @@ void TfrmMain::ConnectRuns() {
                  [runs](const std::string& account, const std::vector<std::string>& numbers) {
                      runs->StartGetMail(account, false, true, numbers);
                  }});
+    hooks_.SendStored = [runs](const std::string& path, const std::string& key) {
+        runs->SendStored(path, key);
+    };
 }
 
 void TfrmMain::ConnectStatus() {
@@ -164,10 +170,18 @@ void TfrmMain::BuildLayout() {
             });
     connect(lstMsgs_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { Guarded([this] { MessageFocusChanged(); }); });
-    connect(lstMsgs_, &QAbstractItemView::doubleClicked, this, [this] { ToggleFullScreenView(); });
-    connect(view_, &TMessageView::LinkClicked, this, [](const QString& url) {
-        // A mail address opens a composition once that window exists; it is not handed on.
-        if (!url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) OpenURL(ToStd(url));
+    connect(lstMsgs_, &QAbstractItemView::doubleClicked, this, [this] {
+        Guarded([this] {
+            if (!ContinueEditingInPlace(*this)) ToggleFullScreenView();
+        });
+    });
+    connect(view_, &TMessageView::LinkClicked, this, [this](const QString& url) {
+        // A mail address opens a composition; it is not handed on.
+        if (url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+            Guarded([url] { OpenMailtoLink(url); });
+        } else {
+            OpenURL(ToStd(url));
+        }
     });
 }
 

@@ -96,6 +96,9 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void BlockSelectedSender();
     void AddSelectedSendersToAddressBook();
     void EmptyTrashCommand();
+    // Reads the focused message (`key`, when given, receives its key); false when none.
+    bool ReadFocusedMessage(bool full, cPR3Message& rec, std::string* key = nullptr);
+    IPrompter& Prompter() { return *prompter_; }
 
     // --- drag and drop onto the folder tree ---
 
@@ -163,6 +166,8 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
         // go online).
         std::function<void(const std::string& account, const std::vector<std::string>& numbers)>
             FetchMessages;
+        // Send one stored message now (a composition's "Send Now", a redirect).
+        std::function<void(const std::string& path, const std::string& key)> SendStored = {};
     };
     void SetRunHooks(TRunHooks hooks);
     const TRunHooks& RunHooks() const { return hooks_; }

@@ -14,6 +14,7 @@
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
 #include "ui/main/MainAccountCommands.h"
+#include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainFindCommands.h"
 #include "ui/main/MainOptionsCommands.h"
@@ -185,6 +186,7 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : OptionsCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : FindPreviewCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : ComposeCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,

@@ -22,6 +22,7 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "store/FolderTree.h"
+#include "ui/compose/CompositionWindows.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageListModel.h"
@@ -213,6 +214,10 @@ void TfrmMain::SaveLayout() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!CloseCompositionWindows()) {
+        event->ignore();  // a composition window stayed open (Cancel)
+        return;
+    }
     if (!runs_->EndRunWindows()) {
         // The runs were asked to stop; closing goes on once they are gone.
         event->ignore();

@@ -30,6 +30,10 @@ class TMainRuns : public ISendWindows, public IOnlineState {
                       const std::vector<std::string>& numbers = {});
     bool SendUnsentMessages();
     void SendNow(const std::string& path, const std::vector<std::string>& keys);
+    // Opens the mailbox, queues its item and starts sending.
+    void SendStored(const std::string& path, const std::string& key) {
+        registry_.DoSendMessage(path, key);
+    }
     // Brings the fetch window, when there is one, to the front.
     void ShowFetchWindow();
     // Asks every run window to stop and close; true when none is left. A run closes only

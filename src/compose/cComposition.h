@@ -1,0 +1,78 @@
+// What a composition window holds and how it is filled and turned into a stored record.
+// The window shows a cCompositionContent; everything that decides what goes into it
+// (defaults, prefixes, quoting, signatures) and what comes out of it lives here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "personal/CompositionRequest.h"
+#include "store/cPR3Message.h"
+
+class cAccounts;
+class cSignatures;
+
+// The options a new composition reads (sections "Message", "Replying", the default
+// account), each with its default.
+struct cCompositionSettings {
+    std::string QuoteChar = ">";
+    bool InsertDefSig = true;
+    bool SigPositionBottom = false;  // false: the signature goes before the quoted text
+    bool QuoteReplies = true;
+    bool QuoteForwards = true;
+    bool InsertDateTime = false;
+    std::string ReplyFormat;
+    std::string ReplyPrefix = "Re:";
+    std::string ForwardPrefix = "FW:";
+    std::string DefSubject;
+    std::string DefBCC;
+    std::string DefaultAccount;
+
+    // From the options file of the current locations.
+    static cCompositionSettings Read();
+};
+
+// The fields of a composition window.
+struct cCompositionContent {
+    std::string To;
+    std::string CC;
+    std::string BCC;
+    std::string Subject;
+    std::string Account;  // the account name to select
+    TLineList Body;
+    TLineList Attachments;  // full paths, in list order
+    // The control that takes the focus: "edtTo", "edtSubject" or "RichEdit".
+    std::string FocusTarget = "edtTo";
+    // The body line the caret starts on: 1 below an inserted date line, else 0.
+    size_t CaretLine = 0;
+};
+
+// Fills a new composition for `request`: the defaults of its kind, the subject prefix,
+// the default To of a reply, the signature before or after the quote, the quote of the
+// request's source message (a Reply or Forward without one quotes nothing), the two
+// empty lines at the top and the date line. `now` is the date of the date line.
+cCompositionContent PrepareComposition(const cCompositionRequest& request,
+                                       const cCompositionSettings& settings,
+                                       const cAccounts& accounts, const cSignatures& signatures,
+                                       double now);
+
+// The signature name a composition for `account` uses: `given`, else the account's
+// "SignatureToUse", else the default signature.
+std::string ChooseSignatureName(const std::string& given, const std::string& account,
+                                const cAccounts& accounts, const cSignatures& signatures);
+
+// A stored message's fields shown again for editing ("Continue Editing", "Edit as new").
+cCompositionContent ContentFromRecord(const cPR3Message& rec);
+
+// The record to store: a fresh read, plain-text record dated now, the four fields as typed
+// but each made one line, From, ReplyTo and Organization from the account, the header
+// "X-Mailer-Version: v3.56", and the attachments.
+cPR3Message BuildMessageFromComposition(const cCompositionContent& content,
+                                        const cAccounts& accounts);
+
+// The date line "Date&Time" inserts: local short date, a blank, local time.
+std::string DateTimeLine(double now);
+
+// The attachment paths that are no regular file now (named on the command line or
+// dropped long ago, then moved or deleted).
+std::vector<std::string> MissingAttachments(const TLineList& paths);

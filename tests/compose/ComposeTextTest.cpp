@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "compose/ComposeText.h"
+#include "compose/HtmlText.h"
+
+namespace {
+
+TEST(ComposeText, PrefixSubject) {
+    struct Case {
+        const char* prefix;
+        const char* subject;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Re:", "Re: Lunch", "Re: Lunch"},
+        {"Re:", "Lunch", "Re:Lunch"},
+        {"FW:", "Re: Lunch", "FW:Re: Lunch"},
+        {"Re:", "RE: Hello", "RE: Hello"},
+        {"Re:", "", "Re:"},
+        {"Re:", "R", "Re:R"},
+        {"FW:", "fw:x", "fw:x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrefixSubject(c.prefix, c.subject), c.expected) << c.prefix << c.subject;
+    }
+}
+
+TEST(ComposeText, ReplyIntroReplacesPlaceholdersInTurn) {
+    EXPECT_EQ(FormatReplyIntro("", "Ann Lee", "1/2/26"),
+              TLineList{"Original message from: Ann Lee"});
+    EXPECT_EQ(FormatReplyIntro("On $DATE, $FROM wrote:$NL", "Ann", "D"),
+              (TLineList{"On D, Ann wrote:", ""}));
+    // A name is inserted first, so its own placeholders are replaced by the later passes.
+    EXPECT_EQ(FormatReplyIntro("$FROM!", "a$DATEb$NLc", "D"), (TLineList{"aDb", "c!"}));
+    EXPECT_EQ(FormatReplyIntro("$from $Date", "Ann", "D"), TLineList{"$from $Date"});
+}
+
+TEST(ComposeText, QuotesEveryLineWithoutBlank) {
+    EXPECT_EQ(QuoteLines({"one", "", " two"}, ">"), (TLineList{">one", ">", "> two"}));
+}
+
+TEST(ComposeText, ReplyAllNamesSenderReplyToAndCopiesButNotTo) {
+    cPR3Message rec;
+    rec.FromEmail = "a@x.org";
+    rec.ReplyTo = "b@x.org";
+    rec.CC = "c@x.org";
+    rec.SendTo = "me@x.org";
+    EXPECT_EQ(ReplyAllRecipients(rec), "a@x.org,b@x.org,c@x.org");
+    rec.ReplyTo.clear();
+    rec.BCC = "d@x.org";
+    EXPECT_EQ(ReplyAllRecipients(rec), "a@x.org,c@x.org,d@x.org");
+}
+
+TEST(ComposeText, Rot13MovesLettersOnly) {
+    EXPECT_EQ(Rot13("Hello, World! az AZ mn 09 \xC3\xA9"), "Uryyb, Jbeyq! nm NM za 09 \xC3\xA9");
+    EXPECT_EQ(Rot13(Rot13("Round trip")), "Round trip");
+}
+
+TEST(ComposeText, HeaderFieldsCannotCarryLineBreaks) {
+    EXPECT_EQ(HeaderFieldText("bob@x.org\r\nBcc: eve@y.org"), "bob@x.org  Bcc: eve@y.org");
+    EXPECT_EQ(HeaderFieldText("a\nb\rc"), "a b c");
+}
+
+TEST(ComposeText, CompletesTheLastAddress) {
+    const std::vector<std::string> list = {"ann@x.org", "Ann Lee <ann@x.org>", "support@x.org",
+                                           "Support Desk <support@x.org>"};
+    auto c = CompleteAddress("Ann, su", {"Support Desk", "support@x.org"});
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->head, "Ann,");
+    EXPECT_EQ(c->typed, "su");
+    EXPECT_EQ(c->entry, "Support Desk");
+
+    c = CompleteAddress("ANN l", list);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->head, "");
+    EXPECT_EQ(c->entry, "Ann Lee <ann@x.org>");
+
+    EXPECT_FALSE(CompleteAddress("Ann, ", list));
+    EXPECT_FALSE(CompleteAddress("", list));
+    EXPECT_FALSE(CompleteAddress("zed", list));
+}
+
+TEST(HtmlText, KeepsParagraphsAndListItemsAndDropsMarkup) {
+    const TLineList html = {
+        "<html><head><title>T</title><style>p { color: red }</style></head>",
+        "<body><p>Hello   <b>Ann</b>,</p>",
+        "<p>Two&nbsp;items &amp; a <a href=\"http://x\">link</a>:</p>",
+        "<ul><li>first</li>",
+        "<li> second &lt;one&gt;</li></ul>",
+        "<script>alert('no')</script><!-- hidden -->",
+        "<div>Line one<br>line two<br><br>after &#233;&#x20AC;</div></body></html>"};
+    const TLineList expected = {"Hello Ann,",
+                                "",
+                                "Two items & a link:",
+                                "",
+                                "- first",
+                                "- second <one>",
+                                "",
+                                "Line one",
+                                "line two",
+                                "",
+                                "after \xC3\xA9\xE2\x82\xAC"};
+    EXPECT_EQ(HtmlToReadableLines(html), expected);
+}
+
+TEST(HtmlText, LeavesStrayAmpersandsAndAngles) {
+    EXPECT_EQ(HtmlToReadableLines({"a & b < c &unknown; d"}), TLineList{"a & b < c &unknown; d"});
+    EXPECT_EQ(HtmlToReadableLines({"", "<p></p>", ""}), TLineList{});
+}
+
+}  // namespace
