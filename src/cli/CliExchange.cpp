@@ -39,38 +39,6 @@ class TerminalProgress : public IExchangeProgress {
     bool drawn_ = false;
 };
 
-class MboxTarget : public IExportTarget {
-  public:
-    MboxTarget(const std::string& path, TMboxVariant variant) : writer_(path, variant) {}
-    void Write(const std::string&, const cPR3Message& rec,
-               const std::vector<std::string>& lines) override {
-        writer_.Write(rec, lines);
-    }
-    void Finish() override { writer_.Finish(); }
-
-  private:
-    TMboxWriter writer_;
-};
-
-class EmlTarget : public IExportTarget {
-  public:
-    explicit EmlTarget(std::string dir) : dir_(std::move(dir)) {}
-    void Write(const std::string& key, const cPR3Message&,
-               const std::vector<std::string>& lines) override {
-        WriteEmlFile(dir_, key, lines);
-    }
-    void Finish() override {
-        try {
-            SyncFileSystemOf(dir_);
-        } catch (const EFileError& e) {
-            throw EExchangeFile(e.what());
-        }
-    }
-
-  private:
-    std::string dir_;
-};
-
 // Problems on standard error, one a line; the counts on standard output. A run that
 // skipped anything or failed exits 1.
 int Report(const char* verb, const TExchangeSummary& summary, bool closed) {
@@ -133,9 +101,9 @@ int RunExchangeCommand(const CliArgs& args) {
         return Import(mailbox, reader);
     }
     if (command == "export-mbox") {
-        MboxTarget target(path, variant);
+        TMboxExportTarget target(path, variant);
         return Export(mailbox, target);
     }
-    EmlTarget target(path);
+    TEmlExportTarget target(path);
     return Export(mailbox, target);
 }

@@ -28,6 +28,8 @@ class IExchangeProgress {
     // for an import of a file or folder, messages done / messages in the mailbox for an
     // export).
     virtual void Progress(int done, double fraction) = 0;
+    // An import made its first `done` messages durable (a batch was committed).
+    virtual void Committed(int done) { (void)done; }
     // Asked between messages; true ends the run after what is already stored or written.
     virtual bool CancelRequested() = 0;
 };

@@ -39,8 +39,8 @@ bool StoreMessage(TSourceMessage& message, TDataMain& data, TQDB& engine,
 
 class TBatch {
   public:
-    TBatch(TDataMain& data, TQDB& engine, TExchangeSummary& summary)
-        : data_(data), engine_(engine), summary_(summary) {}
+    TBatch(TDataMain& data, TQDB& engine, TExchangeSummary& summary, IExchangeProgress* progress)
+        : data_(data), engine_(engine), summary_(summary), progress_(progress) {}
     void Add(size_t bytes) {
         ++messages_;
         bytes_ += bytes;
@@ -58,6 +58,7 @@ class TBatch {
             return false;
         }
         summary_.Done += messages_;
+        if (progress_) progress_->Committed(summary_.Done);
         messages_ = 0;
         bytes_ = 0;
         return true;
@@ -67,6 +68,7 @@ class TBatch {
     TDataMain& data_;
     TQDB& engine_;
     TExchangeSummary& summary_;
+    IExchangeProgress* progress_;
     int messages_ = 0;
     size_t bytes_ = 0;
 };
@@ -76,7 +78,7 @@ class TBatch {
 TExchangeSummary ImportMessages(IMailSource& source, TDataMain& data, TQDB& engine,
                                 const TImportOptions& options, IExchangeProgress* progress) {
     TExchangeSummary summary;
-    TBatch batch(data, engine, summary);
+    TBatch batch(data, engine, summary, progress);
     TSourceMessage message;
     try {
         while (!(progress && progress->CancelRequested()) && source.Next(message)) {

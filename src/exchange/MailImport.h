@@ -6,6 +6,7 @@
 
 #include "exchange/ExchangeTypes.h"
 #include "exchange/MailSource.h"
+#include "exchange/MailWriters.h"
 #include "store/TDataMain.h"
 
 struct TImportOptions {
@@ -26,17 +27,6 @@ struct TImportOptions {
 // `Failure` set (then `Done` counts only the messages committed before).
 TExchangeSummary ImportMessages(IMailSource& source, TDataMain& data, TQDB& engine,
                                 const TImportOptions& options, IExchangeProgress* progress);
-
-// Where an export writes each message.
-class IExportTarget {
-  public:
-    virtual ~IExportTarget() = default;
-    // Throws EExchangeFile when the message cannot be written.
-    virtual void Write(const std::string& key, const cPR3Message& rec,
-                       const std::vector<std::string>& lines) = 0;
-    // Makes everything written durable. Throws EExchangeFile.
-    virtual void Finish() = 0;
-};
 
 // Writes every message of `engine` through ExportMessage to `target`, oldest first (by
 // stored date, then key). Finishes the target also when cancelled, so what was written

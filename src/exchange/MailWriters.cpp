@@ -117,3 +117,25 @@ std::string WriteEmlFile(const std::string& dir, const std::string& name,
         throw EExchangeFile(e.what());
     }
 }
+
+void TMboxExportTarget::Write(const std::string&, const cPR3Message& rec,
+                              const std::vector<std::string>& lines) {
+    writer_.Write(rec, lines);
+}
+
+void TMboxExportTarget::Finish() { writer_.Finish(); }
+
+void TEmlExportTarget::Write(const std::string& key, const cPR3Message&,
+                             const std::vector<std::string>& lines) {
+    WriteEmlFile(dir_, key, lines);
+}
+
+void TEmlExportTarget::Finish() {
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir_, error)) return;  // nothing was written
+    try {
+        SyncFileSystemOf(dir_);
+    } catch (const EFileError& e) {
+        throw EExchangeFile(e.what());
+    }
+}

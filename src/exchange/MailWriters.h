@@ -45,3 +45,38 @@ std::string MboxSeparatorLine(const cPR3Message& rec);
 // written; throws EExchangeFile when the file cannot be written.
 std::string WriteEmlFile(const std::string& dir, const std::string& name,
                          const std::vector<std::string>& lines);
+
+// Where an export writes each message.
+class IExportTarget {
+  public:
+    virtual ~IExportTarget() = default;
+    // Throws EExchangeFile when the message cannot be written.
+    virtual void Write(const std::string& key, const cPR3Message& rec,
+                       const std::vector<std::string>& lines) = 0;
+    // Makes everything written durable. Throws EExchangeFile.
+    virtual void Finish() = 0;
+};
+
+// An export into one mbox file (TMboxWriter).
+class TMboxExportTarget : public IExportTarget {
+  public:
+    TMboxExportTarget(const std::string& path, TMboxVariant variant) : writer_(path, variant) {}
+    void Write(const std::string& key, const cPR3Message& rec,
+               const std::vector<std::string>& lines) override;
+    void Finish() override;
+
+  private:
+    TMboxWriter writer_;
+};
+
+// An export into a folder of .eml files named after the message keys (WriteEmlFile).
+class TEmlExportTarget : public IExportTarget {
+  public:
+    explicit TEmlExportTarget(std::string dir) : dir_(std::move(dir)) {}
+    void Write(const std::string& key, const cPR3Message& rec,
+               const std::vector<std::string>& lines) override;
+    void Finish() override;
+
+  private:
+    std::string dir_;
+};

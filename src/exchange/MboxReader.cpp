@@ -103,8 +103,9 @@ bool TMboxReader::FillChunk() {
 }
 
 // One line from the file without its LF or CR LF; false at the end of the file.
-bool TMboxReader::ReadRawLine(std::string& line) {
+bool TMboxReader::ReadRawLine(std::string& line, std::string& end) {
     line.clear();
+    end.clear();
     lineOffset_ = consumed_;
     bool any = false;
     for (;;) {
@@ -117,15 +118,22 @@ bool TMboxReader::ReadRawLine(std::string& line) {
         any = true;
         chunkPos_ += take + (lf ? 1 : 0);
         consumed_ += take + (lf ? 1 : 0);
-        if (lf) break;
+        if (lf) {
+            end = "\n";
+            break;
+        }
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+        end.insert(0, "\r");
+    }
     return any;
 }
 
 bool TMboxReader::ReadLine(std::string& line) {
-    if (!hasPeek_) return ReadRawLine(line);
+    if (!hasPeek_) return ReadRawLine(line, end_);
     line.swap(peek_);
+    end_.swap(peekEnd_);
     lineOffset_ = peekOffset_;
     hasPeek_ = false;
     return true;
@@ -137,7 +145,7 @@ bool TMboxReader::IsSeparator(const std::string& line, bool afterEmpty) {
     if (!afterEmpty) return false;
     const uint64_t offset = lineOffset_;
     if (!hasPeek_) {
-        hasPeek_ = ReadRawLine(peek_);
+        hasPeek_ = ReadRawLine(peek_, peekEnd_);
         peekOffset_ = lineOffset_;
         lineOffset_ = offset;
     }
@@ -166,11 +174,12 @@ void TMboxReader::FindFirstSeparator() {
     }
 }
 
-void TMboxReader::TakeLine(const std::string& line, bool& inHeader, TSourceMessage& message) {
+void TMboxReader::TakeLine(const std::string& line, const std::string& end, bool& inHeader,
+                           TSourceMessage& message) {
     if (inHeader && line.empty()) inHeader = false;
     if (inHeader && IsReadStatus(line)) message.IsRead = true;
     message.Raw.append(line);
-    message.Raw.push_back('\n');
+    message.Raw.append(end.empty() ? "\n" : end);
 }
 
 bool TMboxReader::Next(TSourceMessage& message) {
@@ -188,6 +197,7 @@ bool TMboxReader::Next(TSourceMessage& message) {
     haveSeparator_ = false;
     bool inHeader = true;
     bool heldEmpty = false;  // an empty line not yet known to belong to the message
+    std::string heldEnd;
     std::string line;
     while (ReadLine(line)) {
         if (IsSeparator(line, heldEmpty || (inHeader && message.Raw.empty()))) {
@@ -196,11 +206,14 @@ bool TMboxReader::Next(TSourceMessage& message) {
             haveSeparator_ = true;
             break;
         }
-        if (heldEmpty) TakeLine(std::string(), inHeader, message);
+        if (heldEmpty) TakeLine(std::string(), heldEnd, inHeader, message);
         heldEmpty = line.empty();
-        if (heldEmpty) continue;
+        if (heldEmpty) {
+            heldEnd = end_;
+            continue;
+        }
         Unquote(line, variant_);
-        TakeLine(line, inHeader, message);
+        TakeLine(line, end_, inHeader, message);
     }
     return true;
 }

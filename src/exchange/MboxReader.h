@@ -17,7 +17,8 @@
 // it (writers that lost the blank line). "Content-Length:" is ignored: separators alone
 // divide the file.
 //
-// Lines may end in LF or CR LF; the last line may lack its end. The empty line before a
+// Lines may end in LF or CR LF and keep their ends in the message; a last line without
+// its end gets an LF. The empty line before a
 // separator (and at the end of the file) belongs to the file, not to the message. Quoted
 // "From " lines are unquoted by the variant's rule. Bytes before the first separator
 // belong to no message: they are skipped and named in Problems.
@@ -35,11 +36,12 @@ class TMboxReader : public IMailSource {
 
   private:
     bool ReadLine(std::string& line);
-    bool ReadRawLine(std::string& line);
+    bool ReadRawLine(std::string& line, std::string& end);
     bool FillChunk();
     bool IsSeparator(const std::string& line, bool afterEmpty);
     void FindFirstSeparator();
-    void TakeLine(const std::string& line, bool& inHeader, TSourceMessage& message);
+    void TakeLine(const std::string& line, const std::string& end, bool& inHeader,
+                  TSourceMessage& message);
 
     std::string path_;
     TMboxVariant variant_;
@@ -51,7 +53,9 @@ class TMboxReader : public IMailSource {
     size_t chunkPos_ = 0;
     size_t chunkLen_ = 0;
     bool eof_ = false;
+    std::string end_;  // the line end of the line last read: "\n", "\r\n" or none
     std::string peek_;
+    std::string peekEnd_;
     uint64_t peekOffset_ = 0;
     bool hasPeek_ = false;
     std::string separator_;

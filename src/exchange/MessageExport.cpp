@@ -67,11 +67,10 @@ const char* TextType(const cPR3Message& rec) {
                       : "Content-Type: text/plain; charset=UTF-8";
 }
 
-void AppendText(const cPR3Message& rec, TLineList& out) {
+// The fields of a single text part.
+void AppendTextFields(const cPR3Message& rec, TLineList& out) {
     out.push_back(TextType(rec));
     out.push_back("Content-Transfer-Encoding: 8bit");
-    out.emplace_back();
-    out.insert(out.end(), rec.Body.begin(), rec.Body.end());
 }
 
 std::string NameParameter(const std::string& name) {
@@ -104,12 +103,16 @@ bool AppendAttachment(const std::string& path, const std::string& boundary, TLin
     return true;
 }
 
-void AppendMixed(const cPR3Message& rec, TLineList& out, std::vector<std::string>& notes) {
-    const std::string boundary = GenerateBoundary();
-    out.push_back("Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
-    out.emplace_back();
+// The parts of a multipart/mixed body after `boundary`: the text, then the attachments.
+void AppendMixedBody(const cPR3Message& rec, const std::string& boundary, TLineList& out,
+                     std::vector<std::string>& notes) {
     out.push_back("--" + boundary);
-    AppendText(rec, out);
+    AppendTextFields(rec, out);
+    out.emplace_back();
+    out.insert(out.end(), rec.Body.begin(), rec.Body.end());
+    // The line end before a boundary belongs to the boundary: a text that ends in an
+    // empty line needs one more to keep it.
+    if (!rec.Body.empty() && rec.Body.back().empty()) out.emplace_back();
     for (const std::string& path : rec.Attachments) AppendAttachment(path, boundary, out, notes);
     out.push_back("--" + boundary + "--");
 }
@@ -136,27 +139,34 @@ TExportedMessage ExportMessage(const cPR3Message& rec) {
     TExportedMessage out;
     TLineList& lines = out.Lines;
     const bool verbatim = BodyIsVerbatim(rec);
+    const bool mixed = rec.HasAttachments && !rec.Attachments.empty();
+    std::string boundary;
     if (rec.Headers.empty()) {
         BuildHeaders(rec, lines);
-    } else if (verbatim) {
-        KeepHeaders(rec.Headers, {"STATUS", "X-STATUS"}, lines);
     } else {
-        KeepHeaders(
-            rec.Headers,
-            {"STATUS", "X-STATUS", "MIME-VERSION", "CONTENT-TYPE", "CONTENT-TRANSFER-ENCODING"},
-            lines);
+        std::vector<std::string_view> dropped = {"STATUS", "X-STATUS"};
+        if (!verbatim) {
+            dropped.insert(dropped.end(),
+                           {"MIME-VERSION", "CONTENT-TYPE", "CONTENT-TRANSFER-ENCODING"});
+        }
+        KeepHeaders(rec.Headers, dropped, lines);
     }
+    if (!verbatim) {
+        lines.push_back("MIME-Version: 1.0");
+        if (mixed) {
+            boundary = GenerateBoundary();
+            lines.push_back("Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
+        } else {
+            AppendTextFields(rec, lines);
+        }
+    }
+    // Last among the fields, so that a message exported again keeps its field order.
     lines.push_back(rec.IsRead ? "Status: RO" : "Status: O");
-    if (verbatim) {
-        lines.emplace_back();
-        lines.insert(lines.end(), rec.Body.begin(), rec.Body.end());
-        return out;
-    }
-    lines.push_back("MIME-Version: 1.0");
-    if (rec.HasAttachments && !rec.Attachments.empty()) {
-        AppendMixed(rec, lines, out.Notes);
+    lines.emplace_back();
+    if (mixed) {
+        AppendMixedBody(rec, boundary, lines, out.Notes);
     } else {
-        AppendText(rec, lines);
+        lines.insert(lines.end(), rec.Body.begin(), rec.Body.end());
     }
     return out;
 }
