@@ -27,8 +27,7 @@ inline std::string Essence(const cPR3Message& m) {
     return "subject=" + m.Subject + "\nfrom=" + m.From + "\nto=" + m.SendTo + "\ncc=" + m.CC +
            "\nid=" + m.MessageId + "\nhtml=" + std::to_string(m.IsHtml) +
            "\nread=" + std::to_string(m.IsRead) + "\ndate=" + std::to_string(m.Date) +
-           "\nattachments=" + std::to_string(m.Attachments.size()) + "\nbody:\n" +
-           Joined(m.Body);
+           "\nattachments=" + std::to_string(m.Attachments.size()) + "\nbody:\n" + Joined(m.Body);
 }
 
 // Every message of the mailbox at `path`, read in full, as Essence texts in sorted order.

@@ -1,8 +1,8 @@
 // The mbox reader divides files into messages the way other mail programs wrote them.
 #include <gtest/gtest.h>
 
-#include "exchange/MboxReader.h"
 #include "ExchangeTestSupport.h"
+#include "exchange/MboxReader.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -11,53 +11,91 @@ struct TMboxCase {
     const char* name;
     std::string file;
     TMboxVariant variant;
-    std::vector<std::string> raws;   // expected message bytes, in order
-    std::vector<bool> read;          // expected read flags
-    size_t problems;                 // source problems expected
-    std::vector<size_t> noted;       // messages (0-based) that carry a note
+    std::vector<std::string> raws;  // expected message bytes, in order
+    std::vector<bool> read;         // expected read flags
+    size_t problems;                // source problems expected
+    std::vector<size_t> noted;      // messages (0-based) that carry a note
 };
 
 const std::string kSep = "From ann@example.org Mon Jan  1 09:05:00 2024\n";
 
 std::vector<TMboxCase> Cases() {
     return {
-        {"LfTwoMessages", kSep + "Subject: a\n\nbody a\n\n" + kSep + "Subject: b\n\nbody b\n\n",
-         TMboxVariant::Mboxrd, {"Subject: a\n\nbody a\n", "Subject: b\n\nbody b\n"},
-         {false, false}, 0, {}},
+        {"LfTwoMessages",
+         kSep + "Subject: a\n\nbody a\n\n" + kSep + "Subject: b\n\nbody b\n\n",
+         TMboxVariant::Mboxrd,
+         {"Subject: a\n\nbody a\n", "Subject: b\n\nbody b\n"},
+         {false, false},
+         0,
+         {}},
         {"CrLfLines",
          "From ann@example.org Mon Jan  1 09:05:00 2024\r\nSubject: a\r\n\r\nx\r\n\r\n" + kSep +
              "Subject: b\r\n\r\ny\r\n",
-         TMboxVariant::Mboxrd, {"Subject: a\r\n\r\nx\r\n", "Subject: b\r\n\r\ny\r\n"},
-         {false, false}, 0, {}},
-        {"LastLineWithoutEnd", kSep + "Subject: a\n\nlast words", TMboxVariant::Mboxrd,
-         {"Subject: a\n\nlast words\n"}, {false}, 0, {}},
+         TMboxVariant::Mboxrd,
+         {"Subject: a\r\n\r\nx\r\n", "Subject: b\r\n\r\ny\r\n"},
+         {false, false},
+         0,
+         {}},
+        {"LastLineWithoutEnd",
+         kSep + "Subject: a\n\nlast words",
+         TMboxVariant::Mboxrd,
+         {"Subject: a\n\nlast words\n"},
+         {false},
+         0,
+         {}},
         {"MboxrdUnquotesOneLevel",
          kSep + "Subject: q\n\n>From one\n>>From two\n>Fromage\nFrom the start\n",
-         TMboxVariant::Mboxrd, {"Subject: q\n\nFrom one\n>From two\n>Fromage\nFrom the start\n"},
-         {false}, 0, {}},
-        {"MboxoUnquotesOnlyOneQuote", kSep + "Subject: q\n\n>From one\n>>From two\n",
-         TMboxVariant::Mboxo, {"Subject: q\n\nFrom one\n>>From two\n"}, {false}, 0, {}},
+         TMboxVariant::Mboxrd,
+         {"Subject: q\n\nFrom one\n>From two\n>Fromage\nFrom the start\n"},
+         {false},
+         0,
+         {}},
+        {"MboxoUnquotesOnlyOneQuote",
+         kSep + "Subject: q\n\n>From one\n>>From two\n",
+         TMboxVariant::Mboxo,
+         {"Subject: q\n\nFrom one\n>>From two\n"},
+         {false},
+         0,
+         {}},
         {"ContentLengthIsIgnored",
          kSep + "Subject: a\nContent-Length: 3\n\nlonger than three\n\n" + kSep +
              "Subject: b\nContent-Length: 999\n\nb\n",
          TMboxVariant::Mboxrd,
          {"Subject: a\nContent-Length: 3\n\nlonger than three\n",
           "Subject: b\nContent-Length: 999\n\nb\n"},
-         {false, false}, 0, {}},
+         {false, false},
+         0,
+         {}},
         {"StatusGivesTheReadFlag",
          kSep + "Subject: a\nStatus: RO\n\n\n" + kSep + "Subject: b\nStatus: O\n\n\n" + kSep +
              "Subject: c\nX-Status: AR\n\n\n" + kSep + "Subject: d\n\nStatus: R in the body\n",
          TMboxVariant::Mboxrd,
          {"Subject: a\nStatus: RO\n\n", "Subject: b\nStatus: O\n\n", "Subject: c\nX-Status: AR\n\n",
           "Subject: d\n\nStatus: R in the body\n"},
-         {true, false, true, false}, 0, {}},
-        {"GarbageBeforeFirstSeparator", "junk\nmore junk\n\n" + kSep + "Subject: a\n\nx\n",
-         TMboxVariant::Mboxrd, {"Subject: a\n\nx\n"}, {false}, 1, {}},
+         {true, false, true, false},
+         0,
+         {}},
+        {"GarbageBeforeFirstSeparator",
+         "junk\nmore junk\n\n" + kSep + "Subject: a\n\nx\n",
+         TMboxVariant::Mboxrd,
+         {"Subject: a\n\nx\n"},
+         {false},
+         1,
+         {}},
         {"SeparatorWithoutDate",
          kSep + "Subject: a\n\nx\n\nFrom bob@example.org\nSubject: b\n\ny\n",
-         TMboxVariant::Mboxrd, {"Subject: a\n\nx\n", "Subject: b\n\ny\n"}, {false, false}, 0, {1}},
-        {"BodyFromLineAfterBlankIsNoSeparator", kSep + "Subject: a\n\nx\n\nFrom here on\nwe go\n",
-         TMboxVariant::Mboxrd, {"Subject: a\n\nx\n\nFrom here on\nwe go\n"}, {false}, 0, {}},
+         TMboxVariant::Mboxrd,
+         {"Subject: a\n\nx\n", "Subject: b\n\ny\n"},
+         {false, false},
+         0,
+         {1}},
+        {"BodyFromLineAfterBlankIsNoSeparator",
+         kSep + "Subject: a\n\nx\n\nFrom here on\nwe go\n",
+         TMboxVariant::Mboxrd,
+         {"Subject: a\n\nx\n\nFrom here on\nwe go\n"},
+         {false},
+         0,
+         {}},
         {"NoSeparatorAtAll", "just text\n", TMboxVariant::Mboxrd, {}, {}, 1, {}},
         {"EmptyFile", "", TMboxVariant::Mboxrd, {}, {}, 0, {}},
     };
@@ -92,7 +130,8 @@ TEST(MboxReader, MessagesLargerThanAChunkComeOutWhole) {
     std::string body;
     while (body.size() < (3u << 20)) body += line + "\n";
     std::string file;
-    for (int i = 0; i < 3; ++i) file += kSep + "Subject: " + std::to_string(i) + "\n\n" + body + "\n";
+    for (int i = 0; i < 3; ++i)
+        file += kSep + "Subject: " + std::to_string(i) + "\n\n" + body + "\n";
     WriteTestFile(dir.file("big.mbox"), file);
     TMboxReader reader(dir.file("big.mbox"), TMboxVariant::Mboxrd);
     const std::vector<TSourceMessage> got = ReadAll(reader);

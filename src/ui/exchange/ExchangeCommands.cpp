@@ -12,8 +12,8 @@
 namespace {
 
 // Asks which of two kinds; false when the user cancels.
-bool AskKind(QWidget* parent, const QString& question, const QString& first,
-             const QString& second, bool& tookFirst) {
+bool AskKind(QWidget* parent, const QString& question, const QString& first, const QString& second,
+             bool& tookFirst) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Post Rider"), question,
                     QMessageBox::Cancel, parent);
     QPushButton* one = box.addButton(first, QMessageBox::AcceptRole);
@@ -49,8 +49,8 @@ void ImportCommand(TfrmMain& main) {
     main.Data().CloseCurrentMailbox();
     TfrmExchangeProgress window(
         QStringLiteral("Import"), true,
-        ImportJob(mbox ? TExchangeKind::MboxFile : TExchangeKind::MaildirFolder,
-                  FromQ(source), mailbox, Locations().AttachmentsDir),
+        ImportJob(mbox ? TExchangeKind::MboxFile : TExchangeKind::MaildirFolder, ToStd(source),
+                  mailbox, Locations().AttachmentsDir),
         &main);
     window.exec();
     main.LoadMailboxIntoList(mailbox);
@@ -71,11 +71,10 @@ void ExportCommand(TfrmMain& main) {
     if (target.isEmpty()) return;
     // The job reads what is committed.
     if (main.Data().CurrentMailbox()) main.Data().CommitMailbox(*main.Data().CurrentMailbox());
-    TfrmExchangeProgress window(
-        QStringLiteral("Export"), false,
-        ExportJob(mbox ? TExchangeKind::MboxFile : TExchangeKind::EmlFolder, mailbox,
-                  FromQ(target)),
-        &main);
+    TfrmExchangeProgress window(QStringLiteral("Export"), false,
+                                ExportJob(mbox ? TExchangeKind::MboxFile : TExchangeKind::EmlFolder,
+                                          mailbox, ToStd(target)),
+                                &main);
     window.exec();
 }
 

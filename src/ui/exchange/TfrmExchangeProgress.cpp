@@ -63,7 +63,8 @@ TfrmExchangeProgress::~TfrmExchangeProgress() {
 void TfrmExchangeProgress::Start() {
     if (started_) return;
     started_ = true;
-    lblStatus->setText(importing_ ? QStringLiteral("Importing...") : QStringLiteral("Exporting..."));
+    lblStatus->setText(importing_ ? QStringLiteral("Importing...")
+                                  : QStringLiteral("Exporting..."));
     previousSink_ = SetErrorSink(this);
     worker_ = std::thread([this] {
         TExchangeSummary summary;
@@ -142,7 +143,8 @@ QString TfrmExchangeProgress::SummaryText(const TExchangeSummary& summary, bool 
                           : QStringLiteral(" Cancelled: the %1 messages written before are kept.")
                                 .arg(summary.Done);
     }
-    if (summary.Skipped > 0) text += QStringLiteral(" Skipped %1 (see below).").arg(summary.Skipped);
+    if (summary.Skipped > 0)
+        text += QStringLiteral(" Skipped %1 (see below).").arg(summary.Skipped);
     if (!summary.Failure.empty()) text += QStringLiteral(" Stopped: ") + ToQ(summary.Failure);
     return text;
 }

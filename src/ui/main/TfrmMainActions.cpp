@@ -12,6 +12,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/exchange/ExchangeCommands.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
@@ -34,7 +35,8 @@ const std::vector<TMenuLayout> kSubmenus = {
 const std::vector<TMenuLayout> kMenuBar = {
     {"&File",
      {">Folders", ">&Mailboxes", "-", "mnuCopyMessageTo", "mnuMoveMessageTo", "-",
-      "mnuSaveMessageAs", "mnuPrint", "-", "mnuWorkOffline", "mnuExit"}},
+      "mnuSaveMessageAs", "mnuPrint", "-", "mnuImport", "mnuExport", "-", "mnuWorkOffline",
+      "mnuExit"}},
     {"&View", {"mnuContactPane", "mnuMessageHeaders", "mnuStatusBar"}},
     {"&Message",
      {"mnuCopySelection", "mnuSelectAll", "-", "mnuMarkAsRead", "mnuMarkAsUnread", "-", "mnuDelete",
@@ -166,6 +168,7 @@ void TfrmMain::CreateActions() {
                       &TfrmMain::ToolActionRows, &TfrmMain::RunActionRows}) {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
+    for (TActionRow& row : ExchangeCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,
