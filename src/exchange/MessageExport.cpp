@@ -43,8 +43,11 @@ void KeepHeaders(const TLineList& headers, const std::vector<std::string_view>& 
                  TLineList& out) {
     bool dropping = false;
     for (const std::string& line : headers) {
-        // An envelope line carried over from an mbox is no header field.
-        if (line.rfind("From ", 0) == 0) continue;
+        // An envelope line carried over from an mbox is no header field ("From    :",
+        // blanks before the colon, is one).
+        if (line.rfind("From ", 0) == 0 && line.find_first_not_of(' ', 4) != line.find(':')) {
+            continue;
+        }
         const std::string name = FieldName(line);
         if (!name.empty()) {
             dropping = std::find(dropped.begin(), dropped.end(), name) != dropped.end();
