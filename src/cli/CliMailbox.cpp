@@ -8,6 +8,7 @@
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
 #include "app/Utils.h"
+#include "cli/CliMailboxOpen.h"
 #include "cli/Commands.h"
 #include "mime/TZavMsg.h"
 #include "qdb/TQDB.h"
@@ -17,17 +18,7 @@
 
 namespace {
 
-// Mailbox passwords come from POSTRIDER_MAILBOX_PASSWORD; every other question is
-// answered with its cautious answer.
-class EnvironmentPrompter : public CautiousPrompter {
-  public:
-    bool AskText(const std::string&, const std::string&, std::string& value, bool secret) override {
-        const char* given = std::getenv("POSTRIDER_MAILBOX_PASSWORD");
-        if (!secret || !given || !*given) return false;
-        value = given;
-        return true;
-    }
-};
+using cli::OpenedMailbox;
 
 const nlohmann::json::error_handler_t kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
 
@@ -58,30 +49,6 @@ nlohmann::json HeaderJson(const std::string& key, const cPR3Message& m) {
     FillHeaderJson(doc, key, m);
     return doc;
 }
-
-// An open mailbox for one command; closed (and written back when changed) at the end.
-class OpenedMailbox {
-  public:
-    OpenedMailbox(const std::string& path, bool mustExist,
-                  TQDBOpenMode mode = TQDBOpenMode::ReadWrite) {
-        std::error_code error;
-        if (mustExist && !std::filesystem::is_regular_file(ContainerPath(path), error)) {
-            throw std::runtime_error("no mailbox file " + path);
-        }
-        if (!data_.OpenMailbox(path, "CommandLine", engine_, mode)) {
-            throw std::runtime_error("cannot open the mailbox " + path);
-        }
-    }
-    ~OpenedMailbox() { data_.CloseAllMailboxes(); }
-    bool Close() { return data_.CloseMailbox(engine_); }
-    TDataMain& Data() { return data_; }
-    TQDB& Engine() { return *engine_; }
-
-  private:
-    EnvironmentPrompter prompter_;
-    TDataMain data_{&prompter_};
-    TQDBRef engine_;
-};
 
 // Prints each message as it is read: the JSON document grows on the output, never in
 // memory. A message that cannot be read is skipped (and the exit status is non-zero); a
@@ -170,6 +137,7 @@ int Compress(const std::string& path) {
 }  // namespace
 
 int RunMailboxCommand(const CliArgs& args) {
+    if (!args.empty() && IsExchangeCommand(args[0])) return RunExchangeCommand(args);
     std::vector<std::string> plain;
     bool json = false;
     for (const std::string& a : args) {
@@ -190,5 +158,7 @@ int RunMailboxCommand(const CliArgs& args) {
         return Import(mailbox, std::vector<std::string>(plain.begin() + 2, plain.end()));
     }
     if (command == "compress" && plain.size() == 2 && !json) return Compress(mailbox);
-    return CliUsageError("usage: mailbox list|show|import|compress MAILBOX ...");
+    return CliUsageError(
+        "usage: mailbox list|show|import|compress|import-mbox|import-maildir|export-mbox|"
+        "export-eml MAILBOX ...");
 }

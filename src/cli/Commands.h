@@ -14,6 +14,9 @@ int RunQdbCommand(const CliArgs& args);      // qdb dump|put|get|del
 int RunMailboxCommand(const CliArgs& args);  // mailbox list|show|import|compress
 int RunFetchCommand(const CliArgs& args);    // fetch [--account NAME]
 int RunSendCommand(const CliArgs& args);     // send
+// mailbox import-mbox|import-maildir|export-mbox|export-eml MAILBOX PATH [--mboxo]
+bool IsExchangeCommand(const std::string& command);
+int RunExchangeCommand(const CliArgs& args);
 
 // Prints "postrider-cli: <message>" to standard error and returns the usage exit code 2.
 int CliUsageError(const std::string& message);

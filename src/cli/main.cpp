@@ -29,6 +29,8 @@ const char kUsage[] =
     "  mailbox show MAILBOX KEY [--json]\n"
     "  mailbox import MAILBOX FILE.eml...\n"
     "  mailbox compress MAILBOX\n"
+    "  mailbox import-mbox MAILBOX FILE.mbox [--mboxo] | import-maildir MAILBOX DIR\n"
+    "  mailbox export-mbox MAILBOX FILE.mbox [--mboxo] | export-eml MAILBOX DIR\n"
     "  fetch [--account NAME]                one fetch run, log on standard output\n"
     "  send                                  send everything in \"Unsent\"\n"
     "\n"

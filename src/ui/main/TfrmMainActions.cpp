@@ -13,6 +13,7 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "store/FolderTree.h"
+#include "ui/exchange/ExchangeCommands.h"
 #include "ui/main/MainAccountCommands.h"
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
@@ -42,7 +43,8 @@ const std::vector<TMenuLayout> kSubmenus = {
 const std::vector<TMenuLayout> kMenuBar = {
     {"&File",
      {">Folders", ">&Mailboxes", "-", "mnuCopyMessageTo", "mnuMoveMessageTo", "-",
-      "mnuSaveMessageAs", "mnuPrint", "-", "mnuWorkOffline", "mnuExit"}},
+      "mnuSaveMessageAs", "mnuPrint", "-", "mnuImport", "mnuExport", "-", "mnuWorkOffline",
+      "mnuExit"}},
     {"&View", {"mnuContactPane", "mnuMessageHeaders", "mnuStatusBar"}},
     {"&Message",
      {"mnuCopySelection", "mnuSelectAll", "-", "mnuMarkAsRead", "mnuMarkAsUnread", "-", "mnuDelete",
@@ -58,8 +60,9 @@ const std::vector<TMenuLayout> kMenuBar = {
 };
 
 const std::vector<std::string_view> kToolbar = {
-    "mnuDelete",        "mnuPrint",   "-",                 "mnuCheckMail",  "mnuSendUnsent", "-",
-    "tbViewFullScreen", "mnuOptions", "mnuManageAccounts", "tbAddressBook", "-",             "tbEmptyTrash"};
+    "mnuDelete", "mnuPrint",         "-",          "mnuCheckMail",      "mnuSendUnsent",
+    "-",         "tbViewFullScreen", "mnuOptions", "mnuManageAccounts", "tbAddressBook",
+    "-",         "tbEmptyTrash"};
 
 const std::vector<std::string_view> kMessagePopup = {"popSendNow",
                                                      "-",
@@ -187,6 +190,7 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : OptionsCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : FindPreviewCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : ComposeCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : ExchangeCommandRows(*this)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
     connect(view_->actWrap, &QAction::triggered, this,

@@ -1,0 +1,81 @@
+// postrider-cli mailbox import-mbox, import-maildir, export-mbox and export-eml through
+// the real program: counts on standard output, one line a problem on standard error,
+// the exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/AtomicFile.h"
+#include "support/TempDir.h"
+
+namespace {
+
+struct CliResult {
+    int exitCode;
+    std::string out, err;
+};
+
+class CliExchange : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* cli = std::getenv("PR_CLI");
+        if (!cli || ::access(cli, X_OK) != 0) GTEST_SKIP() << "postrider-cli is not built";
+        cli_ = cli;
+    }
+    CliResult Run(const std::string& arguments) {
+        const std::string command = "cd '" + home.path() + "' && '" + cli_ + "' --home '" +
+                                    home.path() + "' " + arguments + " >'" + home.file("out") +
+                                    "' 2>'" + home.file("err") + "' </dev/null";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(home.file("out")),
+                ReadWholeFile(home.file("err"))};
+    }
+    TempDir home;
+    std::string cli_;
+};
+
+TEST_F(CliExchange, MalformedMboxImportsWhatItCanAndReportsTheRest) {
+    WriteTestFile(home.file("in.mbox"),
+                  "junk before\n\nFrom a@example.org Mon Jan  1 09:05:00 2024\nSubject: one\n"
+                  "Status: RO\n\nbody\n\nFrom b@example.org\nSubject: two\n\nx\n");
+    const CliResult imported = Run("mailbox import-mbox box.prm in.mbox");
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_EQ(imported.out, "imported 2 messages, skipped 1\n");
+    EXPECT_NE(imported.err.find("skipped 13 bytes before the first \"From \" line"),
+              std::string::npos)
+        << imported.err;
+    EXPECT_NE(imported.err.find("separator line without a date"), std::string::npos);
+
+    const CliResult exported = Run("mailbox export-mbox box.prm out.mbox");
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_EQ(exported.out, "exported 2 messages, skipped 0\n");
+    const std::string mbox = ReadWholeFile(home.file("out.mbox"));
+    EXPECT_NE(mbox.find("Subject: one\nStatus: RO\n\nbody\n\n"), std::string::npos) << mbox;
+    EXPECT_NE(mbox.find("Subject: two\nStatus: O\n\nx\n\n"), std::string::npos) << mbox;
+
+    EXPECT_EQ(Run("mailbox export-eml box.prm eml").exitCode, 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.file("eml")),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(CliExchange, BadSourcesFailWithOneLine) {
+    const struct {
+        const char* arguments;
+        int exitCode;
+    } cases[] = {
+        {"mailbox import-mbox box.prm missing.mbox", 1}, {"mailbox import-maildir box.prm .", 1},
+        {"mailbox export-mbox missing.prm out.mbox", 1}, {"mailbox import-mbox box.prm", 2},
+        {"mailbox export-eml box.prm dir --bogus", 2},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = Run(c.arguments);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments;
+        EXPECT_EQ(r.err.rfind("postrider-cli: ", 0), 0u) << c.arguments << ": " << r.err;
+    }
+}
+
+}  // namespace
