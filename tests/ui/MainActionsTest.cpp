@@ -51,9 +51,9 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(Titles(window_->menuBar()->actions()),
                  Names({"&File", "&View", "&Message", "&Tools", "&Configure", "&Help"}));
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
-                 Names({"&Delete", "Print", "", "Check for new mail", "Send unsent messages", "",
-                        "View full screen", "Options", "Manage accounts", "Address Book", "",
-                        "Empty Trash"}));
+                 Names({"&New message", "&Reply", "&Forward", "&Delete", "Print", "",
+                        "Check for new mail", "Send unsent messages", "", "View full screen",
+                        "Options", "Manage accounts", "Address Book", "", "Empty Trash"}));
     }
 
     void templateAndSignatureCommandsOpenTheirWindows() {
@@ -63,7 +63,9 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
             if (a->text() == QStringLiteral("&Configure")) configure = a->menu();
         }
         QVERIFY(configure);
-        QCOMPARE(Titles(configure->actions()), Names({"Message Templates", "Manage signatures"}));
+        QCOMPARE(Titles(configure->actions()),
+                 Names({"Manage &incoming rules", "Manage &outgoing rules", "Message Templates",
+                        "Manage signatures", "Manage accounts", "Address Book", "Options"}));
         const auto* dropDown = window_->findChild<QMenu*>(QStringLiteral("NewMessageDropDown"));
         QVERIFY(dropDown);
         QCOMPARE(Titles(dropDown->actions()), Names({"New message from template..."}));

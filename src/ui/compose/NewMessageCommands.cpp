@@ -168,7 +168,7 @@ std::vector<TActionRow> TfrmNewMessage::ActionRows() {
         {"mnuManageSignatures", "&Manage signatures", K(),
          [] { TriggerMainCommand("mnuManageSignatures"); }},
         {"mnuAddressBook", "&Address book", K(Qt::CTRL | Qt::Key_B),
-         [] { TriggerMainCommand("mnuAddressBook"); }},
+         [] { TriggerMainCommand("tbAddressBook"); }},
         {"mnuEncodeRot13", "&Encode ROT13", K(), [this] { Rot13Body(); }},
         {"mnuDecodeRot13", "&Decode ROT13", K(), [this] { Rot13Body(); }},
         {"mnuAbout", "&About", K(), [this] { TfrmAbout(this).exec(); }},

@@ -18,6 +18,7 @@
 #include "ui/personal/ContactDialogs.h"
 #include "ui/personal/ContactPictures.h"
 #include "ui/personal/TfrmAddressBook.h"
+#include "ui/rules/RuleDialogs.h"
 #include "ui/startup/CompositionOpener.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
@@ -26,10 +27,13 @@ namespace {
 
 using K = QKeySequence;
 
-const std::vector<std::string_view> kContactPopup = {
-    "popNewContact",    "-", "popSendMail",          "popVisitHomePage",
-    "popSendToGroup",   "-", "popContactProperties", "popRenameContact",
-    "popDeleteContact", "-", "popHideContactPane",   "popOpenAddressBook"};
+const std::vector<std::string_view> kContactPopup = {"popNewContact",        "-",
+                                                     "popSendMail",          "popVisitHomePage",
+                                                     "popSendToGroup",       "-",
+                                                     "popContactProperties", "popRenameContact",
+                                                     "popDeleteContact",     "-",
+                                                     "popContactRule",       "-",
+                                                     "popHideContactPane",   "popOpenAddressBook"};
 const std::vector<std::string_view> kPanePopup = {"popAddContact", "-", "popHideContactPane",
                                                   "popOpenAddressBook"};
 
@@ -70,6 +74,8 @@ TMainContactPane::TMainContactPane(QWidget& window, QComboBox& groups, QListWidg
         {"popContactProperties", "Properties", K(), [this] { PropertiesCommand(); }, kOnContact},
         {"popRenameContact", "Rename", K(), [this] { RenameCommand(); }, kOnContact},
         {"popDeleteContact", "Delete", K(), [this] { DeleteCommand(); }, kOnContact},
+        {"popContactRule", "Create an incoming rule...", K(), [this] { RuleCommand(); },
+         kOnContact},
         {"popHideContactPane", "Hide Contact Pane", K(), [this] { hidePane_(); }},
         {"popOpenAddressBook", "Open Address Book", K(), [this] { ShowAddressBook(&window_); }},
     };
@@ -165,6 +171,11 @@ void TMainContactPane::SendMailCommand() {
 
 void TMainContactPane::VisitHomePageCommand() {
     if (!FocusedName().empty()) VisitContactHomePage(GroupFile(), FocusedName());
+}
+
+void TMainContactPane::RuleCommand() {
+    if (FocusedName().empty()) return;
+    CreateRuleFromContact(&window_, IniFile(GroupFile()).ReadString(FocusedName(), "Email", ""));
 }
 
 void TMainContactPane::SendMailToGroupCommand() {

@@ -45,6 +45,7 @@ class TMainContactPane : public QObject, public IContactView {
     void SendMailCommand();
     void VisitHomePageCommand();
     void SendMailToGroupCommand();
+    void RuleCommand();
     void PropertiesCommand();
     void RenameCommand();
     void DeleteCommand();
