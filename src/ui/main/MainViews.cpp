@@ -9,23 +9,14 @@
 #include "store/FolderNode.h"
 #include "ui/main/FolderTreeModel.h"
 #include "ui/main/MessageListModel.h"
+#include "ui/widgets/HeaderLayout.h"
 #include "ui/widgets/UiText.h"
 
 std::vector<ColumnState> MessageColumnStates(const QHeaderView& header) {
-    std::vector<ColumnState> columns;
-    for (int visual = 0; visual < header.count(); ++visual) {
-        const int logical = header.logicalIndex(visual);
-        ColumnState c;
-        c.name = MessageColumnName(logical);
-        c.width = header.sectionSize(logical);
-        c.visible = !header.isSectionHidden(logical);
-        if (logical == header.sortIndicatorSection()) {
-            c.sort = header.sortIndicatorOrder() == Qt::DescendingOrder ? ColumnSort::Down
-                                                                        : ColumnSort::Up;
-        }
-        columns.push_back(c);
-    }
-    return columns;
+    std::vector<std::string> names;
+    for (int column = 0; column < mcColumnCount; ++column)
+        names.push_back(MessageColumnName(column));
+    return HeaderColumnStates(header, names);
 }
 
 void TBoldRowDelegate::initStyleOption(QStyleOptionViewItem* option,

@@ -5,10 +5,8 @@
 #include "app/ColumnLayout.h"
 #include "app/IniFile.h"
 
-namespace {
-
-std::vector<ColumnState> StatesOf(const QHeaderView& header,
-                                  const std::vector<std::string>& names) {
+std::vector<ColumnState> HeaderColumnStates(const QHeaderView& header,
+                                            const std::vector<std::string>& names) {
     std::vector<ColumnState> columns;
     for (int visual = 0; visual < header.count(); ++visual) {
         const int logical = header.logicalIndex(visual);
@@ -25,17 +23,16 @@ std::vector<ColumnState> StatesOf(const QHeaderView& header,
     return columns;
 }
 
-}  // namespace
-
 void SaveHeaderLayout(IniFile& ini, const std::string& section, const QHeaderView& header,
                       const std::vector<std::string>& names) {
-    SaveColumnLayout(ini, section, StatesOf(header, names));
+    SaveColumnLayout(ini, section, HeaderColumnStates(header, names));
 }
 
 void LoadHeaderLayout(const IniFile& ini, const std::string& section, QHeaderView& header,
                       const std::vector<std::string>& names) {
     if (!ini.SectionExists(section)) return;
-    const std::vector<ColumnState> loaded = LoadColumnLayout(ini, section, StatesOf(header, names));
+    const std::vector<ColumnState> loaded =
+        LoadColumnLayout(ini, section, HeaderColumnStates(header, names));
     for (size_t visual = 0; visual < loaded.size(); ++visual) {
         int logical = -1;
         for (size_t c = 0; c < names.size(); ++c) {

@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ColumnLayout.h"
+
 class IniFile;
 class QHeaderView;
 
+// The header's columns in display order (width, visibility, sort); `names[logical]`
+// names each.
+std::vector<ColumnState> HeaderColumnStates(const QHeaderView& header,
+                                            const std::vector<std::string>& names);
 // The columns in display order; `names[logical]` names each.
 void SaveHeaderLayout(IniFile& ini, const std::string& section, const QHeaderView& header,
                       const std::vector<std::string>& names);
