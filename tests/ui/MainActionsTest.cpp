@@ -83,6 +83,22 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(shown, Names({"Manage signatures", "Message templates", "Template Selection"}));
     }
 
+    void theMainToolbarButtonsCarryTheirDropDowns() {
+        Open();
+        auto* toolbar = window_->findChild<QToolBar*>();
+        QVERIFY(toolbar);
+        const struct {
+            const char* button;
+            QStringList items;
+        } cases[] = {{"mnuNewMessage", Names({"New message from template..."})},
+                     {"mnuReply", Names({"Reply &quoted", "Reply &all"})}};
+        for (const auto& c : cases) {
+            auto* tool = qobject_cast<QToolButton*>(toolbar->widgetForAction(Action(c.button)));
+            QVERIFY2(tool && tool->menu(), c.button);
+            QCOMPARE(Titles(tool->menu()->actions()), c.items);
+        }
+    }
+
     void theNewMessageButtonDropsDownTheTemplateCommand() {
         QWidget owner;
         std::vector<TActionRow> rows = TemplateCommandRows(owner);

@@ -17,6 +17,7 @@
 #include "ui/compose/CompositionWindows.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/compose/TfrmRedirectEmail.h"
+#include "ui/main/MainTemplateCommands.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/startup/CompositionOpener.h"
@@ -150,6 +151,9 @@ void PlaceCommands(TfrmMain& main) {
     if (auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("MainToolbar"))) {
         InsertBefore(*toolbar, main, table.Action("mnuDelete"),
                      {"mnuNewMessage", "mnuReply", "mnuForward"});
+        AttachTemplateDropDown(*toolbar, table);
+        AttachDropDown(*toolbar, table, "mnuReply", {"mnuReplyQuoted", "mnuReplyAll"},
+                       "ReplyDropDown");
     }
     if (auto* popup = main.findChild<QMenu*>(QStringLiteral("MessagePopup"))) {
         const QList<QAction*> items = popup->actions();

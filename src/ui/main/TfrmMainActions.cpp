@@ -214,7 +214,6 @@ void TfrmMain::BuildToolbar() {
     toolbar_->setObjectName(QStringLiteral("MainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar_, kToolbar);
-    AttachTemplateDropDown(*toolbar_, *actions_);
     // A custom bitmap gives the buttons their pictures in toolbar order.
     if (!ReadOption(opt::CustomMainWnd)) return;
     const std::vector<QPixmap> pictures =

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -54,4 +57,24 @@ void TActionTable::Update(TActionState state) {
         actions_[i]->setEnabled((state & rows_[i].enabledWhen) == rows_[i].enabledWhen);
         actions_[i]->setVisible((state & rows_[i].visibleWhen) == rows_[i].visibleWhen);
     }
+}
+
+QMenu* AttachDropDown(QToolBar& toolbar, const TActionTable& table, std::string_view button,
+                      const std::vector<std::string_view>& items, const char* objectName) {
+    auto* menu = new QMenu(&toolbar);
+    menu->setObjectName(QString::fromLatin1(objectName));
+    table.Fill(*menu, items);
+    const auto& rows = table.Rows();
+    const bool known = std::any_of(rows.begin(), rows.end(), [button](const TActionRow& row) {
+        return std::string_view(row.name) == button;
+    });
+    // The button gets the menu, not the action: an action with a menu would turn into a
+    // submenu wherever a menu lists it.
+    auto* tool =
+        known ? qobject_cast<QToolButton*>(toolbar.widgetForAction(table.Action(button))) : nullptr;
+    if (tool) {
+        tool->setMenu(menu);
+        tool->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    return menu;
 }

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QToolBar;
 class QWidget;
 
 // Conditions an action depends on, as bits a window defines for itself. An action is
@@ -63,3 +64,9 @@ class TActionTable {
     std::vector<QAction*> actions_;
     TActionState state_ = 0;
 };
+
+// Gives the toolbar button of the action `button` a drop-down menu (named `objectName`) of the
+// actions `items`; a click on the button still runs its own action. The menu is made even
+// when the button is not on the toolbar (yet), and returned.
+QMenu* AttachDropDown(QToolBar& toolbar, const TActionTable& table, std::string_view button,
+                      const std::vector<std::string_view>& items, const char* objectName);
