@@ -2,6 +2,7 @@
 
 #include "app/Utils.h"
 #include "personal/SectionNames.h"
+#include "runs/AccountClients.h"
 #include "transport/TZavPOP.h"
 #include "transport/TZavSMTP.h"
 #include "transport/TransportError.h"
@@ -119,12 +120,8 @@ TServerTestResult TAccountTest::TestPop3() {
     const cAccount& a = account_;
     if (TrimName(a.POP3Server).empty()) return MissingServer("POP3");
     TZavPOP pop;
+    ApplyPop3Settings(pop, a);
     pop.Host = TrimName(a.POP3Server);
-    pop.Port = a.POP3Port;
-    pop.Security = TransportSecurityFromInt(a.POP3Security);
-    pop.TrustedCAFile = a.TrustedCAFile;
-    pop.UserId = a.UserID;
-    pop.UserPasswd = a.Password;
     pop.ConnectTimeOut = pop.ReplyTimeOut = TimeOut;
     const int port = PortShown(a.POP3Port, pop.Security == TransportSecurity::Tls ? 995 : 110);
     if (progress_) progress_("Connecting to the POP3 server " + pop.Host + "...");
@@ -144,14 +141,8 @@ TServerTestResult TAccountTest::TestSmtp() {
     const cAccount& a = account_;
     if (TrimName(a.SMTPServer).empty()) return MissingServer("SMTP");
     TZavSMTP smtp;
+    ApplySmtpSettings(smtp, a);
     smtp.Host = TrimName(a.SMTPServer);
-    smtp.Port = a.SMTPPort;
-    smtp.Security = TransportSecurityFromInt(a.SMTPSecurity);
-    smtp.TrustedCAFile = a.TrustedCAFile;
-    smtp.UseAuth = a.SMTPAuth;
-    const bool ownLogin = !a.SMTPUserID.empty();
-    smtp.AuthUserId = ownLogin ? a.SMTPUserID : a.UserID;
-    smtp.AuthPassword = ownLogin ? a.SMTPPassword : a.Password;
     smtp.ConnectTimeOut = smtp.TimeOut = TimeOut;
     const int port = PortShown(a.SMTPPort, smtp.Security == TransportSecurity::Tls ? 465 : 25);
     if (progress_) progress_("Connecting to the SMTP server " + smtp.Host + "...");

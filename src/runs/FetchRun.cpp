@@ -8,6 +8,7 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "app/Utils.h"
+#include "runs/AccountClients.h"
 #include "runs/FetchRunState.h"
 #include "runs/PendingDeletions.h"
 #include "runs/RasSupport.h"
@@ -140,16 +141,11 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
         const cAccount& a = state->Settings;
         if (a.POP3Server.empty() || a.UserID.empty()) return false;
         auto pop = std::make_unique<TZavPOP>();
-        pop->Host = a.POP3Server;
-        pop->UserId = a.UserID;
-        pop->UserPasswd = a.Password;
+        ApplyPop3Settings(*pop, a);
         if (pop->UserPasswd.empty()) {
             std::string typed;
             if (prompts_.AskPop3Password(name, typed)) pop->UserPasswd = typed;
         }
-        pop->Port = a.POP3Port;
-        pop->Security = TransportSecurityFromInt(a.POP3Security);
-        pop->TrustedCAFile = a.TrustedCAFile;
         if (a.LeaveMailOnServer) {
             LoadUids();
         } else {

@@ -9,6 +9,7 @@
 #include "mime/InternetDate.h"
 #include "mime/TZavMsg.h"
 #include "personal/cAccounts.h"
+#include "runs/AccountClients.h"
 #include "runs/RasSupport.h"
 #include "transport/TZavPOP.h"
 
@@ -32,12 +33,7 @@ bool TPreviewSession::LoadPreviewAccount(const std::string& account, TZavPOP& po
         ReportError(account + " has missing vital info, cannot continue.");
         return false;
     }
-    pop.Host = a.POP3Server;
-    pop.UserId = a.UserID;
-    pop.UserPasswd = a.Password;
-    pop.Port = a.POP3Port;
-    pop.Security = TransportSecurityFromInt(a.POP3Security);
-    pop.TrustedCAFile = a.TrustedCAFile;
+    ApplyPop3Settings(pop, a);
     pop.pump = [this] { observer_.Pump(); };
     pop.OnConnecting = [this](TZavPOP&) { observer_.Connecting(); };
     pop.OnConnect = [this](TZavPOP&) { observer_.Connected(); };

@@ -8,6 +8,7 @@
 #include "mime/HeaderUtils.h"
 #include "personal/cAccounts.h"
 #include "rules/OutgoingRules.h"
+#include "runs/AccountClients.h"
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
@@ -107,14 +108,7 @@ bool TSendRun::LoadSmtpSettings() {
             return false;
         }
         auto smtp = std::make_unique<TZavSMTP>();
-        smtp->Host = a.SMTPServer;
-        smtp->Port = a.SMTPPort;
-        smtp->Security = TransportSecurityFromInt(a.SMTPSecurity);
-        smtp->TrustedCAFile = a.TrustedCAFile;
-        smtp->UseAuth = a.SMTPAuth;
-        const bool ownLogin = !a.SMTPUserID.empty();
-        smtp->AuthUserId = ownLogin ? a.SMTPUserID : a.UserID;
-        smtp->AuthPassword = ownLogin ? a.SMTPPassword : a.Password;
+        ApplySmtpSettings(*smtp, a);
         smtp->EncodeProgressStep = 10;
         smtp->SendProgressStep = 5;
         envelopeSender_ = a.Email.empty() ? std::string() : ExtractAddress(a.Email, false);

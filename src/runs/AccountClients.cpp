@@ -1,0 +1,24 @@
+#include "runs/AccountClients.h"
+
+#include "transport/TZavPOP.h"
+#include "transport/TZavSMTP.h"
+
+void ApplyPop3Settings(TZavPOP& pop, const cAccount& a) {
+    pop.Host = a.POP3Server;
+    pop.UserId = a.UserID;
+    pop.UserPasswd = a.Password;
+    pop.Port = a.POP3Port;
+    pop.Security = TransportSecurityFromInt(a.POP3Security);
+    pop.TrustedCAFile = a.TrustedCAFile;
+}
+
+void ApplySmtpSettings(TZavSMTP& smtp, const cAccount& a) {
+    smtp.Host = a.SMTPServer;
+    smtp.Port = a.SMTPPort;
+    smtp.Security = TransportSecurityFromInt(a.SMTPSecurity);
+    smtp.TrustedCAFile = a.TrustedCAFile;
+    smtp.UseAuth = a.SMTPAuth;
+    const bool ownLogin = !a.SMTPUserID.empty();
+    smtp.AuthUserId = ownLogin ? a.SMTPUserID : a.UserID;
+    smtp.AuthPassword = ownLogin ? a.SMTPPassword : a.Password;
+}
