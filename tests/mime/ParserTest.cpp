@@ -170,6 +170,23 @@ TEST(Parser, BrokenMultipartsKeepTheirText) {
     for (const Case& c : cases) EXPECT_EQ(Parse(c.raw).Text, c.text) << c.name;
 }
 
+// Mailers put text after the closing "--" of a delimiter; it still closes, so the
+// epilogue stays out of the last part. Text after an opening delimiter does not open.
+TEST(Parser, AClosingDelimiterWithTrailingTextEndsTheBody) {
+    for (const char* close : {"--b-->", "--b-- end", "--b--\t", "--b----"}) {
+        const TZavMsg m =
+            Parse(std::string("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbody\n--b\n"
+                              "Content-Type: application/zip; name=a.zip\n"
+                              "Content-Transfer-Encoding: base64\n\nUEsD\n") +
+                  close + "\nepilogue\n");
+        EXPECT_EQ(m.Text, (TLines{"body"})) << close;
+        ASSERT_EQ(m.AttachedFiles.Count(), 1u) << close;
+        EXPECT_EQ(m.AttachedFiles[0].Data, "PK\x03") << close;
+    }
+    EXPECT_EQ(Parse("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--bc\ny\n--b--\n").Text,
+              (TLines{"x", "--bc", "y"}));
+}
+
 TEST(Parser, DeepNestingIsReadAsText) {
     std::string raw;
     for (int i = 0; i < 200; ++i)
