@@ -236,6 +236,32 @@ TEST(Parser, AttachmentNamesStayInsideTheAttachmentsFolder) {
     }
 }
 
+// A named part keeps the type it declares; only an undeclared or generic type is
+// guessed from the name's extension.
+TEST(Parser, AnAttachmentKeepsItsDeclaredType) {
+    struct Case {
+        const char* contentType;
+        const char* name;
+        const char* type;
+    } const cases[] = {
+        {"application/pgp-signature", "signature.asc", "application/pgp-signature"},
+        {"Image/PNG", "photo.jpg", "image/png"},
+        {"text/calendar", "invite.ics", "text/calendar"},
+        {"application/octet-stream", "photo.jpg", "image/jpeg"},
+        {"", "photo.jpg", "image/jpeg"},
+        {"bogus", "photo.jpg", "image/jpeg"},
+    };
+    for (const Case& c : cases) {
+        const std::string type =
+            *c.contentType ? std::string("Content-Type: ") + c.contentType + "\n" : std::string();
+        const TZavMsg m = Parse("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbody\n--b\n" +
+                                type + "Content-Disposition: attachment; filename=" + c.name +
+                                "\nContent-Transfer-Encoding: base64\n\nQUJD\n--b--\n");
+        ASSERT_EQ(m.AttachedFiles.Count(), 1u) << c.contentType;
+        EXPECT_EQ(m.AttachedFiles[0].ContentType, c.type) << c.contentType;
+    }
+}
+
 TEST(Parser, AttachmentEncodings) {
     struct Case {
         const char* headers;
