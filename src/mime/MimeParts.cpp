@@ -219,7 +219,7 @@ void ReadHeaderFields(TZavMsg& msg) {
     read("IN-REPLY-TO:", msg.InReplyTo, asWritten);
     read("RETURN-PATH:", msg.ReturnPath, asWritten);
     read("REPLY-TO:", msg.ReplyTo, FormatAddressList);
-    read("TO:", msg.SendTo, asWritten);
+    read("TO:", msg.SendTo, DecodeAddressList);
     read("CC:", msg.CC, FormatAddressList);
     read("DATE:", msg.Date, asWritten);
     read("SUBJECT:", msg.Subject, DecodeEncodedWords);

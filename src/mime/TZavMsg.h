@@ -73,7 +73,7 @@ class TZavMsg {
     std::string InReplyTo;
     std::string ReturnPath;
     std::string ReplyTo;  // formatted address list
-    std::string SendTo;   // the To value as received
+    std::string SendTo;   // the To value as received, encoded words decoded
     std::string CC;       // formatted address list
     std::string BCC;      // only written into the envelope by the sender; never read
     std::string Date;     // the Date header text (ParseInternetDate turns it into a value)

@@ -77,6 +77,24 @@ TEST(Parser, HeaderTextBecomesUtf8) {
     EXPECT_EQ(Parse("Subject: =?UTF-8?Q?a=0D=0ABcc:_x=00?=\n\n").Subject, "a  Bcc: x ");
 }
 
+// To and CC carry encoded words as often as From, bare or inside quotes; the parse
+// gives them decoded, and old-style "Name :" fields are read like any other.
+TEST(Parser, AddressFieldsAreDecoded) {
+    const TZavMsg m = Parse(
+        "From  : =?UTF-8?Q?J=C3=B6rg?= <j@x.org>\r\n"
+        "To: =?UTF-8?B?w6k=?= <a@b>, \"=?ISO-8859-1?Q?Ren=E9?=\" <r@x>\r\n"
+        "CC : \"=?UTF-8?B?w6k=?=\" <c@d>, =?UTF-8?Q?Lee,_Ann?= <l@x>, \"Big Bug\"@bug.com\r\n"
+        "Subject : =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n\r\nbody\r\n");
+    EXPECT_EQ(m.From, "J\xC3\xB6rg <j@x.org>");
+    EXPECT_EQ(m.SendTo, "\xC3\xA9 <a@b>, \"Ren\xC3\xA9\" <r@x>");
+    EXPECT_EQ(m.CC,
+              "\"\xC3\xA9\" <c@d>, \"Lee, Ann\" <l@x>, \"Big Bug@bug.com\" <\"Big Bug\"@bug.com>");
+    EXPECT_EQ(m.Subject,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
+    EXPECT_EQ(m.Text, (TLines{"body"}));
+}
+
 TEST(Parser, TextPartsAreConvertedFromTheirCharset) {
     struct Case {
         const char* headers;
