@@ -88,7 +88,7 @@ void AddMailbox(TAddressItem& item, std::vector<TMailbox>& out) {
 }
 
 // Splits an address list at the commas outside quoted strings, comments and angle
-// brackets, so a display name such as "Lee, Ann" stays one item.
+// brackets or encoded words, so a display name such as "Lee, Ann" stays one item.
 std::vector<std::string> SplitAddressList(std::string_view list) {
     std::vector<std::string> items(1);
     std::string ignored;
@@ -101,7 +101,7 @@ std::vector<std::string> SplitAddressList(std::string_view list) {
         }
         const size_t end = c == '"' || c == '(' ? DelimitedEnd(list, i, ignored)
                            : c == '<'           ? AngleEnd(list, i)
-                                                : i + 1;
+                                                : WordEnd(list, i);
         items.back().append(list.substr(i, end - i));
         i = end;
     }
@@ -140,7 +140,62 @@ std::string RemoveComments(std::string_view text) {
     return out;
 }
 
+bool HasAddressSpecials(std::string_view text) {
+    return text.find_first_of("()<>[]:;@\\,\"") != std::string_view::npos;
+}
+
+// `text` as the inside of a quoted string.
+std::string QuotedString(std::string_view text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+// One past the run of encoded words (blanks between them included) that starts at `i`.
+size_t EncodedRunEnd(std::string_view text, size_t i) {
+    size_t end = WordEnd(text, i);
+    for (;;) {
+        size_t next = end;
+        while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+        if (next == end || text.substr(next, 2) != "=?") return end;
+        const size_t wordEnd = WordEnd(text, next);
+        if (wordEnd == next + 1) return end;
+        end = wordEnd;
+    }
+}
+
 }  // namespace
+
+std::string DecodeAddressList(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
+        size_t end = i + 1;
+        if (c == '"') {
+            std::string inner;
+            end = DelimitedEnd(value, i, inner);
+            const std::string_view written = value.substr(i, end - i);
+            out += inner.find("=?") == std::string::npos ? std::string(written)
+                                                         : QuotedString(DecodeEncodedWords(inner));
+        } else if (c == '(' || c == '<') {
+            std::string ignored;
+            end = c == '(' ? DelimitedEnd(value, i, ignored) : AngleEnd(value, i);
+            out.append(value.substr(i, end - i));
+        } else if (WordEnd(value, i) > i + 1) {
+            end = EncodedRunEnd(value, i);
+            const std::string decoded = DecodeEncodedWords(value.substr(i, end - i));
+            out += HasAddressSpecials(decoded) ? QuotedString(decoded) : decoded;
+        } else {
+            out.push_back(c);
+        }
+        i = end;
+    }
+    return out;
+}
 
 std::string ExtractAddress(std::string_view text, bool brackets) {
     std::string s = Trim(RemoveComments(text));
@@ -175,8 +230,12 @@ std::string FormatAddressList(std::string_view list) {
     for (const std::string& item : SplitAddressList(list)) {
         if (Trim(item).empty()) continue;
         if (!out.empty()) out += ", ";
-        out += ExtractDisplayName(DecodeEncodedWords(item), true) + " " +
-               ExtractAddress(RemoveQuotedStrings(item), true);
+        // The address as the mailbox reader finds it, so a quoted local part
+        // ("Big Bug"@x.org) keeps its quotes; the name's quoted strings never become one.
+        const std::vector<TMailbox> boxes = ReadMailboxes(item);
+        const std::string address = boxes.empty() ? ExtractAddress(RemoveQuotedStrings(item), false)
+                                                  : boxes.front().Address;
+        out += ExtractDisplayName(DecodeEncodedWords(item), true) + " <" + address + ">";
     }
     return out;
 }

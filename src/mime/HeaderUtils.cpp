@@ -16,13 +16,42 @@ bool StartsWithUpper(std::string_view line, std::string_view upperName) {
     return true;
 }
 
+bool IsFieldBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The colon that ends a field name: printable name characters, then blanks that old
+// mailers put before the colon ("From  : John"). npos when the line names no field.
+size_t FieldColon(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && line[i] != ':' && !IsBlank(line[i]) &&
+           static_cast<unsigned char>(line[i]) < 127)
+        ++i;
+    while (i < line.size() && IsFieldBlank(line[i])) ++i;
+    return i < line.size() && line[i] == ':' ? i : std::string_view::npos;
+}
+
+// Whether `line` is the field `upperName` ("SUBJECT:"); blanks before its colon are
+// allowed. The line without them is line[0, nameLength) + line[colon...].
+bool IsField(std::string_view line, std::string_view upperName, size_t& nameLength, size_t& colon) {
+    nameLength = colon = upperName.size();
+    if (upperName.empty() || upperName.back() != ':') return StartsWithUpper(line, upperName);
+    nameLength = upperName.size() - 1;
+    if (!StartsWithUpper(line, upperName.substr(0, nameLength))) return false;
+    colon = nameLength;
+    while (colon < line.size() && IsFieldBlank(line[colon])) ++colon;
+    return colon < line.size() && line[colon] == ':';
+}
+
 template <typename Lines>
 bool FindHeaderIn(std::string_view name, const Lines& lines, std::string& result) {
     size_t i = 0;
     while (i < lines.size() && lines[i].empty()) ++i;
     for (; i < lines.size() && IsHeaderLine(lines[i]); ++i) {
-        if (!StartsWithUpper(lines[i], name)) continue;
-        result.assign(lines[i]);
+        const std::string_view line = lines[i];
+        size_t nameLength = 0, colon = 0;
+        if (!IsField(line, name, nameLength, colon)) continue;
+        // The blanks before the colon go, so every reader finds "Name:".
+        result.assign(line.substr(0, nameLength));
+        result.append(line.substr(colon));
         // Folding white space stays as one blank between the joined pieces.
         for (size_t k = i + 1; k < lines.size(); ++k) {
             const std::string_view next = lines[k];
@@ -51,11 +80,7 @@ size_t FindUpper(std::string_view line, std::string_view upperWord) {
 bool IsHeaderLine(std::string_view line) {
     if (line.empty()) return false;
     if (line[0] == ' ' || line[0] == '\t' || line.rfind("From ", 0) == 0) return true;
-    for (char c : line) {
-        if (c == ':') return true;
-        if (c < 33 || c > 126) return false;
-    }
-    return false;
+    return FieldColon(line) != std::string_view::npos;
 }
 
 std::string Trim(std::string_view text) {

@@ -60,6 +60,11 @@ std::string ExtractDisplayName(std::string_view text, bool quotes);
 std::vector<std::string> ParseAddressList(std::string_view list);
 // '"Name" <addr>' items joined with ", ".
 std::string FormatAddressList(std::string_view list);
+// An address header value as written with its encoded words decoded, inside quoted
+// strings too (many mailers quote them). A decoded name holding characters that mean
+// something in an address list ("Lee, Ann") comes back as a quoted string, so the
+// value still reads as the same mailboxes.
+std::string DecodeAddressList(std::string_view value);
 
 // One mailbox of an address header.
 struct TMailbox {

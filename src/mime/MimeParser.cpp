@@ -18,6 +18,7 @@ constexpr int kMaxDepth = 32;
 
 struct PartHeaders {
     std::string type;      // upper case, "TEXT/PLAIN" when missing
+    std::string declared;  // the type as the part declares it, lower case; empty when missing
     std::string encoding;  // upper case, "7BIT" when missing
     std::string charset;
     std::string name;  // empty when the part names no file
@@ -30,7 +31,8 @@ PartHeaders GetPartHeaders(LineSpan lines) {
     const LineSpan block = !lines.empty() && lines[0].empty() ? LineSpan() : lines;
     std::string line;
     if (FindHeader("CONTENT-TYPE:", block, line)) {
-        h.type = UpperCase(GetHeaderParam("CONTENT-TYPE:", line));
+        h.declared = LowerCase(GetHeaderParam("CONTENT-TYPE:", line));
+        h.type = UpperCase(h.declared);
         GetStructuredParam(line, "charset", h.charset);
         GetStructuredParam(line, "name", h.name);
         h.contentTypeLine = line;
@@ -46,6 +48,20 @@ PartHeaders GetPartHeaders(LineSpan lines) {
     return h;
 }
 
+// "type/subtype" of token characters; anything else is no usable declaration.
+bool IsMediaType(std::string_view text) {
+    const size_t slash = text.find('/');
+    if (slash == 0 || slash == std::string_view::npos || slash + 1 == text.size()) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) {
+                           const auto u = static_cast<unsigned char>(c);
+                           return u > ' ' && u < 0x7F &&
+                                  std::string_view("()<>@,;:\\\"[]?=").find(c) ==
+                                      std::string_view::npos;
+                       }) &&
+           text.find('/', slash + 1) == std::string_view::npos;
+}
+
 class EntityParser {
   public:
     explicit EntityParser(TZavMsg& msg) : msg_(msg) {}
@@ -59,7 +75,8 @@ class EntityParser {
     void ParseAlternative(const std::vector<LineSpan>& parts, int depth);
     void AppendText(std::string_view bytes, const std::string& charset);
     void AppendRawLines(LineSpan body);
-    bool StoreAttachment(LineSpan body, const std::string& name, const std::string& encoding);
+    bool StoreAttachment(LineSpan body, const std::string& name, const std::string& encoding,
+                         const std::string& declaredType = {});
 
     TZavMsg& msg_;
     int textParts_ = 0, htmlParts_ = 0;
@@ -74,15 +91,15 @@ void EntityParser::ParseEntity(LineSpan lines, int depth) {
         return AppendRawLines(body);
     }
     if (h.type.find("TEXT") != std::string::npos) {
-        if (!h.name.empty() && StoreAttachment(body, h.name, h.encoding)) return;
+        if (!h.name.empty() && StoreAttachment(body, h.name, h.encoding, h.declared)) return;
         return ParseText(body, h);
     }
     if ((h.encoding == "X-UUENCODE" || !h.name.empty()) &&
-        StoreAttachment(body, h.name, h.encoding))
+        StoreAttachment(body, h.name, h.encoding, h.declared))
         return;
     if (h.type == "MESSAGE/RFC822" && depth < kMaxDepth) return ParseEntity(body, depth + 1);
     if ((h.encoding == "BASE64" || h.encoding == "QUOTED-PRINTABLE") &&
-        StoreAttachment(body, "", h.encoding))
+        StoreAttachment(body, "", h.encoding, h.declared))
         return;
     AppendText(JoinTerminated(body, "\n"), h.charset);
 }
@@ -155,11 +172,16 @@ void EntityParser::AppendRawLines(LineSpan body) {
     for (std::string_view line : body) msg_.Text.push_back(EnsureUtf8(line));
 }
 
+// The part's declared type wins over a guess from the file name ("signature.asc" sent
+// as application/pgp-signature); the name speaks only when the sender declared nothing
+// more telling than application/octet-stream.
 bool EntityParser::StoreAttachment(LineSpan body, const std::string& name,
-                                   const std::string& encoding) {
+                                   const std::string& encoding, const std::string& declaredType) {
     std::string data;
     if (!DecodeAttachmentData(body, encoding, data)) return false;
     TAttachedFile& item = msg_.AttachedFiles.Add(SafeAttachmentName(name));
+    if (IsMediaType(declaredType) && declaredType != "application/octet-stream")
+        item.ContentType = declaredType;
     item.Data = std::move(data);
     item.HasData = true;
     return true;

@@ -26,9 +26,9 @@ int DelimiterKind(std::string_view line, std::string_view delimiter) {
         return 0;
     std::string_view rest = line.substr(delimiter.size());
     if (OnlyBlanks(rest)) return 1;
-    if (rest.size() >= 2 && rest[0] == '-' && rest[1] == '-' && OnlyBlanks(rest.substr(2)))
-        return 2;
-    return 0;
+    // Whatever follows the closing "--" ("--b-->", "--b-- end") still closes: the
+    // epilogue must not run on into the last part.
+    return rest.starts_with("--") ? 2 : 0;
 }
 
 // "begin MODE NAME": the file name, or false when the line opens no block.
@@ -219,7 +219,7 @@ void ReadHeaderFields(TZavMsg& msg) {
     read("IN-REPLY-TO:", msg.InReplyTo, asWritten);
     read("RETURN-PATH:", msg.ReturnPath, asWritten);
     read("REPLY-TO:", msg.ReplyTo, FormatAddressList);
-    read("TO:", msg.SendTo, asWritten);
+    read("TO:", msg.SendTo, DecodeAddressList);
     read("CC:", msg.CC, FormatAddressList);
     read("DATE:", msg.Date, asWritten);
     read("SUBJECT:", msg.Subject, DecodeEncodedWords);

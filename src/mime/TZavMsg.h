@@ -19,12 +19,15 @@ enum class TTextEncoding { te8Bit, teBase64 };
 // `PathName` names the file and `EncodedLines` receives its Base64 lines.
 class TAttachedFile {
   public:
-    std::string FileName;     // name without any path; safe as a file name (see Parse)
-    std::string PathName;     // the name the item was added with
-    TLines EncodedLines;      // outgoing: the Base64 lines made by EncodeAttachment
-    std::string Data;         // the decoded content (raw bytes, never converted)
-    bool HasData = false;     // Data was filled by a parse
-    std::string ContentType;  // from the name's extension (GetFileContentType)
+    std::string FileName;  // name without any path; safe as a file name (see Parse)
+    std::string PathName;  // the name the item was added with
+    TLines EncodedLines;   // outgoing: the Base64 lines made by EncodeAttachment
+    std::string Data;      // the decoded content (raw bytes, never converted)
+    bool HasData = false;  // Data was filled by a parse
+    // Lower case. Received: the part's declared type, or the name's extension
+    // (GetFileContentType) when it declared none or application/octet-stream.
+    // Outgoing: from the name's extension.
+    std::string ContentType;
 
     // Writes Data to `path` (created or replaced). Throws std::runtime_error("Invalid op.")
     // when the item holds no data, EFileError when the file cannot be written.
@@ -70,7 +73,7 @@ class TZavMsg {
     std::string InReplyTo;
     std::string ReturnPath;
     std::string ReplyTo;  // formatted address list
-    std::string SendTo;   // the To value as received
+    std::string SendTo;   // the To value as received, encoded words decoded
     std::string CC;       // formatted address list
     std::string BCC;      // only written into the envelope by the sender; never read
     std::string Date;     // the Date header text (ParseInternetDate turns it into a value)

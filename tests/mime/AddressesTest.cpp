@@ -58,6 +58,35 @@ TEST(Addresses, FormatAddressListKeepsQuotedAndEncodedNames) {
     EXPECT_EQ(FormatAddressList("\"Ann Lee\" <a@b>"), "\"Ann Lee\" <a@b>");
     EXPECT_EQ(FormatAddressList("\"Lee, Ann\" <a@b>, c@d"), "\"Lee, Ann\" <a@b>, \"c@d\" <c@d>");
     EXPECT_EQ(FormatAddressList("=?ISO-8859-1?Q?Ren=E9?= <r@x>"), "\"Ren\xC3\xA9\" <r@x>");
+    // A quoted local part is part of the address and keeps its quotes.
+    EXPECT_EQ(FormatAddressList("\"Big Bug bb\"@bug.com"),
+              "\"Big Bug bb@bug.com\" <\"Big Bug bb\"@bug.com>");
+    EXPECT_EQ(FormatAddressList("Big <\"Big Bug bb\"@bug.com>, c@d"),
+              "\"Big\" <\"Big Bug bb\"@bug.com>, \"c@d\" <c@d>");
+}
+
+TEST(Addresses, DecodeAddressListDecodesNamesAndKeepsTheMailboxes) {
+    struct Case {
+        const char* value;
+        const char* decoded;
+    } const cases[] = {
+        {"=?UTF-8?B?w6lsw6g=?= <a@b>", "\xC3\xA9l\xC3\xA8 <a@b>"},
+        {"\"=?UTF-8?Q?Ren=C3=A9?=\" <r@x>, bob@y", "\"Ren\xC3\xA9\" <r@x>, bob@y"},
+        {"=?UTF-8?Q?Lee,_Ann?= <a@x>, c@d", "\"Lee, Ann\" <a@x>, c@d"},
+        {"=?UTF-8?Q?a?= =?UTF-8?Q?b?= <a@x>", "ab <a@x>"},
+        {"\"=?UTF-8?Q?say_=22hi=22?=\" <a@x>", "\"say \\\"hi\\\"\" <a@x>"},
+        {"\"Plain \\\"q\\\"\" <a@x> (=?x?Q?c?=)", "\"Plain \\\"q\\\"\" <a@x> (=?x?Q?c?=)"},
+        {"<=?UTF-8?Q?odd?=@x>", "<=?UTF-8?Q?odd?=@x>"},
+        {"bob@y; carl@z", "bob@y; carl@z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeAddressList(c.value), c.decoded) << c.value;
+        std::vector<std::string> addresses;
+        for (const TMailbox& box : ReadMailboxes(c.decoded)) addresses.push_back(box.Address);
+        std::vector<std::string> written;
+        for (const TMailbox& box : ReadMailboxes(c.value)) written.push_back(box.Address);
+        EXPECT_EQ(addresses, written) << c.value;
+    }
 }
 
 }  // namespace

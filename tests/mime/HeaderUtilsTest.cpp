@@ -32,6 +32,34 @@ TEST(FindHeader, ABodyWithoutSeparatorEndsTheBlock) {
     EXPECT_FALSE(IsHeaderLine(""));
 }
 
+// Old mailers write blanks between a field name and its colon; the field is still found,
+// and handed out as "Name:" so every reader of the value gets it.
+TEST(FindHeader, BlanksBeforeTheColonStillNameTheField) {
+    const TLines lines = {"From  : John <j@x.org>",
+                          "Subject\t: Hi",
+                          "Content-Type :  text/html",
+                          "To:t@x",
+                          "",
+                          "body"};
+    struct Case {
+        const char* name;
+        const char* line;
+    } const cases[] = {
+        {"FROM:", "From: John <j@x.org>"},
+        {"SUBJECT:", "Subject: Hi"},
+        {"CONTENT-TYPE:", "Content-Type:  text/html"},
+        {"TO:", "To:t@x"},
+    };
+    std::string line;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FindHeader(c.name, lines, line)) << c.name;
+        EXPECT_EQ(line, c.line);
+    }
+    EXPECT_FALSE(FindHeader("SUBJ:", lines, line));
+    EXPECT_TRUE(IsHeaderLine("X-Old \t : b"));
+    EXPECT_FALSE(IsHeaderLine("two words : x"));
+}
+
 TEST(HeaderValues, UnstructuredValuesKeepTheirSemicolons) {
     EXPECT_EQ(GetHeaderValue("Subject:  Meeting; agenda "), "Meeting; agenda");
     EXPECT_EQ(GetHeaderParam("CONTENT-TYPE:", "Content-Type: text/plain; charset=x"), "text/plain");

@@ -77,6 +77,24 @@ TEST(Parser, HeaderTextBecomesUtf8) {
     EXPECT_EQ(Parse("Subject: =?UTF-8?Q?a=0D=0ABcc:_x=00?=\n\n").Subject, "a  Bcc: x ");
 }
 
+// To and CC carry encoded words as often as From, bare or inside quotes; the parse
+// gives them decoded, and old-style "Name :" fields are read like any other.
+TEST(Parser, AddressFieldsAreDecoded) {
+    const TZavMsg m = Parse(
+        "From  : =?UTF-8?Q?J=C3=B6rg?= <j@x.org>\r\n"
+        "To: =?UTF-8?B?w6k=?= <a@b>, \"=?ISO-8859-1?Q?Ren=E9?=\" <r@x>\r\n"
+        "CC : \"=?UTF-8?B?w6k=?=\" <c@d>, =?UTF-8?Q?Lee,_Ann?= <l@x>, \"Big Bug\"@bug.com\r\n"
+        "Subject : =?UTF-8?Q?Gr=C3=BC=C3=9Fe?=\r\n\r\nbody\r\n");
+    EXPECT_EQ(m.From, "J\xC3\xB6rg <j@x.org>");
+    EXPECT_EQ(m.SendTo, "\xC3\xA9 <a@b>, \"Ren\xC3\xA9\" <r@x>");
+    EXPECT_EQ(m.CC,
+              "\"\xC3\xA9\" <c@d>, \"Lee, Ann\" <l@x>, \"Big Bug@bug.com\" <\"Big Bug\"@bug.com>");
+    EXPECT_EQ(m.Subject,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
+    EXPECT_EQ(m.Text, (TLines{"body"}));
+}
+
 TEST(Parser, TextPartsAreConvertedFromTheirCharset) {
     struct Case {
         const char* headers;
@@ -170,6 +188,23 @@ TEST(Parser, BrokenMultipartsKeepTheirText) {
     for (const Case& c : cases) EXPECT_EQ(Parse(c.raw).Text, c.text) << c.name;
 }
 
+// Mailers put text after the closing "--" of a delimiter; it still closes, so the
+// epilogue stays out of the last part. Text after an opening delimiter does not open.
+TEST(Parser, AClosingDelimiterWithTrailingTextEndsTheBody) {
+    for (const char* close : {"--b-->", "--b-- end", "--b--\t", "--b----"}) {
+        const TZavMsg m =
+            Parse(std::string("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbody\n--b\n"
+                              "Content-Type: application/zip; name=a.zip\n"
+                              "Content-Transfer-Encoding: base64\n\nUEsD\n") +
+                  close + "\nepilogue\n");
+        EXPECT_EQ(m.Text, (TLines{"body"})) << close;
+        ASSERT_EQ(m.AttachedFiles.Count(), 1u) << close;
+        EXPECT_EQ(m.AttachedFiles[0].Data, "PK\x03") << close;
+    }
+    EXPECT_EQ(Parse("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nx\n--bc\ny\n--b--\n").Text,
+              (TLines{"x", "--bc", "y"}));
+}
+
 TEST(Parser, DeepNestingIsReadAsText) {
     std::string raw;
     for (int i = 0; i < 200; ++i)
@@ -216,6 +251,32 @@ TEST(Parser, AttachmentNamesStayInsideTheAttachmentsFolder) {
         ASSERT_EQ(m.AttachedFiles.Count(), 1u) << c.param;
         EXPECT_EQ(m.AttachedFiles[0].FileName, c.name) << c.param;
         EXPECT_EQ(m.AttachedFiles[0].Data, "ABC") << c.param;
+    }
+}
+
+// A named part keeps the type it declares; only an undeclared or generic type is
+// guessed from the name's extension.
+TEST(Parser, AnAttachmentKeepsItsDeclaredType) {
+    struct Case {
+        const char* contentType;
+        const char* name;
+        const char* type;
+    } const cases[] = {
+        {"application/pgp-signature", "signature.asc", "application/pgp-signature"},
+        {"Image/PNG", "photo.jpg", "image/png"},
+        {"text/calendar", "invite.ics", "text/calendar"},
+        {"application/octet-stream", "photo.jpg", "image/jpeg"},
+        {"", "photo.jpg", "image/jpeg"},
+        {"bogus", "photo.jpg", "image/jpeg"},
+    };
+    for (const Case& c : cases) {
+        const std::string type =
+            *c.contentType ? std::string("Content-Type: ") + c.contentType + "\n" : std::string();
+        const TZavMsg m = Parse("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbody\n--b\n" +
+                                type + "Content-Disposition: attachment; filename=" + c.name +
+                                "\nContent-Transfer-Encoding: base64\n\nQUJD\n--b--\n");
+        ASSERT_EQ(m.AttachedFiles.Count(), 1u) << c.contentType;
+        EXPECT_EQ(m.AttachedFiles[0].ContentType, c.type) << c.contentType;
     }
 }
 
