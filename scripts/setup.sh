@@ -13,6 +13,8 @@ PACKAGES=(
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
+    # account passwords in the desktop keyring, and its tests in a private session bus
+    libsecret-1-dev gnome-keyring dbus-daemon
     # desktop integration tests: xdg-open, the desktop entry and AppStream validators
     xdg-utils desktop-file-utils appstream
     # fuzzing (libFuzzer, sanitizers)

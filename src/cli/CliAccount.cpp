@@ -1,4 +1,5 @@
 // postrider-cli account add | list: set up and show mail accounts from a script.
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -38,12 +39,17 @@ bool ParseSecurity(const std::string& text, int& out) {
     return out >= 0 && out <= 2 && text.size() == 1;
 }
 
-std::string ReadPassword() {
-    if (const char* env = std::getenv("POSTRIDER_PASSWORD")) return env;
-    std::string line;
-    std::getline(std::cin, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+// False when standard input cannot be read at all; an empty input is an empty password
+// (the fetch run then asks for it).
+bool ReadPassword(std::string& password) {
+    password.clear();
+    if (const char* env = std::getenv("POSTRIDER_PASSWORD")) {
+        password = env;
+        return true;
+    }
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return !std::cin.bad() && !std::ferror(stdin);
 }
 
 const DataLocations& SettingsLocations() {
@@ -118,7 +124,7 @@ int AddAccountCommand(const CliArgs& args) {
     account.AccountName = args[1];
     if (problem.empty()) problem = FillAccount(opts, account);
     if (!problem.empty()) return CliUsageError(problem);
-    account.Password = ReadPassword();
+    if (!ReadPassword(account.Password)) return CliFailure("cannot read the password");
     const DataLocations& loc = SettingsLocations();
     cAccounts accounts(loc.AccountsFile, loc.OptionsFile);
     // A refusal (name in use or unusable) has been reported on standard error.

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "app/Digest.h"
 #include "cli/Commands.h"
@@ -25,11 +26,14 @@ void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode, bool mu
     db.Open(file, mode);
 }
 
+// Throws when standard input cannot be read (closed, a folder): storing what arrived
+// would replace the item with a cut or empty copy.
 std::string ReadStandardInput() {
     std::string bytes;
     char chunk[65536];
     size_t n = 0;
     while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) bytes.append(chunk, n);
+    if (std::ferror(stdin)) throw std::runtime_error("cannot read standard input");
     return bytes;
 }
 

@@ -39,6 +39,20 @@ const char kUsage[] =
     "               when it holds PR35_Options.ini, else ~/.config/postrider)\n"
     "  --help       this text\n";
 
+int RunCommand(const std::string& command, const CliArgs& rest) {
+    try {
+        if (command == "parse") return RunParseCommand(rest);
+        if (command == "account") return RunAccountCommand(rest);
+        if (command == "qdb") return RunQdbCommand(rest);
+        if (command == "mailbox") return RunMailboxCommand(rest);
+        if (command == "fetch") return RunFetchCommand(rest);
+        if (command == "send") return RunSendCommand(rest);
+    } catch (const std::exception& e) {
+        return CliFailure(e.what());
+    }
+    return CliUsageError("unknown command '" + command + "'");
+}
+
 }  // namespace
 
 int CliUsageError(const std::string& message) {
@@ -76,15 +90,9 @@ int main(int argc, char** argv) {
     InitLocations(home);
     const std::string command = args[i];
     CliArgs rest(args.begin() + static_cast<long>(i) + 1, args.end());
-    try {
-        if (command == "parse") return RunParseCommand(rest);
-        if (command == "account") return RunAccountCommand(rest);
-        if (command == "qdb") return RunQdbCommand(rest);
-        if (command == "mailbox") return RunMailboxCommand(rest);
-        if (command == "fetch") return RunFetchCommand(rest);
-        if (command == "send") return RunSendCommand(rest);
-    } catch (const std::exception& e) {
-        return CliFailure(e.what());
-    }
-    return CliUsageError("unknown command '" + command + "'");
+    int code = RunCommand(command, rest);
+    // Output that never arrived (a full disk, a closed pipe) is a failure too.
+    std::cout.flush();
+    if (!std::cout && code == 0) code = CliFailure("cannot write to standard output");
+    return code;
 }

@@ -1,15 +1,77 @@
 #include "personal/cAccounts.h"
 
+#include <filesystem>
+#include <optional>
+
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/PasswordScrambling.h"
 #include "app/Utils.h"
+#include "personal/PasswordStore.h"
 #include "personal/ReportFailures.h"
 #include "personal/SectionNames.h"
 
 namespace {
 
 const char kAccountExists[] = "An account with the same name already exists!";
+const char* const kPasswordKeys[] = {"Password", "SMTPPassword"};
+
+std::string SettingsFolder(const std::string& accountsFile) {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::weakly_canonical(accountsFile, ec);
+    if (ec) folder = std::filesystem::absolute(accountsFile, ec);
+    return folder.parent_path().string();
+}
+
+TSecretKey SecretKeyOf(const std::string& accountsFile, const std::string& account,
+                       const char* key) {
+    return {SettingsFolder(accountsFile), account, key};
+}
+
+// The keyring's password when it has one, else the file's.
+std::string ReadPassword(const IniFile& ini, const std::string& account, const char* key) {
+    if (TPasswordStore* keyring = DesktopKeyring()) {
+        if (auto password = keyring->Lookup(SecretKeyOf(ini.FileName(), account, key))) {
+            return *password;
+        }
+    }
+    return UnscramblePassword(ini.ReadString(account, key, ""), -1);
+}
+
+// Into the keyring when it takes it, and then out of the file; else scrambled into the
+// file, and out of the keyring so that an older password there cannot win.
+void WritePassword(IniFile& ini, const std::string& account, const char* key,
+                   const std::string& password) {
+    if (TPasswordStore* keyring = DesktopKeyring()) {
+        const TSecretKey where = SecretKeyOf(ini.FileName(), account, key);
+        if (password.empty() ? keyring->Clear(where) : keyring->Store(where, password)) {
+            ini.DeleteKey(account, key);
+            return;
+        }
+        keyring->Clear(where);
+    }
+    ini.WriteString(account, key, ScramblePassword(password, -1));
+}
+
+void ClearSecrets(const std::string& accountsFile, const std::string& account) {
+    TPasswordStore* keyring = DesktopKeyring();
+    for (const char* key : kPasswordKeys) {
+        if (keyring) keyring->Clear(SecretKeyOf(accountsFile, account, key));
+    }
+}
+
+void MoveSecrets(const std::string& accountsFile, const std::string& from, const std::string& to) {
+    TPasswordStore* keyring = DesktopKeyring();
+    if (SameText(from, to)) return;  // the keyring already files it under either spelling
+    for (const char* key : kPasswordKeys) {
+        if (!keyring) return;
+        const TSecretKey old = SecretKeyOf(accountsFile, from, key);
+        const std::optional<std::string> password = keyring->Lookup(old);
+        if (password && keyring->Store(SecretKeyOf(accountsFile, to, key), *password)) {
+            keyring->Clear(old);
+        }
+    }
+}
 
 }  // namespace
 
@@ -27,7 +89,7 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name) {
     a.POP3Server = text("POP3Server");
     a.SMTPServer = text("SMTPServer");
     a.UserID = text("UserID");
-    a.Password = UnscramblePassword(text("Password"), -1);
+    a.Password = ReadPassword(ini, name, "Password");
     a.POP3Port = ini.ReadString(name, "POP3Port", "110");
     a.SMTPPort = ini.ReadString(name, "SMTPPort", "25");
     a.LeaveMailOnServer = ini.ReadBool(name, "LeaveMailOnServer", false);
@@ -37,7 +99,7 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name) {
     a.SMTPSecurity = static_cast<int>(ini.ReadInteger(name, "SMTPSecurity", 0));
     a.SMTPAuth = ini.ReadBool(name, "SMTPAuth", false);
     a.SMTPUserID = text("SMTPUserID");
-    a.SMTPPassword = UnscramblePassword(text("SMTPPassword"), -1);
+    a.SMTPPassword = ReadPassword(ini, name, "SMTPPassword");
     a.TrustedCAFile = text("TrustedCAFile");
     return a;
 }
@@ -54,7 +116,7 @@ void WriteAccount(IniFile& ini, const cAccount& a) {
     text("POP3Server", a.POP3Server);
     text("SMTPServer", a.SMTPServer);
     text("UserID", a.UserID);
-    ini.WriteString(s, "Password", ScramblePassword(a.Password, -1));
+    WritePassword(ini, s, "Password", a.Password);
     text("POP3Port", a.POP3Port);
     text("SMTPPort", a.SMTPPort);
     ini.WriteBool(s, "LeaveMailOnServer", a.LeaveMailOnServer);
@@ -64,7 +126,7 @@ void WriteAccount(IniFile& ini, const cAccount& a) {
     ini.WriteInteger(s, "SMTPSecurity", a.SMTPSecurity);
     ini.WriteBool(s, "SMTPAuth", a.SMTPAuth);
     text("SMTPUserID", a.SMTPUserID);
-    ini.WriteString(s, "SMTPPassword", ScramblePassword(a.SMTPPassword, -1));
+    WritePassword(ini, s, "SMTPPassword", a.SMTPPassword);
     text("TrustedCAFile", a.TrustedCAFile);
 }
 
@@ -105,13 +167,19 @@ bool cAccounts::UpdateAccount(const cAccount& account) {
 bool cAccounts::DeleteAccount(const std::string& name) {
     return ReportFailures("deleting an account", [&] {
         sections_.Erase(name, false);
+        ClearSecrets(sections_.FileName(), name);
         return true;
     });
 }
 
 bool cAccounts::RenameAccount(size_t index, const std::string& newName) {
-    return ReportFailures("renaming an account",
-                          [&] { return sections_.Rename(index, newName, kAccountExists); });
+    return ReportFailures("renaming an account", [&] {
+        const std::vector<std::string> names = sections_.Names();
+        if (!sections_.Rename(index, newName, kAccountExists)) return false;
+        if (index < names.size())
+            MoveSecrets(sections_.FileName(), names[index], TrimName(newName));
+        return true;
+    });
 }
 
 bool cAccounts::SetDoNotCheckMail(const std::string& name, bool doNotCheck) {

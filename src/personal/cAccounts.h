@@ -9,8 +9,9 @@
 
 class IniFile;
 
-// One account as the accounts file holds it. Passwords are clear text here; the file
-// keeps them scrambled.
+// One account as the accounts file holds it. Passwords are clear text here; they are kept
+// in the desktop's keyring when one can be used (see DesktopKeyring), else scrambled in
+// the file.
 struct cAccount {
     std::string AccountName;  // the section name
     std::string Name;         // the user's display name
@@ -40,11 +41,13 @@ struct cAccount {
     int SMTPPortNumber() const;
 };
 
-// Reads the account `name`; a missing key reads as its default. "DoNotCheckMail" (and
-// every boolean) is true for any non-zero number, "-1" included.
+// Reads the account `name`; a missing key reads as its default. A password comes from the
+// keyring when it holds one for this settings folder and account, else from the file.
+// "DoNotCheckMail" (and every boolean) is true for any non-zero number, "-1" included.
 cAccount ReadAccount(const IniFile& ini, const std::string& name);
-// Writes every key of the account into its section (passwords scrambled, texts kept on
-// one line). The caller saves `ini`.
+// Writes every key of the account into its section (texts kept on one line). A password
+// goes into the keyring when it takes it, and the section then keeps none (an older one is
+// removed); else it is written scrambled. The caller saves `ini`.
 void WriteAccount(IniFile& ini, const cAccount& account);
 
 // Nothing is held in memory: every call reads or writes the files. The operations that
@@ -66,10 +69,12 @@ class cAccounts {
     bool AddAccount(const cAccount& account, bool makeDefault);
     // Rewrites an existing account's keys (the properties dialog).
     bool UpdateAccount(const cAccount& account);
-    // Erases the account; the default account setting is left as it is.
+    // Erases the account and its keyring passwords; the default account setting is left
+    // as it is.
     bool DeleteAccount(const std::string& name);
     // Renames the account at `index` (file order), keeping the default account's name in
-    // step; an empty or unusable name, or one another account has, is refused.
+    // step and moving its keyring passwords; an empty or unusable name, or one another
+    // account has, is refused.
     bool RenameAccount(size_t index, const std::string& newName);
     // Writes "DoNotCheckMail" as the account list does: "-1" for true, "0" for false.
     bool SetDoNotCheckMail(const std::string& name, bool doNotCheck);
