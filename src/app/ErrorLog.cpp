@@ -32,10 +32,6 @@ void ReportError(const std::string& text, bool silent) {
 }
 
 std::string QuoteFailure(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        out += c;
-        if (c == '\'') out += '\'';
-    }
-    return out + "'";
+    if (text.size() >= 2 && text.front() == '\'' && text.back() == '\'') return text;
+    return "'" + text + "'";
 }

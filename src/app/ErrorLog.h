@@ -27,6 +27,6 @@ void ReportError(const std::string& text, bool silent = false);
 // log itself.
 void ShowErrorWithoutLogging(const std::string& text);
 
-// A failure's own text as reports quote it: in single quotes, an embedded single
-// quote doubled.
+// A failure's own text as reports quote it: in single quotes, once. Quotes inside the
+// text stay as they are, and a text that already comes in quotes is not quoted again.
 std::string QuoteFailure(const std::string& text);

@@ -7,6 +7,8 @@
 
 std::string VersionLabel() { return std::string("v") + kProgramVersion; }
 
+std::string ApplicationTitle() { return "Post Rider"; }
+
 std::string ProgramTitle() { return "Halvorn Post Rider " + VersionLabel(); }
 
 std::string MailboxTitle(const std::string& mailboxFile) {

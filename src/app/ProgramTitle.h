@@ -3,6 +3,8 @@
 
 #include <string>
 
+// "Post Rider": the application's own title (tray hint, message boxes).
+std::string ApplicationTitle();
 // "Halvorn Post Rider v3.56".
 std::string ProgramTitle();
 // "Halvorn Post Rider v3.56 - [Inbox]" for the mailbox file ".../Inbox.prm".

@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "app/ErrorLog.h"
 #include "qdb/TQDB.h"
 #include "store/FolderNode.h"
 #include "store/MailboxListing.h"
@@ -21,7 +22,7 @@ void CollectMailboxes(const TFolderNode& node, std::vector<TFindMailbox>& out) {
 }
 
 std::string ScanFailure(const std::string& what, const std::string& path) {
-    return "'" + what + "' has occured while scanning the mailbox '" + path + "'";
+    return QuoteFailure(what) + " has occured while scanning the mailbox '" + path + "'";
 }
 
 }  // namespace

@@ -48,14 +48,14 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
         rule = EvaluateIncomingRules(rules_->list, message.Record, rules_->folders, prompter_);
         if (stopRequested_) return false;
     } catch (const std::exception& e) {
-        ReportError("'" + std::string(e.what()) + "' has occured while fetching msg #" + number);
+        ReportError(QuoteFailure(e.what()) + " has occured while fetching msg #" + number);
         return false;
     }
     try {
         return ApplyAction(n, message, rule, oversize, uid);
     } catch (const std::exception& e) {
-        ReportError("'" + std::string(e.what()) +
-                    "' has occured applying an incoming rule for msg #" + number);
+        ReportError(QuoteFailure(e.what()) + " has occured applying an incoming rule for msg #" +
+                    number);
         return false;
     }
 }

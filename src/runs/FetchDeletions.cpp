@@ -11,7 +11,8 @@
 #include "transport/TZavPOP.h"
 
 namespace {
-constexpr char kErrorOrigin[] = "mail check";
+// The line above each error of a fetch in the error log.
+constexpr char kErrorOrigin[] = "Error during mail check:";
 }  // namespace
 
 void TFetchRun::LoadPendingDeletions() {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/CountTexts.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-constexpr char kErrorOrigin[] = "mail check";
+// The line above each error of a fetch in the error log.
+constexpr char kErrorOrigin[] = "Error during mail check:";
 
 std::string PopErrorText(int code, const std::string& text) {
     if (code == 10061) return "Port not responding.";
@@ -279,6 +281,8 @@ void TFetchRun::FinishRun() {
     CloseRun();
     const bool clean = log_->Errors().empty() || ReadOption(opt::Advanced_SuppressErrors);
     if (!clean) {
+        // The window stays open on its errors, past "Closing all opened mailboxes...".
+        observer_.OperationChanged(kFinishedWithErrors);
         observer_.TrayStateChanged(trErrors, "Errors during mail check - Post Rider");
         observer_.PlaySound("MailErrorSound", false);
         observer_.RunFinished(true);
@@ -291,7 +295,7 @@ void TFetchRun::FinishRun() {
         state.NewMailTotal += newCount_;
         state.NewMailPending = true;
         const std::string total = std::to_string(state.NewMailTotal);
-        observer_.MainStatusChanged(total + " new emails");
+        observer_.MainStatusChanged(NewEmailsText(state.NewMailTotal));
         observer_.TrayStateChanged(trNewMail, total + " new email(s) - Halvorn Post Rider");
     } else {
         observer_.MainStatusChanged("No new emails");

@@ -16,11 +16,11 @@ std::string WithoutLineEnd(const std::string& text) {
 
 }  // namespace
 
-void TRunLog::AddError(const std::string& text, const std::string& origin) {
+void TRunLog::AddError(const std::string& text, const std::string& header) {
     errors_.push_back(text);
     observer_.ErrorAdded(text);
     if (!Locations().ErrorLogFile.empty() && ReadOption(opt::LogErrors)) {
-        AppendToLogFile(Locations().ErrorLogFile, {"Error during " + origin + ":", text});
+        AppendToLogFile(Locations().ErrorLogFile, {header, text});
     }
 }
 

@@ -14,8 +14,8 @@ class TRunLog {
     explicit TRunLog(IRunObserver& observer) : observer_(observer) {}
 
     // A line of the Errors list; with [Logging] "LogErrors" on, also a two-line entry
-    // (a header naming `origin`, then the text) in the error log.
-    void AddError(const std::string& text, const std::string& origin);
+    // (the line `header`, then the text) in the error log.
+    void AddError(const std::string& text, const std::string& header);
     // A line of the run itself.
     void Line(const std::string& text, TLogColour colour);
     // Text the client sent (blue) or received (green), one line with its CR LF. A sent

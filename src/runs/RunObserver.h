@@ -35,6 +35,9 @@ enum TTrayImage : int {
     trErrors = 31,
 };
 
+// The operation a run shows when it ends with errors and its window stays open.
+inline constexpr char kFinishedWithErrors[] = "Finished with errors.";
+
 // Events both runs report.
 class IRunObserver {
   public:

@@ -17,7 +17,8 @@
 
 namespace {
 
-constexpr char kErrorOrigin[] = "mail sending";
+// The line above each error of a send run in the error log.
+constexpr char kErrorOrigin[] = "While Sending mail:";
 
 cRuleFolders SendFolders() {
     const std::string& mailDir = Locations().MailDir;
@@ -210,7 +211,7 @@ void TSendRun::SendOne(size_t index) {
         AttachLog(true);
         // Nothing went out for this message: it stays in "Unsent" and is not shown as sent.
         SetImage(index, tiFailed);
-        ReportError("'" + std::string(e.what()) + "' has occured when sending message #" +
+        ReportError(QuoteFailure(e.what()) + " has occured when sending message #" +
                     std::to_string(index + 1) + " on account " + account_);
     }
     pr3m_Dispose(item.Record);
@@ -222,6 +223,8 @@ void TSendRun::FinishRun() {
     const bool clean = log_->Errors().empty() || ReadOption(opt::Advanced_SuppressErrors);
     finished_ = true;
     if (!clean) {
+        // The window stays open on its errors: it must not go on saying it closes.
+        observer_->OperationChanged(kFinishedWithErrors);
         observer_->TrayStateChanged(trErrors, "Errors during mail sending - Post Rider");
         observer_->MainStatusChanged("Error sending mail");
         observer_->PlaySound("MailErrorSound", false);

@@ -164,12 +164,13 @@ bool TFolderTree::DeleteNode(TFolderNode& node) {
 
 bool TFolderTree::DeleteMailbox(TFolderNode& node) {
     static constexpr char kActivity[] = " has occured while deleting a mailbox.";
+    // Enter keeps the mailbox: its messages go with the file.
     const PromptAnswer answer =
-        prompter_
-            ? prompter_->Ask("Delete confirmation",
-                             "Are you certain you wish to permanently erase '" + node.Text + "'?",
-                             PromptButtons::YesNo, PromptIcon::Question)
-            : PromptAnswer::No;
+        prompter_ ? prompter_->AskWithDefault(
+                        "Delete confirmation",
+                        "Are you certain you wish to permanently erase '" + node.Text + "'?",
+                        PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::No)
+                  : PromptAnswer::No;
     if (answer == PromptAnswer::No) return false;
     if (!FindMailboxNode(node.Info.Path)) {
         ReportError(QuoteFailure(node.Text) + " was not found in the node list!");

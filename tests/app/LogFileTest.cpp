@@ -98,6 +98,21 @@ TEST(ErrorLog, ReportsAreLoggedOnlyWhenAskedAndNeverWhenSilent) {
     SetLocations({});
 }
 
+TEST(ErrorLog, AFailureTextIsQuotedOnceWithItsOwnQuotesKept) {
+    const struct {
+        const char* text;
+        const char* quoted;
+    } cases[] = {
+        {"Disk full", "'Disk full'"},
+        {"A mailbox named 'Work' already exists", "'A mailbox named 'Work' already exists'"},
+        {"'/tmp/x' is in use", "''/tmp/x' is in use'"},
+        {"'already quoted'", "'already quoted'"},
+        {"", "''"},
+        {"'", "'''"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QuoteFailure(c.text), c.quoted) << c.text;
+}
+
 TEST(LogFile, SplitLinesAcceptsEveryLineEnd) {
     EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (std::vector<std::string>{"a", "b", "c", "d"}));
     EXPECT_EQ(SplitLines("a\r\n\r\n"), (std::vector<std::string>{"a", ""}));

@@ -153,6 +153,7 @@ TEST_F(FetchRunTest, FullRunKeepsIdsOfAnAccountThatFailedAndForgetsThemOnlyAfter
     EXPECT_EQ(home.Subjects("Inbox").size(), 1u);
     EXPECT_EQ(observer.tasks.at(1).second, tiFailed);
     EXPECT_THAT(observer.finished, ElementsAre(true));
+    EXPECT_EQ(observer.operations.back(), kFinishedWithErrors);
     EXPECT_EQ(observer.tray.first, trErrors);
     EXPECT_THAT(observer.sounds, ElementsAre("event:MailErrorSound"));
     EXPECT_THAT(observer.errors, ::testing::Contains("(Down) Error #10061: Port not responding."));

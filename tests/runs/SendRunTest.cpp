@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "app/AtomicFile.h"
 #include "app/Locations.h"
 #include "qdb/TQDB.h"
 #include "runs/RunsTestSupport.h"
@@ -153,16 +154,24 @@ TEST_F(SendRunTest, OutgoingRuleMovesTheSentMessage) {
     EXPECT_TRUE(home.Subjects("Unsent").empty());
 }
 
-TEST_F(SendRunTest, MissingServerIsReportedAndNothingIsSent) {
+TEST_F(SendRunTest, MissingServerIsReportedLoggedAndNothingIsSent) {
     TestAccount a;
     a.name = "NoServer";
     a.smtpServer = "";
     home.AddAccount(a);
+    home.SetOption("Logging", "LogErrors", "1");
     Queue("NoServer", "stays");
     SendUnsent();
     RecordingSend& w = windows.windows["NoServer"];
     EXPECT_THAT(w.errors, ElementsAre("NoServer has missing vital info."));
+    // The error log's entry: the send run's header line, then the error.
+    const std::string log = ReadWholeFile(Locations().ErrorLogFile);
+    EXPECT_NE(log.find("\r\n\r\nWhile Sending mail:\r\nNoServer has missing vital info.\r\n"),
+              std::string::npos)
+        << log;
     EXPECT_THAT(w.finished, ElementsAre(true));
+    // The window stays open: its last operation does not say that it closes.
+    EXPECT_EQ(w.operations.back(), kFinishedWithErrors);
     EXPECT_EQ(w.tray.first, trErrors);
     EXPECT_THAT(home.Subjects("Unsent"), ElementsAre("stays"));
 }

@@ -1,10 +1,12 @@
 // The main window's actions table, the menus built from it, which commands are enabled
 // when, the title texts, and questions answered through the prompter the window was given.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -14,6 +16,7 @@
 #include "ui/MainWindowFixture.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainTemplateCommands.h"
+#include "ui/main/MessageView.h"
 #include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
@@ -122,26 +125,29 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QTest::addColumn<QStringList>("disabled");
         const QStringList folderOnes = Names({"mnuRenameFolder", "mnuDeleteFolder"});
         const QStringList userMailboxOnes = Names({"mnuRenameMailbox", "mnuDeleteMailbox"});
-        const QStringList mailboxOnes = Names(
-            {"mnuEmptyMailbox", "mnuCompressMailbox", "mnuPasswordProtect", "mnuRemovePassword"});
+        const QStringList mailboxOnes =
+            Names({"mnuEmptyMailbox", "mnuCompressMailbox", "mnuPasswordProtect"});
         const QStringList messageOnes =
             Names({"mnuDelete", "mnuPrint", "tbViewFullScreen", "mnuCopyMessageTo",
                    "mnuMoveMessageTo", "mnuSaveMessageAs", "mnuMarkAsRead", "mnuMarkAsUnread",
                    "mnuAddSender", "mnuBlockSender", "mnuProperties", "mnuSelectAll"});
-        const QStringList always = Names({"mnuNewFolder", "mnuNewMailbox", "mnuCopySelection",
-                                          "mnuExit", "tbEmptyTrash", "mnuAbout"});
+        const QStringList always =
+            Names({"mnuNewFolder", "mnuNewMailbox", "mnuExit", "tbEmptyTrash", "mnuAbout"});
+        // No mailbox here has a password, and no text is selected.
+        const QStringList never = Names({"mnuRemovePassword", "mnuCopySelection"});
         QTest::newRow("root") << QStringLiteral("root") << always
-                              << folderOnes + userMailboxOnes + mailboxOnes + messageOnes;
+                              << folderOnes + userMailboxOnes + mailboxOnes + messageOnes + never;
         QTest::newRow("folder") << QStringLiteral("Old") << always + folderOnes
-                                << userMailboxOnes + mailboxOnes + messageOnes;
+                                << userMailboxOnes + mailboxOnes + messageOnes + never;
         QTest::newRow("special mailbox with messages")
             << QStringLiteral("Inbox") << always + mailboxOnes + messageOnes
-            << folderOnes + userMailboxOnes;
+            << folderOnes + userMailboxOnes + never;
         QTest::newRow("user mailbox with messages")
             << QStringLiteral("Lists") << always + mailboxOnes + userMailboxOnes + messageOnes
-            << folderOnes;
-        QTest::newRow("empty special mailbox") << QStringLiteral("Trash") << always + mailboxOnes
-                                               << folderOnes + userMailboxOnes + messageOnes;
+            << folderOnes + never;
+        QTest::newRow("empty special mailbox")
+            << QStringLiteral("Trash") << always + mailboxOnes
+            << folderOnes + userMailboxOnes + messageOnes + never;
     }
     void commandsFollowTheSelection() {
         QFETCH(QString, selection);
@@ -212,6 +218,67 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
                                          PromptIcon::Warning, PromptAnswer::No),
                  PromptAnswer::Yes);
         QCOMPARE(defaultText, QStringLiteral("&No"));
+    }
+
+    void removePasswordActsOnlyOnAProtectedMailbox() {
+        Store("Lists", 1, true);
+        ScriptedPrompter prompter;
+        window_ = std::make_unique<TfrmMain>(&prompter);
+        TFolderNode* lists = NodeNamed(window_->Tree().Root(), "Lists");
+        window_->SelectNode(lists);
+        QVERIFY(!Action("mnuRemovePassword")->isEnabled());
+        QVERIFY(window_->Data().SetCurrentMailboxPassword("secret"));
+        Select(npInbox);
+        prompter.texts = {"secret"};
+        window_->SelectNode(lists);
+        QCOMPARE(window_->MessageModel().rowCount(), 1);
+        QVERIFY(Action("mnuRemovePassword")->isEnabled());
+        Action("mnuRemovePassword")->trigger();
+        QVERIFY(!Action("mnuRemovePassword")->isEnabled());
+        Select(npInbox);
+        QVERIFY(!Action("mnuRemovePassword")->isEnabled());
+        window_.reset();
+    }
+
+    void copySelectionFollowsTheSelectedText() {
+        Store("Inbox", 1, true);
+        Open();
+        Select(npInbox);
+        QTextBrowser* viewer = window_->View().Viewer();
+        QVERIFY(!viewer->toPlainText().isEmpty());
+        QVERIFY(!Action("mnuCopySelection")->isEnabled());
+        viewer->selectAll();
+        QVERIFY(Action("mnuCopySelection")->isEnabled());
+        QTextCursor cursor = viewer->textCursor();
+        cursor.clearSelection();
+        viewer->setTextCursor(cursor);
+        QVERIFY(!Action("mnuCopySelection")->isEnabled());
+    }
+
+    void sendingAnEmptyUnsentSaysThereIsNothingToSend() {
+        Open();
+        window_->SetRunHooks({nullptr, [] { return false; }});
+        QVERIFY(Action("mnuSendUnsent")->isEnabled());
+        Action("mnuSendUnsent")->trigger();
+        QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(),
+                 QStringLiteral("No unsent messages to send."));
+    }
+
+    void deletingAMailboxDefaultsToNo() {
+        Store("Lists", 2, true);
+        Open();
+        window_->SelectNode(NodeNamed(window_->Tree().Root(), "Lists"));
+        QString defaultText;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        Action("mnuDeleteMailbox")->trigger();
+        QCOMPARE(defaultText, QStringLiteral("&No"));
+        QVERIFY(NodeNamed(window_->Tree().Root(), "Lists"));
+        QVERIFY(FileExists(MailboxFile("Lists")));
     }
 
   private:

@@ -222,6 +222,9 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         window_->mnuCheckMail->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(Model().rowCount(), 3, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(server.MessageCount(), size_t(0), 20000);
+        // Nothing was selected for the user, so the mark-read timer marks nothing.
+        QCOMPARE(FocusedRow(), -1);
+        QTest::qWait(1500);
         QCOMPARE(Node(npInbox)->Info.UnreadCount, 3);
         // The window closes by itself after a clean run; closing the main window waits for it.
         QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);

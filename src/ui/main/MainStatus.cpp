@@ -11,10 +11,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "app/CountTexts.h"
 #include "app/Desktop.h"
 #include "app/ErrorLog.h"
 #include "app/Locations.h"
 #include "app/Options.h"
+#include "app/ProgramTitle.h"
 #include "personal/cAccounts.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
@@ -88,8 +90,7 @@ void TMainStatus::SetFetchStatus(const QString& text) {
 void TMainStatus::SetSendStatus(const QString& text) { panels_[1]->setText(text); }
 
 void TMainStatus::ShowCounts(int total, int unread) {
-    panels_[3]->setText(
-        QStringLiteral(" A total of %1 messages, %2 unread.").arg(total).arg(unread));
+    panels_[3]->setText(ToQ(MessageCountsText(total, unread)));
 }
 
 // --- offline ---
@@ -148,7 +149,7 @@ void TMainStatus::BuildTray() {
     tray_->setContextMenu(menu);
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { TrayActivated(reason); });
-    SetTrayState(kTrayIdle, QStringLiteral("Halvorn Post Rider"));
+    SetTrayState(kTrayIdle, ToQ(ApplicationTitle()));
     tray_->show();
 }
 

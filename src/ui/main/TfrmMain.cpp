@@ -118,7 +118,7 @@ void TfrmMain::ConnectStatus() {
                        [this](const std::string& account) {
                            if (hooks_.StartGetMail) hooks_.StartGetMail(account, false, true);
                        },
-                       [this] { SendUnsent(); },
+                       [this] { SendUnsentCommand(); },
                        [this] {
                            if (runs_) runs_->ShowFetchWindow();
                        },
@@ -261,10 +261,9 @@ void TfrmMain::BuildMessageList() {
 // --- the store's notifications ---
 
 void TfrmMain::MessageAdded(const std::string& key, const cPR3Message& rec) {
-    const int row = messageModel_->InsertRow(MessageRowOf(key, rec));
-    if (messageModel_->rowCount() == 1) {
-        lstMsgs_->setCurrentIndex(messageModel_->index(row, 0));
-    }
+    // A row that arrives is not selected: selecting it would show it and, through the
+    // mark-read timer, mark it read when the user has not even looked at the list.
+    messageModel_->InsertRow(MessageRowOf(key, rec));
     ShowMessageCounts();
 }
 

@@ -138,6 +138,10 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     static constexpr TActionState kCanSend = 1u << 5;    // a send runner is installed
     static constexpr TActionState kCanSendNow =
         1u << 6;  // "Unsent" is selected and can send single messages
+    static constexpr TActionState kOnProtectedMailbox =
+        1u << 7;  // the selected mailbox is open and has a password
+    static constexpr TActionState kHasTextSelection =
+        1u << 8;  // text of the shown message is selected
     // The actions the window's code and tests reach by name; every action of the table
     // is also found by Actions().Action(name).
     QAction* mnuSaveMessageAs;
@@ -203,6 +207,10 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     // Sets the command conditions of `mask` to `bits`.
     void SetCommandState(TActionState mask, TActionState bits);
     void EnableFolderCommands(const TFolderNode* node);
+    // Whether `node` is the open mailbox and that has a password.
+    bool IsProtectedMailbox(const TFolderNode* node) const;
+    // "Send unsent messages", saying so in the send panel when there is nothing to send.
+    void SendUnsentCommand();
     void EnableMessageCommands(bool haveRow);
     void CheckMailCommand();
     void CheckMailUsingCommand();

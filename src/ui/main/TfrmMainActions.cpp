@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
 #include <map>
@@ -12,6 +13,7 @@
 #include "app/Options.h"
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
+#include "qdb/TQDB.h"
 #include "store/FolderTree.h"
 #include "ui/exchange/ExchangeCommands.h"
 #include "ui/main/MainAccountCommands.h"
@@ -102,9 +104,17 @@ std::vector<TActionRow> TfrmMain::FolderActionRows() {
         {"mnuCompressMailbox", "Compress mailbox", K(), [this] { data_.CompressCurrentMailbox(); },
          kOnMailbox},
         {"mnuPasswordProtect", "Password-protect this mailbox", K(),
-         [this] { PasswordProtectCommand(); }, kOnMailbox},
+         [this] {
+             PasswordProtectCommand();
+             EnableFolderCommands(SelectedNode());
+         },
+         kOnMailbox},
         {"mnuRemovePassword", "&Remove password protection", K(),
-         [this] { data_.SetCurrentMailboxPassword(std::string()); }, kOnMailbox},
+         [this] {
+             data_.SetCurrentMailboxPassword(std::string());
+             EnableFolderCommands(SelectedNode());
+         },
+         kOnProtectedMailbox},
         {"tbEmptyTrash", "Empty Trash", K(), [this] { EmptyTrashCommand(); }, 0, 0,
          CommandPicture("user-trash-full", QStyle::SP_DialogDiscardButton)},
     };
@@ -120,7 +130,8 @@ std::vector<TActionRow> TfrmMain::MessageActionRows() {
          kOnMessage, 0, QIcon(), false, &mnuSaveMessageAs},
         {"mnuPrint", "Print", K(Qt::CTRL | Qt::Key_P), [this] { PrintCommand(); }, kOnMessage, 0,
          CommandPicture("document-print", QStyle::SP_FileDialogDetailedView)},
-        {"mnuCopySelection", "&Copy selection", K(), [this] { view_->Viewer()->copy(); }},
+        {"mnuCopySelection", "&Copy selection", K(), [this] { view_->Viewer()->copy(); },
+         kHasTextSelection},
         {"mnuSelectAll", "&Select all", K(K::SelectAll), [this] { SelectAllCommand(); },
          kOnMessage},
         {"mnuMarkAsRead", "Mark as &read", K(Qt::ALT | Qt::Key_R),
@@ -172,8 +183,9 @@ std::vector<TActionRow> TfrmMain::RunActionRows() {
          CommandPicture("mail-receive", QStyle::SP_BrowserReload), false, &mnuCheckMail},
         {"mnuCheckMailUsing", "Check mail using...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
          [this] { CheckMailUsingCommand(); }, 0, kCanFetch, QIcon(), false, &mnuCheckMailUsing},
-        {"mnuSendUnsent", "Send unsent messages", K(Qt::CTRL | Qt::Key_E), [this] { SendUnsent(); },
-         0, kCanSend, CommandPicture("mail-send", QStyle::SP_ArrowForward), false, &mnuSendUnsent},
+        {"mnuSendUnsent", "Send unsent messages", K(Qt::CTRL | Qt::Key_E),
+         [this] { SendUnsentCommand(); }, 0, kCanSend,
+         CommandPicture("mail-send", QStyle::SP_ArrowForward), false, &mnuSendUnsent},
     };
 }
 
@@ -197,6 +209,9 @@ void TfrmMain::CreateActions() {
             [this] { Guarded([this] { WrapFocusedMessage(); }); });
     connect(view_->actScanLinks, &QAction::triggered, this,
             [this] { Guarded([this] { ShowBodyWithLinks(); }); });
+    connect(view_->Viewer(), &QTextEdit::copyAvailable, this, [this](bool available) {
+        SetCommandState(kHasTextSelection, available ? kHasTextSelection : 0);
+    });
 }
 
 void TfrmMain::BuildMenus() {
@@ -250,8 +265,20 @@ void TfrmMain::EnableFolderCommands(const TFolderNode* node) {
     if (node && node->Info.Kind == nkFolder) bits |= kOnFolder;
     if (mailbox) bits |= kOnMailbox;
     if (mailbox && !node->IsProtected()) bits |= kOnUserMailbox;
+    if (IsProtectedMailbox(node)) bits |= kOnProtectedMailbox;
     if (node && node->ImageIndex == npUnsent && hooks_.SendNow) bits |= kCanSendNow;
-    SetCommandState(kOnFolder | kOnMailbox | kOnUserMailbox | kCanSendNow, bits);
+    SetCommandState(kOnFolder | kOnMailbox | kOnUserMailbox | kOnProtectedMailbox | kCanSendNow,
+                    bits);
+}
+
+bool TfrmMain::IsProtectedMailbox(const TFolderNode* node) const {
+    const TQDBRef engine = data_.CurrentMailbox();
+    return node && node->Info.Kind == nkMailbox && engine &&
+           data_.CurrentMailboxFile() == node->Info.Path && !engine->Password().empty();
+}
+
+void TfrmMain::SendUnsentCommand() {
+    if (!SendUnsent()) status_->SetSendStatus(QStringLiteral("No unsent messages to send."));
 }
 
 void TfrmMain::EnableMessageCommands(bool haveRow) {

@@ -57,6 +57,9 @@ void TfrmMain::FolderChanged(TFolderNode* node) {
             const bool recipients = node->ImageIndex == npUnsent || node->ImageIndex == npSentItems;
             messageModel_->SetShowRecipients(recipients);
             LoadMailboxIntoList(node->Info.Path);
+            // Now that it is open: whether it has a password (a mailbox that could not be
+            // opened has left the root selected).
+            EnableFolderCommands(SelectedNode());
         } else {
             data_.CloseCurrentMailbox();
             ClearMessageView();

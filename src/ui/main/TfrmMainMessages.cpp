@@ -102,7 +102,7 @@ void TfrmMain::MessageFocusChanged() {
     markReadTimer_->stop();
     if (row >= 0 && markReadEnabled_) markReadTimer_->start();
     if (row >= 0 && !messageModel_->Row(row).IsRead) {
-        SetTrayState(28, QStringLiteral("Halvorn Post Rider"));
+        SetTrayState(28, ToQ(ApplicationTitle()));
         if (hooks_.ResetNewMail) hooks_.ResetNewMail();
     }
 }

@@ -135,6 +135,9 @@ void TRunWindow::AddError(const std::string& text) {
 void TRunWindow::SetProgress(int percent) {
     ProgressBar->setValue(percent);
     lblPercent->setText(QStringLiteral("%1%").arg(percent));
+    // The bar paints itself at once, even while a message streams in without a pause for
+    // the event loop; the figure beside it must keep up.
+    if (lblPercent->isVisible()) lblPercent->repaint();
 }
 
 void TRunWindow::ShowErrorsPage() {
@@ -175,8 +178,7 @@ class TfrmGetMail::TObserver : public TRunWindowObserver<IFetchObserver> {
                                             : ToQ(from) + QStringLiteral(" - ") + ToQ(subject));
     }
     void CurrentAccountChanged(const std::string& account) override {
-        window_.setWindowTitle(QStringLiteral("Get Mail - Halvorn Post Rider [") + ToQ(account) +
-                               QLatin1Char(']'));
+        static_cast<TfrmGetMail&>(window_).CurrentAccountLabel->setText(ToQ(account));
     }
     bool SendUnsentAfterFetch() override { return host_.SendUnsent(); }
     void RunFinished(bool keepOpen) override { keepOpen_ = keepOpen; }
@@ -190,6 +192,8 @@ TfrmGetMail::TfrmGetMail(IRunHost& host, IPrompter& prompter)
     : TRunWindow(host, QStringLiteral("Get Mail - Halvorn Post Rider")),
       observer_(std::make_unique<TObserver>(*this, host)) {
     setObjectName(QStringLiteral("frmGetMail"));
+    CurrentAccountLabel = Named("CurrentAccountLabel", this);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, CurrentAccountLabel);
     run_ = std::make_unique<TFetchRun>(host.Data(), *observer_, *this, prompter);
     connect(btnHide, &QPushButton::clicked, this, &QWidget::hide);
     connect(btnStop, &QPushButton::clicked, this, [this] {
@@ -205,7 +209,8 @@ void TfrmGetMail::Run(const std::string& account, const std::vector<std::string>
         ShowErrorsPage();
         return;
     }
-    close();
+    // "All tasks completed." stays in sight for a moment before the window goes.
+    QTimer::singleShot(kClosingDelayMs, this, &QWidget::close);
 }
 
 void TfrmGetMail::closeEvent(QCloseEvent* event) {

@@ -89,6 +89,11 @@ class TfrmGetMail : public TRunWindow, public IRunPrompter {
     bool AskPop3Password(const std::string& account, std::string& password) override;
     TSizeLimitChoice AskExceedingSize(const TExceedingSizeInfo& info) override;
 
+    // How long a clean run's window stays in sight before it closes.
+    static constexpr int kClosingDelayMs = 800;
+    // The account being checked; the caption stays the program's.
+    QLabel* CurrentAccountLabel;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -127,8 +127,8 @@ std::vector<QPixmap> LoadToolbarBitmap(const std::string& file, QSize size) {
     QImageReader reader(QString::fromStdString(file));
     const QImage image = reader.read();
     if (image.isNull()) {
-        ReportError("'" + reader.errorString().toStdString() +
-                    "' has occured while loading a bitmap into an imagelist from '" + file + "'");
+        ReportError(QuoteFailure(reader.errorString().toStdString()) +
+                    " has occured while loading a bitmap into an imagelist from '" + file + "'");
         return pictures;
     }
     QPixmap strip = QPixmap::fromImage(image);
