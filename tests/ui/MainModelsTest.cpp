@@ -185,17 +185,16 @@ class MainModelsTest : public QObject {
         QTest::newRow("link") << L({"x", "see http://a.b/c more"})
                               << L({"x",
                                     "<br>see <a\r\nhref=\"http://a.b/c\">http://a.b/c</a> more"});
-        QTest::newRow("https and tail")
+        QTest::newRow("https, full stop left out")
             << L({"go https://a.b/x."})
-            << L({"go <a\r\nhref=\"https://a.b/x.\">https://a.b/x.</a>"});
+            << L({"go <a\r\nhref=\"https://a.b/x\">https://a.b/x</a>."});
         QTest::newRow("only first, capitals not")
             << L({"HTTP://no http://a http://b"})
             << L({"HTTP://no <a\r\nhref=\"http://a\">http://a</a> http://b"});
         QTest::newRow("markup escaped")
             << L({"<b>&</b>", "http://x\"><script>"})
             << L({"&lt;b&gt;&amp;&lt;/b&gt;",
-                  "<br><a\r\nhref=\"http://x&quot;&gt;&lt;script&gt;\">http://"
-                  "x&quot;&gt;&lt;script&gt;</a>"});
+                  "<br><a\r\nhref=\"http://x\">http://x</a>&quot;&gt;&lt;script&gt;"});
         QTest::newRow("empty line") << L({"a", ""}) << L({"a", "<br>"});
     }
     void plainTextBecomesEscapedHtmlWithLinks() {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/Utils.h"
+#include "app/WebLinks.h"
 
 namespace {
 
@@ -33,23 +34,18 @@ std::string EscapeHtml(const std::string& text) {
     return out;
 }
 
-// Position of the first "http://" or "https://", npos when none.
-size_t FindAddress(const std::string& line) {
-    return std::min(line.find("http://"), line.find("https://"));
-}
-
 std::string LineToHtml(const std::string& line) {
     size_t blanks = 0;
     while (blanks < line.size() && line[blanks] == ' ') ++blanks;
     std::string out;
     for (size_t i = 0; i < blanks; ++i) out += "&nbsp;";
     const std::string text = line.substr(blanks);
-    const size_t at = FindAddress(text);
-    if (at == std::string::npos) return out + EscapeHtml(text);
-    const size_t end = std::min(text.find(' ', at), text.size());
-    const std::string address = EscapeHtml(text.substr(at, end - at));
-    return out + EscapeHtml(text.substr(0, at)) + "<a\r\nhref=\"" + address + "\">" + address +
-           "</a>" + EscapeHtml(text.substr(end));
+    const TTextSpan link = FindWebAddress(text);
+    if (!link.Found()) return out + EscapeHtml(text);
+    const size_t end = link.Start + link.Length;
+    const std::string address = EscapeHtml(text.substr(link.Start, link.Length));
+    return out + EscapeHtml(text.substr(0, link.Start)) + "<a\r\nhref=\"" + address + "\">" +
+           address + "</a>" + EscapeHtml(text.substr(end));
 }
 
 // Byte offset of character `n` (0-based) of UTF-8 `text`, or its size when shorter.

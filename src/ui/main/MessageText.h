@@ -10,8 +10,8 @@
 
 // "<html>", "<body>", then one line per body line: "<br>" before every line but the
 // first, leading blanks as "&nbsp;", the first "http://" or "https://" address of the line
-// as a link. "<", ">", "&" and '"' of the text are escaped, so a plain message can never
-// bring markup of its own.
+// (FindWebAddress) as a link. "<", ">", "&" and '"' of the text are escaped, so a plain
+// message can never bring markup of its own.
 TLineList PlainTextToHtml(const TLineList& lines);
 
 // Breaks every line longer than 76 characters at the first blank at or after the 76th

@@ -1,0 +1,115 @@
+#include "store/InlineImages.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/AtomicFile.h"
+#include "app/CommandLine.h"
+#include "app/Utils.h"
+
+namespace {
+
+// Characters that end a reference in markup or a style ("cid:a@b" in src="...", url(...)).
+constexpr std::string_view kEndsReference = "\"'()<> \t\r\n;,";
+
+bool StartsReference(const std::string& text, size_t at) {
+    if (at == 0) return true;
+    const char before = text[at - 1];
+    return !((before >= 'a' && before <= 'z') || (before >= '0' && before <= '9') ||
+             before == '-' || before == '_');
+}
+
+// The file's name without its folder and without the " (k)" a later file of the same
+// name is given before its extension.
+std::string SavedName(const std::string& path) {
+    std::string name = LowerCase(path.substr(path.find_last_of('/') + 1));
+    const size_t dot = name.rfind('.');
+    const size_t stemEnd = dot == std::string::npos || dot == 0 ? name.size() : dot;
+    if (stemEnd < 4 || name[stemEnd - 1] != ')') return name;
+    const size_t open = name.rfind(" (", stemEnd);
+    if (open == std::string::npos || open + 3 > stemEnd - 1) return name;
+    const bool digits = std::all_of(name.begin() + static_cast<long>(open + 2),
+                                    name.begin() + static_cast<long>(stemEnd - 1),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? name.erase(open, stemEnd - open) : name;
+}
+
+bool StartsWith(std::string_view text, std::string_view head) {
+    return text.substr(0, head.size()) == head;
+}
+
+// A picture by its first bytes, whatever its name says (a nameless part has none).
+bool IsPictureFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, sizeof head);
+    const std::string_view bytes(head, static_cast<size_t>(in.gcount()));
+    return StartsWith(bytes, "\x89PNG") || StartsWith(bytes, "GIF8") ||
+           StartsWith(bytes, "\xFF\xD8\xFF") || StartsWith(bytes, "BM") ||
+           (StartsWith(bytes, "RIFF") && bytes.substr(8, 4) == "WEBP");
+}
+
+bool NameMatches(const std::string& contentId, const std::string& name) {
+    return contentId == name || contentId.substr(0, contentId.find('@')) == name;
+}
+
+}  // namespace
+
+std::vector<std::string> CidReferences(const TLineList& html) {
+    std::string text;
+    for (const std::string& line : html) text += LowerCase(line) + "\n";
+    std::vector<std::string> out;
+    for (size_t at = text.find("cid:"); at != std::string::npos; at = text.find("cid:", at + 4)) {
+        if (!StartsReference(text, at)) continue;
+        const size_t start = at + 4;
+        const size_t end = std::min(text.find_first_of(kEndsReference, start), text.size());
+        if (end == start) continue;
+        std::string id = LowerCase(PercentDecode(text.substr(start, end - start)));
+        if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(std::move(id));
+    }
+    return out;
+}
+
+TInlineImages::TInlineImages(const TLineList& html, const TLineList& attachmentPaths) {
+    std::vector<std::string> unmatched;
+    std::vector<bool> taken(attachmentPaths.size(), false);
+    for (std::string& id : CidReferences(html)) {
+        size_t i = 0;
+        while (i < attachmentPaths.size() &&
+               (taken[i] || !NameMatches(id, SavedName(attachmentPaths[i]))))
+            ++i;
+        if (i == attachmentPaths.size()) {
+            unmatched.push_back(std::move(id));
+            continue;
+        }
+        taken[i] = true;
+        entries_.push_back({std::move(id), attachmentPaths[i]});
+    }
+    size_t next = 0;
+    for (std::string& id : unmatched) {
+        while (next < attachmentPaths.size() &&
+               (taken[next] || !IsPictureFile(attachmentPaths[next])))
+            ++next;
+        if (next == attachmentPaths.size()) break;
+        taken[next] = true;
+        entries_.push_back({std::move(id), attachmentPaths[next]});
+    }
+}
+
+std::string TInlineImages::PathOf(std::string_view contentId) const {
+    const std::string id = LowerCase(PercentDecode(std::string(contentId)));
+    for (const Entry& e : entries_) {
+        if (e.ContentId == id) return e.Path;
+    }
+    return {};
+}
+
+std::optional<std::string> TInlineImages::BytesOf(std::string_view contentId) const {
+    const std::string path = PathOf(contentId);
+    if (path.empty()) return std::nullopt;
+    try {
+        return ReadWholeFile(path);
+    } catch (const std::exception&) {
+        return std::nullopt;  // moved or deleted since it was saved: no picture
+    }
+}
