@@ -123,20 +123,25 @@ TEST_F(DataMainCommitTest, ASetPasswordEnciphersTheFileAtOnce) {
     cPR3Message rec = MakeMessage(phrase, false);
     rec.Body = {phrase + " in the body"};
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(data.AddMessage(*data.CurrentMailbox(), rec, ""));
-    ASSERT_NE(ReadWholeFile(Box("Private")).find(phrase), std::string::npos);
+    const auto phraseOnDisk = [&] {
+        for (const std::string& file : {Box("Private"), JournalFileOf(Box("Private"))}) {
+            if (FileExists(file) && ReadWholeFile(file).find(phrase) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(phraseOnDisk());
 
     prompter.texts = {"harbour pw", "harbour pw"};
     ASSERT_TRUE(data.ProtectCurrentMailbox());
-    // Still open, never closed: the file on disk is what a kill would leave.
-    EXPECT_EQ(ReadWholeFile(Box("Private")).find(phrase), std::string::npos);
-    EXPECT_FALSE(FileExists(JournalFileOf(Box("Private"))) &&
-                 ReadWholeFile(JournalFileOf(Box("Private"))).find(phrase) != std::string::npos);
+    // Still open, never closed: the files on disk are what a kill would leave.
+    EXPECT_FALSE(phraseOnDisk());
     // A later change goes to the journal enciphered too.
     data.MarkMessages(*data.CurrentMailbox(), data.CurrentMailbox()->GetKeyList(), true);
     ASSERT_TRUE(data.CommitUncommitted());
-    for (const std::string& file : {Box("Private"), JournalFileOf(Box("Private"))}) {
-        if (FileExists(file)) EXPECT_EQ(ReadWholeFile(file).find(phrase), std::string::npos);
-    }
+    EXPECT_TRUE(FileExists(JournalFileOf(Box("Private"))));
+    EXPECT_FALSE(phraseOnDisk());
     EXPECT_EQ(ReadCount(Box("Private"), "harbour pw"), 3);
     EXPECT_THROW(ReadCount(Box("Private"), "harbour"), EQDBInvalidPW);
     EXPECT_TRUE(collector.texts.empty());
