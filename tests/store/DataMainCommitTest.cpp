@@ -21,21 +21,6 @@ class DataMainCommitTest : public ::testing::Test {
   protected:
     std::string Box(const std::string& name) const { return dir.file(name + ".prm"); }
 
-    // What a process that opens the file now sees: the committed state only.
-    static int ReadCount(const std::string& path, const std::string& password = {}) {
-        TQDB q;
-        q.SetPassword(password);
-        q.Open(path, TQDBOpenMode::ReadOnly);
-        int read = 0;
-        for (const std::string& key : q.GetKeyList()) {
-            q.FindKey(key);
-            cPR3Message rec;
-            pr3m_LoadFromStream(q.GetItem(), false, rec);
-            read += rec.IsRead ? 1 : 0;
-        }
-        return read;
-    }
-
     std::vector<std::string> AddUnread(TDataMain& data, TQDB& engine, int n) {
         std::vector<std::string> keys;
         for (int i = 0; i < n; ++i) {
@@ -64,11 +49,11 @@ TEST_F(DataMainCommitTest, ReadMarksReachTheFileAtTheCommitOfUncommittedMailboxe
     data.MarkMessages(inbox, keys, true);
     EXPECT_TRUE(data.HasUncommitted());
     EXPECT_EQ(told, 5);  // every change restarts the window's delay
-    EXPECT_EQ(ReadCount(Box("Inbox")), 0);
+    EXPECT_EQ(CommittedReadCount(Box("Inbox")), 0);
 
     EXPECT_TRUE(data.CommitUncommitted());
     EXPECT_FALSE(data.HasUncommitted());
-    EXPECT_EQ(ReadCount(Box("Inbox")), 5);
+    EXPECT_EQ(CommittedReadCount(Box("Inbox")), 5);
     EXPECT_TRUE(collector.texts.empty());
 }
 
@@ -91,7 +76,7 @@ TEST_F(DataMainCommitTest, CommittedReadMarksSurviveAKill) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child exit " << WEXITSTATUS(status);
-    EXPECT_EQ(ReadCount(Box("Inbox")), 5);
+    EXPECT_EQ(CommittedReadCount(Box("Inbox")), 5);
 }
 
 TEST_F(DataMainCommitTest, AMailboxInItsOwnLongOperationWaitsForTheNextCommit) {
@@ -142,8 +127,8 @@ TEST_F(DataMainCommitTest, ASetPasswordEnciphersTheFileAtOnce) {
     ASSERT_TRUE(data.CommitUncommitted());
     EXPECT_TRUE(FileExists(JournalFileOf(Box("Private"))));
     EXPECT_FALSE(phraseOnDisk());
-    EXPECT_EQ(ReadCount(Box("Private"), "harbour pw"), 3);
-    EXPECT_THROW(ReadCount(Box("Private"), "harbour"), EQDBInvalidPW);
+    EXPECT_EQ(CommittedReadCount(Box("Private"), "harbour pw"), 3);
+    EXPECT_THROW(CommittedReadCount(Box("Private"), "harbour"), EQDBInvalidPW);
     EXPECT_TRUE(collector.texts.empty());
 }
 

@@ -5,6 +5,7 @@
 #include <QIcon>
 
 #include "app/ColumnLayout.h"
+#include "store/StoreTestSupport.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/FolderTreeModel.h"
 #include "ui/main/MainAutoCommit.h"
@@ -13,19 +14,6 @@
 class MainOrganiseTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
-    // What another process sees in the mailbox file now: its committed read marks.
-    static int ReadOnDisk(const std::string& mailbox) {
-        TQDB q;
-        q.Open(MailboxFile(mailbox), TQDBOpenMode::ReadOnly);
-        int read = 0;
-        for (const std::string& key : q.GetKeyList()) {
-            q.FindKey(key);
-            cPR3Message rec;
-            pr3m_LoadFromStream(q.GetItem(), false, rec);
-            read += rec.IsRead ? 1 : 0;
-        }
-        return read;
-    }
     static ColumnSort SortOnDisk(int column) {
         const IniFile ini(Locations().OptionsFile);
         std::vector<ColumnState> columns(mcColumnCount);
@@ -54,8 +42,10 @@ class MainOrganiseTest : public QObject, public MainWindowFixture {
         window_->MarkSelectedMessages(true);
         List()->header()->setSortIndicator(mcSubject, Qt::AscendingOrder);
         QVERIFY(autoCommit->Pending());
-        QCOMPARE(ReadOnDisk("Inbox"), 0);  // not at once: a run of changes costs one commit
-        QTRY_COMPARE_WITH_TIMEOUT(ReadOnDisk("Inbox"), 5, 3 * TMainAutoCommit::kDelayMs);
+        QCOMPARE(CommittedReadCount(MailboxFile("Inbox")),
+                 0);  // not at once: a run of changes costs one commit
+        QTRY_COMPARE_WITH_TIMEOUT(CommittedReadCount(MailboxFile("Inbox")), 5,
+                                  3 * TMainAutoCommit::kDelayMs);
         QCOMPARE(SortOnDisk(mcSubject), ColumnSort::Up);
         QVERIFY(!autoCommit->Pending());
 
@@ -67,7 +57,8 @@ class MainOrganiseTest : public QObject, public MainWindowFixture {
         QVERIFY(QTest::qWaitForWindowActive(window_.get()));
         window_->findChild<QWidget*>(QStringLiteral("lstFolders"))->setFocus();
         List()->setFocus();
-        QTRY_COMPARE_WITH_TIMEOUT(ReadOnDisk("Inbox"), 4, TMainAutoCommit::kDelayMs / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(CommittedReadCount(MailboxFile("Inbox")), 4,
+                                  TMainAutoCommit::kDelayMs / 2);
     }
 
     void mailboxesAndFoldersHaveDifferentPictures() {
