@@ -24,8 +24,9 @@ class IStoreView;
 // leave the tree, the map and the disk as they were when they refuse.
 //
 // Names of new, renamed or moved mailboxes and folders must be usable as one file name:
-// not empty, no '/', no control character, not "." or "..", and not taken by another
-// file or directory (a rename never replaces anything). The special mailboxes and the
+// not empty, no '/', no control character, not "." or "..", not taken by another
+// file or directory (a rename never replaces anything), and not differing only in letter
+// case from a sibling of the same kind. The special mailboxes and the
 // root cannot be renamed, deleted or moved; a mailbox open elsewhere than as the current
 // mailbox is not renamed, moved or deleted.
 class TFolderTree {
@@ -101,7 +102,10 @@ class TFolderTree {
     void RemoveNode(TFolderNode& node);
     void Unregister(const TFolderNode& node);
     void RePath(TFolderNode& node, const std::string& oldPrefix, const std::string& newPrefix);
-    bool CheckFreeName(const std::string& name, const std::string& path, const char* activity);
+    // `name` may become `path` under `container` as a node of `kind` (`self`: the node
+    // being renamed or moved, else null); reports why not.
+    bool CheckFreeName(const TFolderNode& container, int kind, const TFolderNode* self,
+                       const std::string& name, const std::string& path, const char* activity);
     bool AnyOpenElsewhere(const TFolderNode& node) const;
     bool DeleteMailbox(TFolderNode& node);
     bool DeleteFolder(TFolderNode& node);

@@ -1,5 +1,6 @@
 // Adding, renaming, deleting and moving mailboxes and folders; emptying the Trash.
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -47,6 +48,31 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
+// The name of a sibling of the same kind under `container` (a node, or an entry of its
+// directory) that differs from `name` only in letter case, or empty. `self` (may be null)
+// is not counted, so a rename may change only the case.
+std::string CaseTwin(const TFolderNode& container, int kind, const std::string& name,
+                     const TFolderNode* self) {
+    const std::string wanted = LowerCase(name);
+    for (size_t i = 0; i < container.ChildCount(); ++i) {
+        const TFolderNode& child = container.Child(i);
+        if (&child != self && child.Info.Kind == kind && LowerCase(child.Text) == wanted) {
+            return child.Text;
+        }
+    }
+    const std::string extension = kind == nkMailbox ? kMailboxExtension : kFolderExtension;
+    const std::string own = self ? RemoveTrailingBackslash(self->Info.Path) : std::string();
+    std::error_code ec;
+    for (fs::directory_iterator it(RemoveTrailingBackslash(container.Info.Path), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string file = it->path().filename().string();
+        if (!file.ends_with(extension) || it->path().string() == own) continue;
+        const std::string bare = file.substr(0, file.size() - extension.size());
+        if (LowerCase(bare) == wanted) return bare;
+    }
+    return {};
+}
+
 std::string FileNameOf(const std::string& path) {
     const std::string bare = RemoveTrailingBackslash(path);
     const size_t slash = bare.find_last_of('/');
@@ -55,11 +81,20 @@ std::string FileNameOf(const std::string& path) {
 
 }  // namespace
 
-bool TFolderTree::CheckFreeName(const std::string& name, const std::string& path,
+bool TFolderTree::CheckFreeName(const TFolderNode& container, int kind, const TFolderNode* self,
+                                const std::string& name, const std::string& path,
                                 const char* activity) {
     std::string problem = NameProblem(name);
     if (problem.empty() && PathTaken(path)) {
         problem = "A mailbox or folder named '" + name + "' already exists there";
+    }
+    if (problem.empty()) {
+        // Told apart by letter case alone, two mailboxes would be one to every lookup.
+        const std::string twin = CaseTwin(container, kind, name, self);
+        if (!twin.empty()) {
+            problem =
+                "The name '" + name + "' differs only in letter case from '" + twin + "' beside it";
+        }
     }
     if (problem.empty()) return true;
     ReportError(QuoteFailure(problem) + activity);
@@ -104,7 +139,10 @@ TFolderNode* TFolderTree::NewFolder(TFolderNode& focused) {
 TFolderNode* TFolderTree::AddMailbox(TFolderNode& focused, const std::string& name) {
     TFolderNode& container = GetContainerNode(focused);
     const std::string path = AddTrailingBackslash(container.Info.Path) + name + kMailboxExtension;
-    if (!CheckFreeName(name, path, " has occured when creating an empty mailbox.")) return nullptr;
+    if (!CheckFreeName(container, nkMailbox, nullptr, name, path,
+                       " has occured when creating an empty mailbox.")) {
+        return nullptr;
+    }
     if (!CreateEmptyMailbox(path)) return nullptr;
     if (view_) view_->TreeAboutToChange();
     TFolderNode& node = AddChild(container, name, npMailbox, nkMailbox, path);
@@ -116,10 +154,13 @@ TFolderNode* TFolderTree::AddFolder(TFolderNode& focused, const std::string& nam
     TFolderNode& container = GetContainerNode(focused);
     const std::string path =
         AddTrailingBackslash(container.Info.Path) + name + kFolderExtension + "/";
-    if (!CheckFreeName(name, path, " has occured while creating a folder.")) return nullptr;
-    std::error_code ec;
-    if (!fs::create_directory(RemoveTrailingBackslash(path), ec)) {
-        ReportError(ec ? ec.message() : "Could not create the folder " + path);
+    if (!CheckFreeName(container, nkFolder, nullptr, name, path,
+                       " has occured while creating a folder.")) {
+        return nullptr;
+    }
+    // Owner-only, like the mail folder: the mailboxes inside are private.
+    if (::mkdir(RemoveTrailingBackslash(path).c_str(), 0700) != 0) {
+        ReportError(QuoteFailure(std::strerror(errno)) + " has occured while creating a folder.");
         return nullptr;
     }
     if (view_) view_->TreeAboutToChange();
@@ -140,7 +181,9 @@ bool TFolderTree::RenameNode(TFolderNode& node, const std::string& newText) {
         ReportError(QuoteFailure(node.Text) + " was not found in the node list!");
         return false;
     }
-    if (!CheckFreeName(newText, newPath, kActivity)) return false;
+    if (!CheckFreeName(*node.Parent(), node.Info.Kind, &node, newText, newPath, kActivity)) {
+        return false;
+    }
     if (AnyOpenElsewhere(node)) {
         ReportError(QuoteFailure("The mailbox is open in another window") + kActivity);
         return false;
@@ -247,7 +290,7 @@ bool TFolderTree::MoveMailbox(TFolderNode& mailbox, TFolderNode& target) {
     if (mailbox.Parent() == &target) return true;
     const std::string newPath =
         AddTrailingBackslash(target.Info.Path) + FileNameOf(mailbox.Info.Path);
-    if (!CheckFreeName(mailbox.Text, newPath, kActivity)) return false;
+    if (!CheckFreeName(target, nkMailbox, &mailbox, mailbox.Text, newPath, kActivity)) return false;
     if (AnyOpenElsewhere(mailbox)) {
         ReportError(QuoteFailure("The mailbox is open in another window") + kActivity);
         return false;

@@ -70,6 +70,7 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
 
 bool TDataMain::CloseEngine(const TQDBRef& engine) {
     bool ok = true;
+    Committed(*engine);
     try {
         engine->Close();
     } catch (const std::exception& e) {
@@ -155,6 +156,7 @@ bool TDataMain::CommitMailbox(TQDB& engine) {
                     engine.FileName());
         return false;
     }
+    Committed(engine);
     return true;
 }
 
@@ -180,7 +182,26 @@ bool TDataMain::SetCurrentMailboxPassword(const std::string& password) {
         ReportError(QuoteFailure(e.what()) + " has occured while setting the mailbox password.");
         return false;
     }
-    return true;
+    // Written now: until then the file would still hold every message in plain text.
+    return CommitMailbox(*current_);
+}
+
+bool TDataMain::ProtectCurrentMailbox() {
+    if (!current_ || !prompter_) return false;
+    const std::string caption = MailboxCaption(CurrentMailboxFile()) + " - password";
+    std::string first;
+    std::string second;
+    if (!prompter_->AskText(caption, "Type the password that is to protect this mailbox", first,
+                            true) ||
+        first.empty()) {
+        return false;
+    }
+    if (!prompter_->AskText(caption, "Type the same password again", second, true)) return false;
+    if (first != second) {
+        ReportError("The two passwords differ; the mailbox was left as it was.");
+        return false;
+    }
+    return SetCurrentMailboxPassword(first.substr(0, kMaxPasswordLength));
 }
 
 void ReportUnreadable(const TQDB& engine, const std::vector<TQDBUnreadable>& items) {
@@ -196,6 +217,7 @@ bool TDataMain::CompressCurrentMailbox() {
     try {
         BusyScope scope(*this, *engine);
         ReportUnreadable(*engine, engine->CompressAll());
+        Uncommitted(*engine);
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " happened when compressing the mailbox " +
                     engine->FileName());

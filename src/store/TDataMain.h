@@ -90,6 +90,21 @@ class TDataMain {
     // Makes everything stored so far durable while the mailbox stays open.
     bool CommitMailbox(TQDB& engine);
 
+    // --- changes not yet committed ---
+    //
+    // A change made without a commit (a read mark, a message stored with TCommit::Later,
+    // a compression) leaves its mailbox on the list of uncommitted mailboxes until it is
+    // committed or closed. The window commits them a short while after the last change
+    // and when the focus moves, so a killed program loses at most that short while.
+
+    // Called (may be empty) at every change that leaves a mailbox uncommitted.
+    void SetOnUncommitted(std::function<void()> notify) { onUncommitted_ = std::move(notify); }
+    bool HasUncommitted() const { return !uncommitted_.empty(); }
+    // Commits every mailbox on the list. A mailbox in the middle of a long operation
+    // stays on the list for the next call (the result is then false); one whose commit
+    // failed is reported and taken off the list until its next change.
+    bool CommitUncommitted();
+
     // --- messages ---
 
     // `wanted` when it is free, else prefix + a random number not in use.
@@ -115,7 +130,8 @@ class TDataMain {
                           const std::vector<std::string>& keys);
     bool MoveSingleMessage(const std::string& sourcePath, const std::string& targetPath, bool move,
                            const std::string& key);
-    // Deletes every message, packs the file and sets the node's counter to 0.
+    // Deletes every message for good (with the attachment files no other message names),
+    // packs the file and sets the node's counter to 0.
     void EmptyMailbox(TQDB& engine);
     // Passes every message to `take` header-only, in key order. A message that cannot be
     // read is reported by key ("Error fetching item …") and skipped; the listing goes on
@@ -127,17 +143,22 @@ class TDataMain {
     // the mailbox node's unread counter by their number. Returns, key by key, whether it
     // carries the mark afterwards (false for a key not found, or not readable: reported).
     std::vector<bool> MarkMessages(TQDB& engine, const std::vector<std::string>& keys, bool read);
-    // The delete command: in "Trash" the messages are deleted for good (Removed, even when
-    // a delete failed and was reported); elsewhere they move to "Trash" (NotDone when it
-    // cannot be opened, Partly when a move failed). The counters follow the messages.
+    // The delete command: in "Trash" the messages are deleted for good with the attachment
+    // files no other message names (Removed, even when a delete failed and was reported); elsewhere
+    // they move to "Trash" (NotDone when it cannot be opened, Partly when a move failed). The
+    // counters follow the messages.
     TRemoval DeleteOrTrash(TQDB& engine, const std::vector<std::string>& keys);
     // The engine's password callback: asks through the prompter; Cancel leaves it empty.
     void AskMailboxPassword(TQDB& engine, std::string& password);
 
     // --- main window commands on the current mailbox ---
 
-    // Sets (empty: removes) the password; it takes effect when the mailbox is written.
+    // Sets (empty: removes) the password and rewrites the mailbox at once, so that no
+    // message stays readable in the file.
     bool SetCurrentMailboxPassword(const std::string& password);
+    // Asks for a new password twice through the prompter and sets it when both answers
+    // are the same and not empty; two different answers are reported and change nothing.
+    bool ProtectCurrentMailbox();
     bool CompressCurrentMailbox();
     // Asks first; empties the current mailbox on Yes.
     bool EmptyCurrentMailbox();
@@ -166,6 +187,15 @@ class TDataMain {
     bool IsUnread(TQDB& engine);
     bool CloseEngine(const TQDBRef& engine);
     bool CommitBoth(TQDB& source, TQDB& target, bool move);
+    // The existing attachment files that the messages `keys` of `engine` name.
+    std::vector<std::string> AttachmentFilesOf(TQDB& engine, const std::vector<std::string>& keys);
+    // Removes those of `files` that no message of any mailbox of the tree names (after
+    // their messages were deleted for good). Without a tree, or when a mailbox cannot be
+    // read (a protected one that is not open, a damaged one), every file is kept.
+    void ReleaseAttachmentFiles(std::vector<std::string> files);
+    // Puts the engine on the list of uncommitted mailboxes and tells the window.
+    void Uncommitted(const TQDB& engine);
+    void Committed(const TQDB& engine);
 
     IPrompter* prompter_ = nullptr;
     IStoreView* view_ = nullptr;
@@ -178,4 +208,6 @@ class TDataMain {
     std::string opening_;  // path being opened, for the password prompt's caption
     std::string item_;     // read buffer reused by every fetch
     std::vector<std::function<void()>> idleWork_;
+    std::vector<const TQDB*> uncommitted_;  // open engines only: a close takes them off
+    std::function<void()> onUncommitted_;
 };

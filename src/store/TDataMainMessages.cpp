@@ -78,7 +78,11 @@ bool TDataMain::AddMessage(TQDB& engine, const cPR3Message& rec, const std::stri
     if (!rec.IsRead) AdjustUnread(PathOf(engine), 1, true);
     if (IsCurrent(engine) && view_) view_->MessageAdded(key, rec);
     // The message is in the mailbox either way; a failed commit is reported on its own.
-    if (commit == TCommit::Now) CommitMailbox(engine);
+    if (commit == TCommit::Now) {
+        CommitMailbox(engine);
+    } else {
+        Uncommitted(engine);
+    }
     return true;
 }
 
@@ -110,6 +114,7 @@ bool TDataMain::ModifyMessage(TQDB& engine, const std::string& key, bool refresh
         ReportError(QuoteFailure(e.what()) + " has occured while modifying message!");
         return false;
     }
+    Uncommitted(engine);
     if (refresh && IsCurrent(engine) && view_) view_->ReloadMessageList();
     return true;
 }
@@ -137,6 +142,7 @@ bool TDataMain::DeleteMessage(TQDB& engine, const std::string& key, TCommit comm
     }
     if (unread) AdjustUnread(PathOf(engine), -1, false);
     if (commit == TCommit::Now) return CommitMailbox(engine);
+    Uncommitted(engine);
     return true;
 }
 
@@ -219,8 +225,10 @@ bool TDataMain::MoveSingleMessage(const std::string& sourcePath, const std::stri
 }
 
 void TDataMain::EmptyMailbox(TQDB& engine) {
+    std::vector<std::string> files;
     try {
         BusyScope scope(*this, engine);
+        files = AttachmentFilesOf(engine, engine.GetKeyList());
         // From the end: every delete is then cheap, and the result is the same.
         for (int i = engine.ItemCount(); i > 0; --i) {
             engine.SetItemIndex(i - 1);
@@ -228,10 +236,12 @@ void TDataMain::EmptyMailbox(TQDB& engine) {
         }
         ReportUnreadable(engine, engine.CompressAll());
         engine.Commit();
+        Committed(engine);
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while empty a mailbox.");
         return;
     }
+    ReleaseAttachmentFiles(std::move(files));
     if (tree_) {
         if (TFolderNode* node = tree_->FindMailboxNode(PathOf(engine))) {
             tree_->SetUnreadCount(*node, 0);

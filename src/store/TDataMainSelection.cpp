@@ -60,7 +60,9 @@ TRemoval TDataMain::DeleteOrTrash(TQDB& engine, const std::vector<std::string>& 
     const TFolderNode* trashNode = tree_ ? tree_->SpecialNode(npTrash) : nullptr;
     if (!trashNode) return TRemoval::NotDone;
     if (trashNode->Info.Path == PathOf(engine)) {
+        std::vector<std::string> files = AttachmentFilesOf(engine, keys);
         DeleteMessages(engine, keys);
+        ReleaseAttachmentFiles(std::move(files));
         return TRemoval::Removed;
     }
     TQDBRef trash;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "app/IniFile.h"
 #include "app/Utils.h"
@@ -290,4 +291,56 @@ TEST_F(FolderTreeTest, EmptyingTheTrashAsksUntilToldNotTo) {
     EXPECT_EQ(trash->ItemCount(), 0);
     data.CloseMailbox(trash);
     EXPECT_TRUE(collector.texts.empty());
+}
+
+TEST_F(FolderTreeTest, NamesDifferingOnlyInCaseFromASiblingAreRefused) {
+    MakeDir("Old.FLD");
+    Touch("Work.prm");
+    Touch("Old.FLD/Plans.prm");
+    tree.CreateDefaultMailboxes();  // Inbox's file does not exist yet: its node counts
+    TFolderNode* root = tree.Root();
+    TFolderNode* old = Named(*root, "Old");
+    TFolderNode* work = Named(*root, "Work");
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const Case refused[] = {
+        {"mailbox beside Inbox", [&] { return tree.AddMailbox(*root, "inbox") != nullptr; }},
+        {"mailbox beside Work", [&] { return tree.AddMailbox(*root, "WORK") != nullptr; }},
+        {"folder beside Old", [&] { return tree.AddFolder(*root, "old") != nullptr; }},
+        {"rename to trash", [&] { return tree.RenameNode(*work, "trash"); }},
+        {"move beside Plans",
+         [&] {
+             tree.AddMailbox(*root, "plans");
+             return tree.MoveMailbox(*Named(*root, "plans"), *old);
+         }},
+    };
+    for (const Case& c : refused) {
+        collector.texts.clear();
+        EXPECT_FALSE(c.act()) << c.what;
+        ASSERT_EQ(collector.texts.size(), 1u) << c.what;
+        EXPECT_NE(collector.texts[0].find("differs only in letter case"), std::string::npos);
+    }
+    EXPECT_FALSE(FileExists(Mail("inbox.prm")));
+    EXPECT_FALSE(FileExists(Mail("old.FLD")));
+    EXPECT_TRUE(FileExists(Mail("Work.prm")));
+
+    // A mailbox and a folder are different things; a node may change its own case.
+    collector.texts.clear();
+    EXPECT_TRUE(tree.AddFolder(*root, "work"));
+    EXPECT_TRUE(tree.RenameNode(*work, "WORK"));
+    EXPECT_TRUE(FileExists(Mail("WORK.prm")));
+    EXPECT_TRUE(collector.texts.empty());
+}
+
+TEST_F(FolderTreeTest, NewFolderDirectoriesAreOwnerOnly) {
+    tree.CreateDefaultMailboxes();
+    const mode_t old = ::umask(0);  // whatever the umask lets through
+    TFolderNode* folder = tree.AddFolder(*tree.Root(), "Private");
+    ::umask(old);
+    ASSERT_TRUE(folder);
+    struct stat st {};
+    ASSERT_EQ(::stat(Mail("Private.FLD").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }

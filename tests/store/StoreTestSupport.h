@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Desktop.h"
+#include "qdb/TQDB.h"
 #include "store/IStoreView.h"
 #include "store/cPR3Message.h"
 #include "support/CollectingErrorSink.h"
@@ -41,4 +42,20 @@ inline cPR3Message MakeMessage(const std::string& subject, bool read) {
     m.IsRead = read;
     m.Body = {"line one", "line two"};
     return m;
+}
+
+// The read messages in the mailbox file as another process sees it now: its committed
+// state only (a read-only open beside the writer).
+inline int CommittedReadCount(const std::string& path, const std::string& password = {}) {
+    TQDB q;
+    q.SetPassword(password);
+    q.Open(path, TQDBOpenMode::ReadOnly);
+    int read = 0;
+    for (const std::string& key : q.GetKeyList()) {
+        q.FindKey(key);
+        cPR3Message rec;
+        pr3m_LoadFromStream(q.GetItem(), false, rec);
+        read += rec.IsRead ? 1 : 0;
+    }
+    return read;
 }

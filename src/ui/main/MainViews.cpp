@@ -1,5 +1,6 @@
 #include "ui/main/MainViews.h"
 
+#include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -60,21 +61,23 @@ void TFolderTreeView::dropEvent(QDropEvent* event) {
 }
 
 void TFolderTreeView::mousePressEvent(QMouseEvent* event) {
-    mailboxDragMoves_ = 0;
     QTreeView::mousePressEvent(event);
+    pressPos_ = event->position().toPoint();
+    pressed_ = indexAt(pressPos_);
 }
 
 void TFolderTreeView::mouseMoveEvent(QMouseEvent* event) {
-    TFolderNode* focused = TFolderTreeModel::NodeOf(currentIndex());
-    if (!(event->buttons() & Qt::LeftButton) || dragging_ || !focused ||
-        focused->ImageIndex != npMailbox || NodeAt(event->position().toPoint()) != focused) {
+    // The drag starts once the mouse has gone the desktop's drag distance from where the
+    // user mailbox was pressed, wherever it is then: a quick pull leaves the row at once.
+    TFolderNode* pressed = TFolderTreeModel::NodeOf(pressed_);
+    const int distance = (event->position().toPoint() - pressPos_).manhattanLength();
+    if (!(event->buttons() & Qt::LeftButton) || dragging_ || !pressed ||
+        pressed->ImageIndex != npMailbox || distance < QApplication::startDragDistance()) {
         QTreeView::mouseMoveEvent(event);
         return;
     }
-    if (++mailboxDragMoves_ > kMovesBeforeMailboxDrag) {
-        mailboxDragMoves_ = 0;
-        StartMailboxDrag(*focused);
-    }
+    pressed_ = QPersistentModelIndex();
+    StartMailboxDrag(*pressed);
 }
 
 void TFolderTreeView::StartMailboxDrag(TFolderNode& mailbox) {

@@ -43,10 +43,6 @@ class TFolderTreeView : public QTreeView {
     std::function<void()> DragStarted;
     std::function<void()> DragEnded;
 
-    // Mouse moves with the left button held over the focused user mailbox; the sixth one
-    // starts the mailbox drag.
-    static constexpr int kMovesBeforeMailboxDrag = 5;
-
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -58,7 +54,8 @@ class TFolderTreeView : public QTreeView {
     TFolderNode* NodeAt(const QPoint& pos) const;
     void StartMailboxDrag(TFolderNode& mailbox);
 
-    int mailboxDragMoves_ = 0;
+    QPoint pressPos_;
+    QPersistentModelIndex pressed_;  // where the left button went down (invalid after a reset)
     bool dragging_ = false;
 };
 

@@ -24,6 +24,7 @@
 #include "store/FolderTree.h"
 #include "ui/compose/CompositionWindows.h"
 #include "ui/main/FolderTreeModel.h"
+#include "ui/main/MainAutoCommit.h"
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainStatus.h"
@@ -86,6 +87,8 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     status_->BuildTray();
     ConnectRuns();
     InstallCompositionWindows(*this);
+    new TMainAutoCommit(
+        data_, *lstMsgs_->header(), [this] { SaveColumnLayoutNow(); }, this);
 
     connect(markReadTimer_, &QTimer::timeout, this,
             [this] { Guarded([this] { MarkReadTimeout(); }); });

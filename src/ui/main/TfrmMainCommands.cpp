@@ -1,5 +1,5 @@
-// Commands of the main window on the focused message: properties, print, save as text,
-// wrapping, links, and the sender commands.
+// Commands of the main window on the focused message: properties, print, save as text or
+// as a message file, wrapping, links, and the sender commands.
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QPainter>
@@ -12,6 +12,7 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
+#include "exchange/MessageSave.h"
 #include "qdb/TQDB.h"
 #include "rules/RuleCommands.h"
 #include "ui/main/MainContactPane.h"
@@ -96,7 +97,13 @@ void TfrmMain::SaveMessageAsCommand() {
     QFileDialog dialog(this, QStringLiteral("Save message as..."));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
+    const QString messageFiles = QStringLiteral("Message files (*.eml)");
+    dialog.setNameFilters(
+        {QStringLiteral("Text files (*.txt)"), messageFiles, QStringLiteral("All files (*)")});
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        dialog.setDefaultSuffix(filter == messageFiles ? QStringLiteral("eml")
+                                                       : QStringLiteral("txt"));
+    });
     dialog.selectFile(ToQ(ProposedFileName(messageModel_->Row(row).Subject)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     SaveFocusedMessageAs(dialog.selectedFiles().first());
@@ -106,11 +113,13 @@ bool TfrmMain::SaveFocusedMessageAs(const QString& file) {
     try {
         cPR3Message rec;
         if (!FetchFocused(true, rec)) return false;
-        std::string text;
-        for (const std::string& line : BuildMessageSummary(rec, true, std::string())) {
-            text += line + "\r\n";
-        }
-        WriteFileAtomically(ToStd(file), text, 0644);
+        const std::string path = ToStd(file);
+        std::vector<std::string> notes;
+        // A name ending in .eml gets the message itself; any other gets readable text.
+        const std::string bytes =
+            WantsMessageFile(path) ? MessageFileBytes(rec, &notes) : MessageTextBytes(rec);
+        WriteFileAtomically(path, bytes, 0644);
+        for (const std::string& note : notes) ReportError(note);
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while saving message to disk.");
         return false;

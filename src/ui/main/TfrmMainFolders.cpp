@@ -110,12 +110,7 @@ void TfrmMain::DeleteNodeCommand() {
     if (node) tree_->DeleteNode(*node);
 }
 
-void TfrmMain::PasswordProtectCommand() {
-    TfrmPasswordPrompt prompt(this);
-    if (prompt.exec() == QDialog::Accepted) {
-        data_.SetCurrentMailboxPassword(ToStd(prompt.Text().left(255)));
-    }
-}
+void TfrmMain::PasswordProtectCommand() { data_.ProtectCurrentMailbox(); }
 
 void TfrmMain::EmptyTrashCommand() {
     if (tree_->ConfirmEmptyTrash()) tree_->EmptyTrash();

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include "app/ErrorLog.h"
 #include "app/Utils.h"
@@ -14,7 +15,7 @@ namespace {
 
 // What stands in when the icon theme has no picture: a drawn shape, or the style's
 // network picture (greyed for offline).
-enum class Shape { Folder, Envelope, Clip, Online, Offline };
+enum class Shape { Folder, Tray, Envelope, Clip, Online, Offline };
 
 struct PictureLook {
     const char* themeName;
@@ -28,17 +29,18 @@ PictureLook LookOf(bool folderTree, int picture) {
             case 0:
                 return {"folder-mail", QColor(0x3a, 0x6e, 0xa5), Shape::Folder};
             case 1:
-                return {"mail-folder-inbox", QColor(0x2e, 0x8b, 0x57), Shape::Folder};
+                return {"mail-folder-inbox", QColor(0x2e, 0x8b, 0x57), Shape::Tray};
             case 2:
-                return {"mail-folder-outbox", QColor(0xd2, 0x69, 0x1e), Shape::Folder};
+                return {"mail-folder-outbox", QColor(0xd2, 0x69, 0x1e), Shape::Tray};
             case 3:
-                return {"mail-folder-sent", QColor(0x46, 0x82, 0xb4), Shape::Folder};
+                return {"mail-folder-sent", QColor(0x46, 0x82, 0xb4), Shape::Tray};
             case 4:
-                return {"document-edit", QColor(0x9a, 0x7d, 0x0a), Shape::Folder};
+                return {"document-edit", QColor(0x9a, 0x7d, 0x0a), Shape::Tray};
             case 5:
-                return {"user-trash", QColor(0x70, 0x70, 0x70), Shape::Folder};
+                return {"user-trash", QColor(0x70, 0x70, 0x70), Shape::Tray};
             case 6:
-                return {"folder-documents", QColor(0xc8, 0xa0, 0x32), Shape::Folder};
+                // Not a theme's folder picture: a mailbox must never look like a folder.
+                return {"", QColor(0x5b, 0x8d, 0xc9), Shape::Tray};
             default:
                 return {"folder", QColor(0xe0, 0xb0, 0x40), Shape::Folder};
         }
@@ -84,6 +86,15 @@ QPixmap Drawn(const PictureLook& look) {
         p.setPen(QPen(look.colour, 1.4));
         p.drawRoundedRect(QRectF(4.5, 1.5, 6, 13), 3, 3);
         p.drawLine(QPointF(7.5, 4), QPointF(7.5, 11.5));
+    } else if (look.shape == Shape::Tray) {
+        // A letter tray: an open box with a letter standing in it.
+        p.setBrush(QColor(0xfa, 0xfa, 0xfa));
+        p.drawRect(QRectF(4.5, 1.5, 7, 8));
+        p.drawLine(QPointF(6, 4), QPointF(10, 4));
+        p.drawLine(QPointF(6, 6), QPointF(10, 6));
+        p.setBrush(look.colour);
+        p.drawPolygon(QPolygonF(
+            {QPointF(1.5, 7.5), QPointF(14.5, 7.5), QPointF(13, 14.5), QPointF(3, 14.5)}));
     } else if (look.shape == Shape::Envelope) {
         p.drawRect(QRectF(1.5, 3.5, 13, 9));
         p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
