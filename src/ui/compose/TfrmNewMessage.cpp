@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int kDesignWidth = 433;
-constexpr int kDesignHeight = 411;
+constexpr int kMinimumHeight = 362;
 
 // A label that opens the contact browser when clicked (blue, underlined, hand cursor).
 QLabel* LinkLabel(const char* text, const char* name, QWidget* parent) {
@@ -78,7 +78,7 @@ TfrmNewMessage::TfrmNewMessage(ICompositionHost& host, QWidget* parent)
     setObjectName(QStringLiteral("frmNewMessage"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(CaptionFor(QString()));
-    setMinimumSize(kDesignWidth, 362);
+    setMinimumSize(kDesignWidth, kMinimumHeight);
     loader_ = std::make_unique<cAutoCompleteListLoader>(
         cContactGroups(Locations().ContactsFile, Locations().ContactsDir));
     BuildFields();
@@ -118,6 +118,9 @@ void TfrmNewMessage::BuildFields() {
     layout->addWidget(Row("pnlSubjectContainer", subjectLabel, edtSubject, central));
     AccountsList = new QComboBox(central);
     AccountsList->setObjectName(QStringLiteral("AccountsList"));
+    // A long account name shortens the list, never the label beside it.
+    AccountsList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    AccountsList->setMinimumContentsLength(12);
     pnlAccountSelection =
         Row("pnlAccountSelection",
             new QLabel(QStringLiteral("Send this message with the account"), central), AccountsList,
@@ -192,9 +195,6 @@ void TfrmNewMessage::ReadSettings() {
     for (int i = 0; i < 4; ++i) {
         if (!ReadOption(ini, panes[i])) SetCompositionPaneVisible(i, false, false);
     }
-    const int height = ini.ReadInteger(opt::kMsgComp, "Height", kDesignHeight);
-    const int width = ini.ReadInteger(opt::kMsgComp, "Width", kDesignWidth);
-    resize(std::max(width, kDesignWidth), std::max(height, 362));
     if (ReadOption(ini, opt::DisableAutoComplete)) {
         QSignalBlocker block(actions_->Action("mnuAutoComplete"));
         actions_->Action("mnuAutoComplete")->setChecked(false);
@@ -202,6 +202,9 @@ void TfrmNewMessage::ReadSettings() {
     bool found = false;
     const std::string layout = ReadFileIfExists(Locations().CompWndToolbarFile, found);
     if (found) restoreState(QByteArray::fromStdString(layout));
+    ApplyFont(ini);
+    ApplyToolbarPictures();
+    PlaceWindow(ini);
 }
 
 void TfrmNewMessage::SetCompositionPaneVisible(int pane, bool on, bool save) {

@@ -15,6 +15,7 @@
 #include "ui/widgets/ActionTable.h"
 
 class ICompositionHost;
+class IniFile;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -88,6 +89,10 @@ class TfrmNewMessage : public QMainWindow {
     void BuildStatusBar();
     void FillAccounts();
     void ReadSettings();
+    // look (NewMessageLook.cpp)
+    void ApplyFont(const IniFile& ini);
+    void ApplyToolbarPictures();
+    void PlaceWindow(const IniFile& ini);
     void Fill(const cCompositionContent& content);
     void SelectAccountByName(const std::string& name);
     std::string GetSelectedAccountName() const;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygonF>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "app/ErrorLog.h"
 #include "app/Utils.h"
@@ -148,4 +150,21 @@ std::vector<QPixmap> LoadToolbarBitmap(const std::string& file, QSize size) {
         pictures.push_back(strip.copy(x, 0, size.width(), size.height()));
     }
     return pictures;
+}
+
+void ApplyToolbarBitmap(QToolBar& toolbar, const std::string& file) {
+    const std::vector<QPixmap> pictures = LoadToolbarBitmap(file, toolbar.iconSize());
+    size_t next = 0;
+    for (QAction* action : toolbar.actions()) {
+        if (action->isSeparator()) continue;
+        if (next == pictures.size()) break;
+        const QIcon icon(pictures[next++]);
+        // A button placed as a widget (one with a drop-down of its own) shows its own icon.
+        auto* button = qobject_cast<QToolButton*>(toolbar.widgetForAction(action));
+        if (button && button->defaultAction() != action) {
+            button->setIcon(icon);
+        } else {
+            action->setIcon(icon);
+        }
+    }
 }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class QToolBar;
+
 QIcon FolderPicture(int picture);
 QIcon SmallPicture(int picture);
 // A toolbar command's picture: the theme's icon, else the style's standard one.
@@ -21,3 +23,7 @@ QIcon CommandPicture(const char* themeName, QStyle::StandardPixmap standard);
 // (#FF00FF) is transparent. An empty name or a missing file gives nothing; a file that
 // cannot be read is reported and gives nothing.
 std::vector<QPixmap> LoadToolbarBitmap(const std::string& file, QSize size);
+// Gives the toolbar's buttons, in toolbar order and skipping separators, the pictures of
+// the bitmap `file` cut at the toolbar's icon size; buttons past the last picture keep
+// their own.
+void ApplyToolbarBitmap(QToolBar& toolbar, const std::string& file);

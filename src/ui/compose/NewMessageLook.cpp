@@ -1,0 +1,79 @@
+// The composition window's look from the options: the body font, the toolbar pictures,
+// and the size and place it opens with.
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QToolBar>
+#include <algorithm>
+
+#include "app/FontSetting.h"
+#include "app/IniFile.h"
+#include "app/Options.h"
+#include "ui/compose/TfrmNewMessage.h"
+#include "ui/widgets/UiFonts.h"
+#include "ui/widgets/UiPictures.h"
+#include "ui/widgets/UiText.h"
+
+namespace {
+
+// The size a window opens with before the user has sized one.
+constexpr QSize kFirstSize(760, 560);
+
+QWidget* ShownMainWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("frmMain") && top->isVisible()) return top;
+    }
+    return nullptr;
+}
+
+// `value` moved so that [value, value + length) lies within [low, high); a range longer
+// than the room starts at `low`.
+int KeptWithin(int value, int length, int low, int high) {
+    return std::max(low, std::min(value, high - length));
+}
+
+}  // namespace
+
+void TfrmNewMessage::ApplyFont(const IniFile& ini) {
+    // Without a font of its own the window keeps the desktop's.
+    if (!ini.SectionExists(opt::kMsgCompFont)) return;
+    const FontSetting setting = LoadFontSetting(ini, opt::kMsgCompFont);
+    RichEdit->setFont(FontOf(setting));
+    QPalette palette = RichEdit->palette();
+    palette.setColor(QPalette::Text, ColourOf(setting.color));
+    RichEdit->setPalette(palette);
+    // The header fields take the typeface only and keep their size.
+    for (QLineEdit* edit : {edtTo, edtCC, edtBCC, edtSubject}) {
+        QFont font = edit->font();
+        font.setFamily(ToQ(setting.name));
+        edit->setFont(font);
+    }
+}
+
+void TfrmNewMessage::ApplyToolbarPictures() {
+    if (!ReadOption(opt::CustomMsgComp)) return;
+    if (auto* toolbar = findChild<QToolBar*>(QStringLiteral("CompositionToolbar"))) {
+        ApplyToolbarBitmap(*toolbar, ReadOption(opt::MsgCompGlyphsFile));
+    }
+}
+
+void TfrmNewMessage::PlaceWindow(const IniFile& ini) {
+    // Never narrower than the header rows need, so no label is cut.
+    setMinimumSize(minimumSizeHint().expandedTo(minimumSize()));
+    const bool saved =
+        ini.ValueExists(opt::kMsgComp, "Width") && ini.ValueExists(opt::kMsgComp, "Height");
+    QSize size = saved ? QSize(static_cast<int>(ini.ReadInteger(opt::kMsgComp, "Width", 0)),
+                               static_cast<int>(ini.ReadInteger(opt::kMsgComp, "Height", 0)))
+                       : kFirstSize;
+    QWidget* main = ShownMainWindow();
+    const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
+    size = size.boundedTo(area.size()).expandedTo(minimumSize());
+    resize(size);
+    // Centred over the main window (over the screen without one), and kept on the screen.
+    QRect frame(QPoint(), size);
+    frame.moveCenter(main ? main->frameGeometry().center() : area.center());
+    move(KeptWithin(frame.left(), size.width(), area.left(), area.left() + area.width()),
+         KeptWithin(frame.top(), size.height(), area.top(), area.top() + area.height()));
+}
