@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <set>
 
+#include "app/Utils.h"
 #include "store/StoreTestSupport.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/MainStatus.h"
@@ -257,7 +258,9 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
 
     void sendingAnEmptyUnsentSaysThereIsNothingToSend() {
         Open();
-        window_->SetRunHooks({nullptr, [] { return false; }});
+        TfrmMain::TRunHooks hooks;
+        hooks.SendUnsentMessages = [] { return false; };
+        window_->SetRunHooks(hooks);
         QVERIFY(Action("mnuSendUnsent")->isEnabled());
         Action("mnuSendUnsent")->trigger();
         QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(),

@@ -2,6 +2,7 @@
 // count texts, and the fetch window's caption, percent figure and end of a run.
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QSystemTrayIcon>
