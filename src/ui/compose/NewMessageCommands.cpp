@@ -196,6 +196,7 @@ void TfrmNewMessage::BuildMenusAndToolbar() {
     }
     QToolBar* toolbar = addToolBar(QStringLiteral("Composition"));
     toolbar->setObjectName(QStringLiteral("CompositionToolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar, kToolbar);
     tbSignatures = new QToolButton(toolbar);
     tbSignatures->setObjectName(QStringLiteral("tbSignatures"));
