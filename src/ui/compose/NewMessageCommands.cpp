@@ -201,6 +201,13 @@ void TfrmNewMessage::BuildMenusAndToolbar() {
     tbSignatures = new QToolButton(toolbar);
     tbSignatures->setObjectName(QStringLiteral("tbSignatures"));
     tbSignatures->setText(QStringLiteral("Signatures"));
+    tbSignatures->setIcon(CommandPicture("insert-text", QStyle::SP_FileDialogDetailedView));
+    // Placed as a widget, it follows the toolbar's look by hand.
+    tbSignatures->setToolButtonStyle(toolbar->toolButtonStyle());
+    tbSignatures->setIconSize(toolbar->iconSize());
+    connect(toolbar, &QToolBar::toolButtonStyleChanged, tbSignatures,
+            &QToolButton::setToolButtonStyle);
+    connect(toolbar, &QToolBar::iconSizeChanged, tbSignatures, &QToolButton::setIconSize);
     tbSignatures->setPopupMode(QToolButton::MenuButtonPopup);
     tbSignatures->setMenu(new QMenu(tbSignatures));
     connect(tbSignatures, &QToolButton::clicked, this, [this] { InsertDefaultSignature(); });
