@@ -1,5 +1,6 @@
 #include "compose/CompositionStore.h"
 
+#include "app/Utils.h"
 #include "compose/ComposeText.h"
 #include "store/TDataMain.h"
 
@@ -53,6 +54,14 @@ bool StoreComposition(TDataMain& data, cStoredItem& item, const std::string& tar
 cPR3Message RedirectedRecord(const cPR3Message& source, const std::string& to, bool fullRedirect) {
     cPR3Message rec = source;
     rec.SendTo = HeaderFieldText(to);
+    // The delivering server wrote the return path; a message sent on must not carry one.
+    // Lines that begin with a blank continue the field above them.
+    bool dropping = false;
+    std::erase_if(rec.Headers, [&dropping](const std::string& line) {
+        const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (!continued) dropping = LowerCase(line.substr(0, 12)) == "return-path:";
+        return dropping;
+    });
     if (!fullRedirect) {
         rec.CC.clear();
         rec.BCC.clear();

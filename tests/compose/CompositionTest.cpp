@@ -210,12 +210,13 @@ TEST_F(CompositionFixture, RedirectKeepsEveryFieldButTheRecipients) {
     source.SendTo = "me@example.org";
     source.CC = "c@x.org";
     source.BCC = "b@x.org";
-    source.Headers = {"X-Orig: 1"};
+    source.Headers = {"Received: by a", "\tid 1", "Return-Path:", "  <b@x.org>", "X-Orig: 1"};
     source.HasAttachments = true;
     source.Attachments = {"/att/a.pdf"};
     cPR3Message rec = RedirectedRecord(source, "new@x.org", true);
     cPR3Message expected = source;
     expected.SendTo = "new@x.org";
+    expected.Headers = {"Received: by a", "\tid 1", "X-Orig: 1"};  // no return path sent on
     const auto fields = [](const cPR3Message& m) {
         return std::tie(m.Subject, m.From, m.FromName, m.FromEmail, m.ReplyTo, m.SendTo, m.CC,
                         m.BCC, m.MessageId, m.Account, m.ContentType, m.Sender, m.IsHtml, m.IsRead,

@@ -1,6 +1,6 @@
 // How the composition window looks and where it opens: the body font and the toolbar
 // pictures from the options, the first size and place over the main window, a saved
-// size, and header rows that keep their labels whole.
+// size, header rows that keep their labels whole, and Tab from the Subject to the body.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +148,19 @@ class ComposeLookTest : public QObject, public MainWindowFixture {
         QVERIFY(label->width() >= label->sizeHint().width());
         QVERIFY(w->AccountsList->geometry().right() < w->pnlAccountSelection->width());
         QVERIFY(w->width() >= 433);
+    }
+
+    void tabFromTheSubjectGoesToTheBody() {
+        OpenMainAt(CentredMain());
+        TfrmNewMessage* w = OpenNew();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        w->edtSubject->setFocus();
+        QTRY_VERIFY(w->edtSubject->hasFocus());
+        QTest::keyClick(w->edtSubject, Qt::Key_Tab);
+        QTRY_VERIFY(w->RichEdit->hasFocus());
+        QTest::keyClicks(w->RichEdit, QStringLiteral("Hi"));
+        QCOMPARE(w->RichEdit->toPlainText(), QStringLiteral("Hi"));
     }
 };
 

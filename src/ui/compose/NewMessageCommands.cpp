@@ -196,10 +196,18 @@ void TfrmNewMessage::BuildMenusAndToolbar() {
     }
     QToolBar* toolbar = addToolBar(QStringLiteral("Composition"));
     toolbar->setObjectName(QStringLiteral("CompositionToolbar"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     actions_->Fill(*toolbar, kToolbar);
     tbSignatures = new QToolButton(toolbar);
     tbSignatures->setObjectName(QStringLiteral("tbSignatures"));
     tbSignatures->setText(QStringLiteral("Signatures"));
+    tbSignatures->setIcon(CommandPicture("insert-text", QStyle::SP_FileDialogDetailedView));
+    // Placed as a widget, it follows the toolbar's look by hand.
+    tbSignatures->setToolButtonStyle(toolbar->toolButtonStyle());
+    tbSignatures->setIconSize(toolbar->iconSize());
+    connect(toolbar, &QToolBar::toolButtonStyleChanged, tbSignatures,
+            &QToolButton::setToolButtonStyle);
+    connect(toolbar, &QToolBar::iconSizeChanged, tbSignatures, &QToolButton::setIconSize);
     tbSignatures->setPopupMode(QToolButton::MenuButtonPopup);
     tbSignatures->setMenu(new QMenu(tbSignatures));
     connect(tbSignatures, &QToolButton::clicked, this, [this] { InsertDefaultSignature(); });

@@ -133,6 +133,10 @@ void TfrmNewMessage::BuildFields() {
     RichEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(RichEdit, 1);
     setCentralWidget(central);
+    // Tab goes from the Subject to the body: typing meant for the body never lands in the
+    // account list, where it would pick another account.
+    setTabOrder(edtSubject, RichEdit);
+    setTabOrder(RichEdit, AccountsList);
 
     tmrAutoComplete = new QTimer(this);
     tmrAutoComplete->setObjectName(QStringLiteral("tmrAutoComplete"));

@@ -23,6 +23,7 @@ QPushButton* Button(const char* text, const char* name, QWidget* parent) {
 TfrmRedirectEmail::TfrmRedirectEmail(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmRedirectEmail"));
     setWindowTitle(QStringLiteral("Redirect email to another address"));
+    setMinimumWidth(520);  // room for the whole title
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
         QStringLiteral("Enter the email where the email will be resent preserving all its fields."),
