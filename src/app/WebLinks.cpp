@@ -104,6 +104,9 @@ Place PlaceWithScheme(std::string_view text) {
 Place ShownPlace(std::string_view text) {
     if (text.size() > 2 && text.front() == '<' && text.back() == '>')
         text = text.substr(1, text.size() - 2);
+    // "Write to ann@example.org." links the address, not the full stop.
+    while (!text.empty() && kClosingPunctuation.find(text.back()) != std::string_view::npos)
+        text.remove_suffix(1);
     Place place = PlaceWithScheme(text);
     if (place.Kind != PlaceKind::None ||
         std::any_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; }))

@@ -8,6 +8,7 @@
 
 #include "app/Locations.h"
 #include "app/Utils.h"
+#include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "personal/cAccounts.h"
 
@@ -170,11 +171,14 @@ int ListAccountsCommand(const CliArgs& args) {
             list.push_back(AccountJson(a, name == defaultName));
             continue;
         }
-        std::cout << name << '\t' << a.Email << '\t' << a.POP3Server << ':' << a.POP3PortNumber()
-                  << '\t' << a.SMTPServer << ':' << a.SMTPPortNumber()
-                  << (name == defaultName ? "\t(default)" : "") << '\n';
+        std::cout << CliText(name) << '\t' << CliText(a.Email) << '\t' << CliText(a.POP3Server)
+                  << ':' << a.POP3PortNumber() << '\t' << CliText(a.SMTPServer) << ':'
+                  << a.SMTPPortNumber() << (name == defaultName ? "\t(default)" : "") << '\n';
     }
-    if (json) std::cout << nlohmann::json{{"accounts", list}}.dump() << '\n';
+    if (json) {
+        MakeUtf8(list);
+        std::cout << nlohmann::json{{"accounts", list}}.dump() << '\n';
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "app/Locations.h"
 #include "app/Utils.h"
 #include "cli/CliMailboxOpen.h"
+#include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "mime/TZavMsg.h"
 #include "qdb/TQDB.h"
@@ -64,12 +65,13 @@ int List(const std::string& path, bool json) {
         [&](const std::string& key, cPR3Message& m) {
             if (json) {
                 FillHeaderJson(message, key, m);
+                MakeUtf8(message);
                 std::cout << separator << message.dump(-1, ' ', false, kReplaceBadUtf8);
                 separator = ",";
             } else {
                 std::cout << EscapeControls(key) << '\t' << (m.IsRead ? "read" : "unread") << '\t'
-                          << m.Date << '\t' << EscapeControls(m.From) << '\t'
-                          << EscapeControls(m.Subject) << '\n';
+                          << m.Date << '\t' << CliText(m.From) << '\t' << CliText(m.Subject)
+                          << '\n';
             }
         },
         [&](const std::string&, const std::string&) { ++skipped; });
@@ -82,7 +84,7 @@ int List(const std::string& path, bool json) {
 
 void PrintLines(const char* title, const TLineList& lines) {
     std::cout << title << ":\n";
-    for (const std::string& line : lines) std::cout << "  " << EscapeControls(line) << '\n';
+    for (const std::string& line : lines) std::cout << "  " << CliText(line) << '\n';
 }
 
 int Show(const std::string& path, const std::string& key, bool json) {
@@ -96,12 +98,13 @@ int Show(const std::string& path, const std::string& key, bool json) {
         doc["body"] = m.Body;
         doc["headers"] = m.Headers;
         doc["attachments"] = m.Attachments;
+        MakeUtf8(doc);
         std::cout << doc.dump(-1, ' ', false, kReplaceBadUtf8) << '\n';
     } else {
         const nlohmann::json fields = HeaderJson(key, m);
         for (const auto& [name, value] : fields.items()) {
             std::cout << name << ": "
-                      << EscapeControls(value.is_string() ? value.get<std::string>() : value.dump())
+                      << CliText(value.is_string() ? value.get<std::string>() : value.dump())
                       << '\n';
         }
         PrintLines("attachments", m.Attachments);

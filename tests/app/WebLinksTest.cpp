@@ -71,6 +71,8 @@ TEST(WebLinks, ShownAddressThatLeadsElsewhereMisleads) {
         {"news.bank.example", "https://bank.example/", false},
         {"ann@example.org", "mailto:Ann@Example.org?subject=hi", false},
         {"<ann@example.org>", "mailto:ann@example.org", false},
+        {"ann@example.org.", "mailto:ann@example.org", false},
+        {"irc.example.net", "http://www.example.net/irc_servers.shtml/", false},
         // Another place.
         {"https://bank.example/login", "https://evil.example/login", true},
         {"bank.example", "https://bank.example.evil.test/", true},

@@ -8,6 +8,8 @@
 
 #include "app/IniFile.h"
 #include "personal/cAccounts.h"
+#include "qdb/TQDB.h"
+#include "store/cPR3Message.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -79,6 +81,57 @@ TEST(AccountCli, AddsAccountsAndListsThemAsJson) {
     EXPECT_EQ(a["default"], true);
     EXPECT_EQ(a["has_password"], true);
     EXPECT_EQ(list.out.find("s3cret"), std::string::npos);
+}
+
+// Settings and records written by 8-bit programs hold Windows-1252: every listing prints
+// it as such, as text and as JSON, never as replacement characters or escaped bytes.
+TEST(AccountCli, EightBitSettingsAndRecordsPrintAsWindows1252) {
+    if (!std::filesystem::exists(CliPath())) GTEST_SKIP() << "postrider-cli is not built";
+    TempDir home;
+    ::unsetenv("POSTRIDER_PASSWORD");
+    ASSERT_EQ(
+        RunCli(home.path(), "account add Work --email ann@x.org --pop3 p --smtp s --user ann", "pw")
+            .exitCode,
+        0);
+    {
+        IniFile ini(home.file("PR35_Accounts.ini"));
+        ini.WriteString("Work", "Name",
+                        "Ren\xE9"
+                        "e \x80");
+        ini.UpdateFile();
+    }
+    cPR3Message rec;
+    pr3m_Init(rec);
+    rec.Subject = "Caf\xE9 \x93menu\x94";
+    rec.Body = {"na\xEFve", "d\xC3\xA9j\xC3\xA0 UTF-8"};
+    {
+        TQDB db;
+        db.Open(home.file("Inbox.prm"));
+        db.AddItem(pr3m_SaveToStream(rec), "PR35Msg_1");
+    }
+    const std::string box = " '" + home.file("Inbox.prm") + "'";
+    const struct {
+        std::string args;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"account list --json",
+         {"Ren\xC3\xA9"
+          "e \xE2\x82\xAC"}},
+        {"mailbox list" + box, {"Caf\xC3\xA9 \xE2\x80\x9Cmenu\xE2\x80\x9D"}},
+        {"mailbox list" + box + " --json", {"Caf\xC3\xA9 \xE2\x80\x9Cmenu\xE2\x80\x9D"}},
+        {"mailbox show" + box + " PR35Msg_1",
+         {"Caf\xC3\xA9", "na\xC3\xAFve", "d\xC3\xA9j\xC3\xA0"}},
+        {"mailbox show" + box + " PR35Msg_1 --json",
+         {"Caf\xC3\xA9", "na\xC3\xAFve", "d\xC3\xA9j\xC3\xA0"}},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = RunCli(home.path(), c.args, "");
+        EXPECT_EQ(r.exitCode, 0) << c.args;
+        for (const std::string& text : c.shown)
+            EXPECT_NE(r.out.find(text), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_EQ(r.out.find("\xEF\xBF\xBD"), std::string::npos) << c.args;  // U+FFFD
+        EXPECT_EQ(r.out.find("\\x"), std::string::npos) << c.args;
+    }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +19,8 @@
 #include "app/Desktop.h"
 #include "app/ErrorLog.h"
 #include "app/Shell.h"
+#include "app/WebLinks.h"
+#include "ui/main/ElidedLabel.h"
 #include "ui/main/MessageText.h"
 #include "ui/widgets/UiText.h"
 
@@ -42,30 +43,14 @@ QLabel* Caption(const char* text, QWidget* parent) {
     return label;
 }
 
-QLabel* Value(const char* name, const QColor& colour, QWidget* parent) {
-    auto* label = new QLabel(parent);
+TElidedLabel* Value(const char* name, const QColor& colour, QWidget* parent) {
+    auto* label = new TElidedLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, colour);
     label->setPalette(pal);
     return label;
-}
-
-// The image bytes of a "data:" address (base64 or percent-encoded), or none.
-QVariant DataUrlImage(const QUrl& url) {
-    const QString text = url.toString(QUrl::FullyEncoded);
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
-    if (comma < 0) return {};
-    const QString head = text.left(comma);
-    const QByteArray payload = text.mid(comma + 1).toLatin1();
-    const QByteArray bytes = head.endsWith(QLatin1String(";base64"))
-                                 ? QByteArray::fromBase64(QByteArray::fromPercentEncoding(payload))
-                                 : QByteArray::fromPercentEncoding(payload);
-    QImage image;
-    if (!image.loadFromData(bytes)) return {};
-    return image;
 }
 
 // Hands the keys a header value leaves unused to the body viewer, as though the viewer
@@ -88,23 +73,6 @@ class TKeyForwarder : public QObject {
 };
 
 }  // namespace
-
-THtmlViewer::THtmlViewer(QWidget* parent) : QTextBrowser(parent) {
-    setObjectName(QStringLiteral("HTMLViewer"));
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setUndoRedoEnabled(false);
-}
-
-QVariant THtmlViewer::loadResource(int type, const QUrl& name) {
-    // Files, network addresses and relative names are refused: a message must not reach
-    // the disk or tell a sender that it was read.
-    if (type == QTextDocument::ImageResource &&
-        name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
-        return DataUrlImage(name);
-    }
-    return {};
-}
 
 TMessageView::TMessageView(IPrompter& prompter, QWidget* parent)
     : QWidget(parent), prompter_(prompter) {
@@ -142,10 +110,8 @@ TMessageView::TMessageView(IPrompter& prompter, QWidget* parent)
     // Key presses a header value ignores come up to the strip.
     headersPanel_->installEventFilter(new TKeyForwarder(viewer_, this));
     BuildPopup();
-    connect(viewer_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-        const QString address = url.toString();
-        if (IsFollowableLink(ToStd(address))) emit LinkClicked(address);
-    });
+    connect(viewer_, &QTextBrowser::anchorClicked, this,
+            [this](const QUrl& url) { FollowLink(url.toString(), viewer_->ClickedLinkText()); });
     connect(viewer_, &QWidget::customContextMenuRequested, this, &TMessageView::ViewerPopup);
     connect(lstAttachments_, &QWidget::customContextMenuRequested, this,
             &TMessageView::AttachmentPopup);
@@ -226,10 +192,23 @@ void TMessageView::AttachmentPopup(const QPoint& pos) {
     menu.exec(lstAttachments_->viewport()->mapToGlobal(pos));
 }
 
+void TMessageView::FollowLink(const QString& address, const QString& shownText) {
+    if (!IsFollowableLink(ToStd(address))) return;
+    if (LinkTextMisleads(ToStd(shownText), ToStd(address)) &&
+        prompter_.AskWithDefault(
+            "Open link",
+            "The link shows \"" + ToStd(shownText.trimmed()) + "\" but leads to " + ToStd(address) +
+                ".\n\nOpen " + ToStd(address) + "?",
+            PromptButtons::YesNo, PromptIcon::Warning, PromptAnswer::No) != PromptAnswer::Yes) {
+        return;
+    }
+    emit LinkClicked(address);
+}
+
 void TMessageView::OpenAttachment() {
     const QListWidgetItem* item = lstAttachments_->currentItem();
     if (!item) return;
-    const QString path = item->text();
+    const QString path = item->data(Qt::UserRole).toString();
     if (IsRiskyAttachment(ToStd(path)) &&
         prompter_.AskWithDefault("Open attachment",
                                  "The file " + ToStd(QFileInfo(path).fileName()) +
@@ -245,7 +224,7 @@ void TMessageView::OpenAttachment() {
 void TMessageView::SaveAttachmentAs() {
     const QListWidgetItem* item = lstAttachments_->currentItem();
     if (!item) return;
-    const QString source = item->text();
+    const QString source = item->data(Qt::UserRole).toString();
     const QString target = QFileDialog::getSaveFileName(this, QStringLiteral("Save as..."),
                                                         QFileInfo(source).fileName(),
                                                         QStringLiteral("All files (*.*)"));
@@ -261,9 +240,11 @@ void TMessageView::SaveAttachmentAs() {
 }
 
 void TMessageView::ShowMessage(const cPR3Message& rec, bool scanLinks) {
-    lblSubject_->setText(ToQ(rec.Subject));
-    lblFrom_->setText(ToQ(rec.FromName));
-    lblTo_->setText(ToQ(rec.SendTo));
+    lblSubject_->SetFullText(ToQ(rec.Subject));
+    lblFrom_->SetFullText(ToQ(rec.FromName));
+    lblTo_->SetFullText(ToQ(rec.SendTo));
+    viewer_->SetInlineImages(rec.IsHtml ? TInlineImages(rec.Body, rec.Attachments)
+                                        : TInlineImages());
     if (rec.IsHtml) {
         ShowBodyHtml(rec.Body);
     } else if (scanLinks) {
@@ -277,7 +258,10 @@ void TMessageView::ShowMessage(const cPR3Message& rec, bool scanLinks) {
     QFileIconProvider icons;
     for (const std::string& path : rec.Attachments) {
         const QString file = ToQ(path);
-        lstAttachments_->addItem(new QListWidgetItem(icons.icon(QFileInfo(file)), file));
+        auto* item = new QListWidgetItem(icons.icon(QFileInfo(file)), QFileInfo(file).fileName());
+        item->setData(Qt::UserRole, file);
+        item->setToolTip(file);
+        lstAttachments_->addItem(item);
     }
 }
 
@@ -293,15 +277,14 @@ void TMessageView::ShowBodyPlain(const TLineList& lines) {
 }
 
 void TMessageView::Clear() {
-    lblSubject_->clear();
-    lblFrom_->clear();
-    lblTo_->clear();
+    for (TElidedLabel* label : {lblSubject_, lblFrom_, lblTo_}) label->SetFullText(QString());
+    viewer_->SetInlineImages(TInlineImages());
     viewer_->clear();
     lstAttachments_->clear();
     attachmentsPanel_->hide();
 }
 
-QString TMessageView::SubjectText() const { return lblSubject_->text(); }
+QString TMessageView::SubjectText() const { return lblSubject_->FullText(); }
 
 void TMessageView::SetHeadersVisible(bool on) {
     headersVisible_ = on;
@@ -325,7 +308,7 @@ void TMessageView::PlaceBodyPanel(QWidget* holder, bool showHeaders) {
 
 void TMessageView::SetFonts(const QFont& headerFont, const QFont& bodyFont, const QFont& fixedFont,
                             const QColor& bodyColour) {
-    for (QLabel* label : {lblSubject_, lblFrom_, lblTo_}) {
+    for (TElidedLabel* label : {lblSubject_, lblFrom_, lblTo_}) {
         QFont f = label->font();
         f.setFamily(headerFont.family());
         label->setFont(f);

@@ -3,26 +3,16 @@
 // the main window reads the message and hands it over.
 #pragma once
 
-#include <QTextBrowser>
 #include <QWidget>
 
 #include "store/cPR3Message.h"
+#include "ui/main/HtmlViewer.h"
 
-class QLabel;
+class TElidedLabel;
 class QListWidget;
 class QSplitter;
 class QAction;
 class IPrompter;
-
-// The body viewer. Nothing is ever loaded from outside the shown text: no files, no
-// network; only images written into the message itself as "data:" addresses. Links are
-// not followed by the viewer; a click is handed to the view.
-class THtmlViewer : public QTextBrowser {
-    Q_OBJECT
-  public:
-    explicit THtmlViewer(QWidget* parent = nullptr);
-    QVariant loadResource(int type, const QUrl& name) override;
-};
 
 class TMessageView : public QWidget {
     Q_OBJECT
@@ -30,8 +20,9 @@ class TMessageView : public QWidget {
     // `prompter` (not owned) asks before a risky attachment is opened.
     explicit TMessageView(IPrompter& prompter, QWidget* parent = nullptr);
 
-    // Shows the record's header values, its body (HTML as HTML; plain text through
-    // PlainTextToHtml when `scanLinks`, else as plain text) and its attachments.
+    // Shows the record's header values, its body (HTML as HTML, with the pictures of its
+    // own parts; plain text through PlainTextToHtml when `scanLinks`, else as plain text)
+    // and its attachments (by file name; the whole path is the row's tool tip).
     void ShowMessage(const cPR3Message& rec, bool scanLinks);
     void ShowBodyHtml(const TLineList& lines);
     void ShowBodyPlain(const TLineList& lines);
@@ -60,12 +51,15 @@ class TMessageView : public QWidget {
     QAction* actShowHeadersMax;  // checkable
 
   signals:
-    // A followable link was clicked (http, https, ftp, mailto).
+    // A followable link was clicked (http, https, ftp, mailto). A link whose shown text
+    // names another place than its target (LinkTextMisleads) is handed on only when the
+    // user, told the real target, agrees.
     void LinkClicked(const QString& url);
 
   private:
     void BuildHeaderStrip();
     void BuildPopup();
+    void FollowLink(const QString& address, const QString& shownText);
     void OpenAttachment();
     void SaveAttachmentAs();
     void ViewerPopup(const QPoint& pos);
@@ -74,9 +68,9 @@ class TMessageView : public QWidget {
     IPrompter& prompter_;
     QWidget* bodyPanel_;
     QWidget* headersPanel_;
-    QLabel* lblSubject_;
-    QLabel* lblFrom_;
-    QLabel* lblTo_;
+    TElidedLabel* lblSubject_;
+    TElidedLabel* lblFrom_;
+    TElidedLabel* lblTo_;
     THtmlViewer* viewer_;
     QWidget* attachmentsPanel_;
     QListWidget* lstAttachments_;

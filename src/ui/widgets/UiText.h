@@ -6,8 +6,15 @@
 #include <QString>
 #include <string>
 
+#include "mime/Charset.h"
+
+// Records and settings files written by 8-bit programs hold Windows-1252: such text shows
+// as Windows-1252 (EnsureUtf8), never as replacement characters.
 inline QString ToQ(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (IsValidUtf8(text))
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const std::string utf8 = EnsureUtf8(text);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 inline std::string ToStd(const QString& text) { return text.toUtf8().toStdString(); }
 
