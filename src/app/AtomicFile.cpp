@@ -134,6 +134,37 @@ void RenameDurably(const std::string& from, const std::string& to) {
     SyncDirectory(DirectoryOf(to));
 }
 
+namespace {
+
+// Reads the rest of `fd` into `data` (its old content dropped, its capacity reused), in
+// place: a regular file's size is known up front, so the bytes are read once into
+// their final place, with no growing buffer copied on the way. Closes `fd`.
+void ReadAllInto(int fd, const std::string& path, std::string& data) {
+    struct stat info {};
+    const size_t expected =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    data.clear();
+    data.resize(expected + 1);  // one byte more, so the end shows as a read of 0
+    size_t used = 0;
+    for (;;) {
+        if (used == data.size()) data.resize(used * 2 + 65536);
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int savedErrno = errno;
+            ::close(fd);
+            errno = savedErrno;
+            throw EFileError(SystemError("Cannot read", path));
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    data.resize(used);
+}
+
+}  // namespace
+
 std::string ReadFileIfExists(const std::string& path, bool& found) {
     found = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,21 +174,14 @@ std::string ReadFileIfExists(const std::string& path, bool& found) {
     }
     found = true;
     std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int savedErrno = errno;
-            ::close(fd);
-            errno = savedErrno;
-            throw EFileError(SystemError("Cannot read", path));
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    ReadAllInto(fd, path, data);
     return data;
+}
+
+void ReadWholeFileInto(const std::string& path, std::string& data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileError(SystemError("Cannot open", path));
+    ReadAllInto(fd, path, data);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -47,5 +47,9 @@ void SyncDirectory(const std::string& dir);
 // Reads a whole file. Throws EFileError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 
+// ReadWholeFile into `data`, whose buffer is reused: a loop over many files reads each
+// into the same memory.
+void ReadWholeFileInto(const std::string& path, std::string& data);
+
 // Like ReadWholeFile, but a missing file gives `found == false` and an empty result.
 std::string ReadFileIfExists(const std::string& path, bool& found);

@@ -66,10 +66,10 @@ int RunParseCommand(const CliArgs& args) {
     }
     if (files.empty()) return CliUsageError("parse needs at least one message file");
     int status = 0;
+    std::string raw;  // one buffer for every file; each message is parsed in place
     for (const std::string& file : files) {
-        std::string raw;
         try {
-            raw = ReadWholeFile(file);
+            ReadWholeFileInto(file, raw);
         } catch (const EFileError& e) {
             status = CliFailure(e.what());
             continue;

@@ -91,9 +91,28 @@ void TBase64EncodingStream::Finish() {
 size_t TBase64DecodingStream::Write(const void* buffer, size_t count) {
     const auto* in = static_cast<const unsigned char*>(buffer);
     size_t produced = 0;
-    char out[3072];
+    char out[16384];
     size_t used = 0;
     for (size_t i = 0; i < count; ++i) {
+        // The common case first: a whole group of alphabet characters at a group start
+        // gives its three bytes at once.
+        while (groupCount_ == 0 && i + 4 <= count && used <= sizeof(out) - 3) {
+            const unsigned a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
+                           d = kDecode[in[i + 3]];
+            if ((a | b | c | d) >= 64) break;
+            const unsigned bits = a << 18 | b << 12 | c << 6 | d;
+            out[used] = static_cast<char>(bits >> 16);
+            out[used + 1] = static_cast<char>(bits >> 8);
+            out[used + 2] = static_cast<char>(bits);
+            used += 3;
+            i += 4;
+        }
+        if (i >= count) break;
+        if (used > sizeof(out) - 3) {
+            target_->Write(out, used);
+            produced += used;
+            used = 0;
+        }
         const unsigned char v = kDecode[in[i]];
         if (v == kSkip) continue;
         group_[groupCount_++] = v;

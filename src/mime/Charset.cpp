@@ -197,3 +197,8 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
     std::string out = ConvertWithIconv(text, cd);
     return IsValidUtf8(out) ? out : EnsureUtf8(out);
 }
+
+bool ConvertsLineByLine(std::string_view charset) {
+    const std::string name = NormalName(charset);
+    return IsUtf8OrUnknown(name) || IsWindows1252(name);
+}

@@ -14,3 +14,7 @@ std::string EnsureUtf8(std::string_view text);
 // ASCII-only declared charset reads UTF-8 as UTF-8 and everything else as Windows-1252;
 // a byte the declared charset cannot convert is read as Windows-1252.
 std::string ConvertToUtf8(std::string_view text, std::string_view charset);
+// True when ConvertToUtf8 reads `charset` byte by byte (UTF-8, ASCII, unknown names,
+// Windows-1252 and Latin-1): converting line by line then gives the same lines as
+// converting the whole text and splitting it.
+bool ConvertsLineByLine(std::string_view charset);
