@@ -143,8 +143,9 @@ void ReadAllInto(int fd, const std::string& path, std::string& data) {
     struct stat info {};
     const size_t expected =
         ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
-    data.clear();
-    data.resize(expected + 1);  // one byte more, so the end shows as a read of 0
+    // One byte more, so the end shows as a read of 0. Only growth is cleared first:
+    // the bytes already there are overwritten by the read.
+    if (data.size() < expected + 1) data.resize(expected + 1);
     size_t used = 0;
     for (;;) {
         if (used == data.size()) data.resize(used * 2 + 65536);

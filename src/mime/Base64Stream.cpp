@@ -1,5 +1,6 @@
 #include "mime/Base64Stream.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -16,6 +17,33 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable() {
     return table;
 }
 constexpr auto kDecode = MakeDecodeTable();
+
+// Each character's 6 bits already in their place in a group's 24 bits; a character
+// outside the alphabet (the pad included) sets bit 24 or above.
+constexpr std::array<uint32_t, 256> MakeShiftedTable(int shift) {
+    std::array<uint32_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = kDecode[c] < 64 ? uint32_t{kDecode[c]} << shift : 0xFF000000u;
+    return table;
+}
+constexpr auto kShift18 = MakeShiftedTable(18);
+constexpr auto kShift12 = MakeShiftedTable(12);
+constexpr auto kShift6 = MakeShiftedTable(6);
+constexpr auto kShift0 = MakeShiftedTable(0);
+
+// Decodes up to `groups` groups of four alphabet characters, three bytes each, and stops
+// before the first group holding anything else. Returns the groups decoded.
+size_t DecodeWholeGroups(const unsigned char* in, size_t groups, char* out) {
+    size_t done = 0;
+    for (; done < groups; ++done, in += 4, out += 3) {
+        const uint32_t bits = kShift18[in[0]] | kShift12[in[1]] | kShift6[in[2]] | kShift0[in[3]];
+        if (bits > 0xFFFFFFu) break;
+        out[0] = static_cast<char>(bits >> 16);
+        out[1] = static_cast<char>(bits >> 8);
+        out[2] = static_cast<char>(bits);
+    }
+    return done;
+}
 
 [[noreturn]] void InvalidOperation() { throw EStreamError("Invalid stream operation"); }
 
@@ -94,18 +122,12 @@ size_t TBase64DecodingStream::Write(const void* buffer, size_t count) {
     char out[16384];
     size_t used = 0;
     for (size_t i = 0; i < count; ++i) {
-        // The common case first: a whole group of alphabet characters at a group start
-        // gives its three bytes at once.
-        while (groupCount_ == 0 && i + 4 <= count && used <= sizeof(out) - 3) {
-            const unsigned a = kDecode[in[i]], b = kDecode[in[i + 1]], c = kDecode[in[i + 2]],
-                           d = kDecode[in[i + 3]];
-            if ((a | b | c | d) >= 64) break;
-            const unsigned bits = a << 18 | b << 12 | c << 6 | d;
-            out[used] = static_cast<char>(bits >> 16);
-            out[used + 1] = static_cast<char>(bits >> 8);
-            out[used + 2] = static_cast<char>(bits);
-            used += 3;
-            i += 4;
+        // The common case first: whole groups of alphabet characters at a group start.
+        if (groupCount_ == 0) {
+            const size_t groups = std::min((count - i) / 4, (sizeof(out) - used) / 3);
+            const size_t taken = DecodeWholeGroups(in + i, groups, out + used);
+            i += taken * 4;
+            used += taken * 3;
         }
         if (i >= count) break;
         if (used > sizeof(out) - 3) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -61,9 +63,18 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
+// Eight bytes a step: most text is ASCII, and every line of it passes here.
 bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080u) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
 }
 
 std::string NormalName(std::string_view charset) {
@@ -198,7 +209,18 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
     return IsValidUtf8(out) ? out : EnsureUtf8(out);
 }
 
-bool ConvertsLineByLine(std::string_view charset) {
+bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_view charset,
+                        std::vector<std::string>& out) {
     const std::string name = NormalName(charset);
-    return IsUtf8OrUnknown(name) || IsWindows1252(name);
+    const bool utf8 = IsUtf8OrUnknown(name);
+    if (!utf8 && !IsWindows1252(name)) return false;
+    out.reserve(out.size() + lines.size());
+    for (std::string_view line : lines) {
+        if (IsAscii(line)) {
+            out.emplace_back(line);
+        } else {
+            out.push_back(utf8 ? EnsureUtf8(line) : Windows1252ToUtf8(line));
+        }
+    }
+    return true;
 }

@@ -147,11 +147,13 @@ void EntityParser::ParseMultipart(LineSpan lines, const PartHeaders& h, int dept
 // One alternative gives the text: the plain one when there is one, else the HTML one,
 // else the first. The others still give their attachments (nothing is dropped).
 void EntityParser::ParseAlternative(const std::vector<LineSpan>& parts, int depth) {
+    std::vector<PartHeaders> headers;
+    headers.reserve(parts.size());
+    for (const LineSpan& part : parts) headers.push_back(GetPartHeaders(part));
     size_t chosen = parts.size();
     for (const char* wanted : {"TEXT/PLAIN", "TEXT/HTML", "MULTIPART/", "TEXT/"}) {
         for (size_t i = 0; i < parts.size() && chosen == parts.size(); ++i) {
-            const PartHeaders h = GetPartHeaders(parts[i]);
-            if (h.type.rfind(wanted, 0) == 0 && h.name.empty()) chosen = i;
+            if (headers[i].type.rfind(wanted, 0) == 0 && headers[i].name.empty()) chosen = i;
         }
     }
     if (chosen == parts.size()) chosen = 0;
@@ -171,10 +173,8 @@ void EntityParser::AppendText(std::string_view bytes, const std::string& charset
 // Lines that need no transfer decoding go straight into Text, one by one, when their
 // charset allows; no joined copy of the part is made.
 void EntityParser::AppendTextLines(LineSpan lines, const std::string& charset) {
-    if (skipText_) return;
-    if (!ConvertsLineByLine(charset)) return AppendText(JoinTerminated(lines, "\n"), charset);
-    msg_.Text.reserve(msg_.Text.size() + lines.size());
-    for (std::string_view line : lines) msg_.Text.push_back(ConvertToUtf8(line, charset));
+    if (skipText_ || ConvertLinesToUtf8(lines, charset, msg_.Text)) return;
+    AppendText(JoinTerminated(lines, "\n"), charset);
 }
 
 void EntityParser::AppendRawLines(LineSpan body) {
