@@ -136,10 +136,11 @@ void RenameDurably(const std::string& from, const std::string& to) {
 
 namespace {
 
-// Reads the rest of `fd` into `data` (its old content dropped, its capacity reused), in
-// place: a regular file's size is known up front, so the bytes are read once into
-// their final place, with no growing buffer copied on the way. Closes `fd`.
-void ReadAllInto(int fd, const std::string& path, std::string& data) {
+// Reads the rest of `fd` into the start of `data` (its old content overwritten, its
+// memory reused) and returns the count read; `data` may stay longer. A regular file's
+// size is known up front, so the bytes are read once into their final place, with no
+// growing buffer copied on the way. Closes `fd`.
+size_t ReadAllInto(int fd, const std::string& path, std::string& data) {
     struct stat info {};
     const size_t expected =
         ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
@@ -161,7 +162,7 @@ void ReadAllInto(int fd, const std::string& path, std::string& data) {
         used += static_cast<size_t>(n);
     }
     ::close(fd);
-    data.resize(used);
+    return used;
 }
 
 }  // namespace
@@ -175,14 +176,15 @@ std::string ReadFileIfExists(const std::string& path, bool& found) {
     }
     found = true;
     std::string data;
-    ReadAllInto(fd, path, data);
+    data.resize(ReadAllInto(fd, path, data));
     return data;
 }
 
-void ReadWholeFileInto(const std::string& path, std::string& data) {
+std::string_view ReadWholeFileInto(const std::string& path, std::string& buffer) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EFileError(SystemError("Cannot open", path));
-    ReadAllInto(fd, path, data);
+    const size_t count = ReadAllInto(fd, path, buffer);
+    return std::string_view(buffer.data(), count);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -31,18 +33,42 @@ constexpr auto kShift12 = MakeShiftedTable(12);
 constexpr auto kShift6 = MakeShiftedTable(6);
 constexpr auto kShift0 = MakeShiftedTable(0);
 
-// Decodes up to `groups` groups of four alphabet characters, three bytes each, and stops
-// before the first group holding anything else. Returns the groups decoded.
-size_t DecodeWholeGroups(const unsigned char* in, size_t groups, char* out) {
-    size_t done = 0;
-    for (; done < groups; ++done, in += 4, out += 3) {
-        const uint32_t bits = kShift18[in[0]] | kShift12[in[1]] | kShift6[in[2]] | kShift0[in[3]];
-        if (bits > 0xFFFFFFu) break;
+static_assert(std::endian::native == std::endian::little, "two groups are stored as one word");
+
+// A group's 24 bits, or a value above 0xFFFFFF when a character is not in the alphabet.
+uint32_t GroupBits(const unsigned char* in) {
+    return kShift18[in[0]] | kShift12[in[1]] | kShift6[in[2]] | kShift0[in[3]];
+}
+
+// Decodes groups of four alphabet characters from [in, inEnd) into [out, outEnd),
+// stepping over skipped characters (line ends) between groups; stops before a group
+// holding anything else or when either side runs short. Moves `in` and `out` on.
+void DecodeWholeGroups(const unsigned char*& in, const unsigned char* inEnd, char*& out,
+                       const char* outEnd) {
+    while (inEnd - in >= 4 && outEnd - out >= 3) {
+        // Two groups a step where they fit, stored as one 8-byte write.
+        if (inEnd - in >= 8 && outEnd - out >= 8) {
+            const uint32_t a = GroupBits(in), b = GroupBits(in + 4);
+            if ((a | b) <= 0xFFFFFFu) {
+                const uint64_t six = __builtin_bswap64((uint64_t{a} << 24 | b) << 16);
+                std::memcpy(out, &six, 8);
+                in += 8;
+                out += 6;
+                continue;
+            }
+        }
+        const uint32_t bits = GroupBits(in);
+        if (bits > 0xFFFFFFu) {
+            if (kDecode[*in] != kSkip) return;
+            ++in;
+            continue;
+        }
         out[0] = static_cast<char>(bits >> 16);
         out[1] = static_cast<char>(bits >> 8);
         out[2] = static_cast<char>(bits);
+        in += 4;
+        out += 3;
     }
-    return done;
 }
 
 [[noreturn]] void InvalidOperation() { throw EStreamError("Invalid stream operation"); }
@@ -124,10 +150,11 @@ size_t TBase64DecodingStream::Write(const void* buffer, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         // The common case first: whole groups of alphabet characters at a group start.
         if (groupCount_ == 0) {
-            const size_t groups = std::min((count - i) / 4, (sizeof(out) - used) / 3);
-            const size_t taken = DecodeWholeGroups(in + i, groups, out + used);
-            i += taken * 4;
-            used += taken * 3;
+            const unsigned char* from = in + i;
+            char* to = out + used;
+            DecodeWholeGroups(from, in + count, to, out + sizeof(out));
+            i = static_cast<size_t>(from - in);
+            used = static_cast<size_t>(to - out);
         }
         if (i >= count) break;
         if (used > sizeof(out) - 3) {

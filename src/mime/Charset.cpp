@@ -63,19 +63,20 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
-// Eight bytes a step: most text is ASCII, and every line of it passes here.
-bool IsAscii(std::string_view text) {
+// The length of the ASCII start of `text`, eight bytes a step: most text is ASCII, and
+// every line of it passes here.
+size_t AsciiPrefix(std::string_view text) {
     size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
         uint64_t word;
         std::memcpy(&word, text.data() + i, 8);
-        if (word & 0x8080808080808080u) return false;
+        if (word & 0x8080808080808080u) break;
     }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
-    }
-    return true;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
 }
+
+bool IsAscii(std::string_view text) { return AsciiPrefix(text) == text.size(); }
 
 std::string NormalName(std::string_view charset) {
     std::string name;
@@ -177,6 +178,12 @@ std::string EnsureUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size();) {
+        const size_t ascii = AsciiPrefix(text.substr(i));
+        if (ascii) {
+            out.append(text.substr(i, ascii));
+            i += ascii;
+            continue;
+        }
         const size_t len = Utf8SequenceLength(text, i);
         if (len) {
             out.append(text.substr(i, len));

@@ -70,24 +70,28 @@ namespace {
 
 // Hands each line of `text` to `take`; CR LF, LF and a lone CR end a line. Line ends
 // are found with memchr, which reads many bytes per step: this loop runs over every
-// byte of every message.
+// byte of every message. The next CR is looked for only once it has been passed, so
+// text without any CR is scanned once.
 template <typename Take>
 void ForEachLine(std::string_view text, Take&& take) {
     const char* p = text.data();
     const char* const end = p + text.size();
+    auto next = [end](const char* from, char c) {
+        const auto* found = static_cast<const char*>(std::memchr(from, c, end - from));
+        return found ? found : end;
+    };
+    const char* cr = next(p, '\r');  // the first CR at or after p, or end
     while (p < end) {
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const char* lineEnd = lf ? lf : end;
-        // A lone CR ends a line as well; it is rare, so one more scan of the line finds it.
-        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', lineEnd - p));
-        if (cr && cr + 1 < lineEnd) {
+        if (cr < p) cr = next(p, '\r');
+        const char* lf = next(p, '\n');
+        if (cr < lf) {
             take(std::string_view(p, cr - p));
-            p = cr + 1;
+            p = cr + 1 == lf ? lf + 1 : cr + 1;
             continue;
         }
-        take(std::string_view(p, (cr ? cr : lineEnd) - p));
-        if (!lf && !cr) break;
-        p = lf ? lf + 1 : cr + 1;
+        take(std::string_view(p, lf - p));
+        if (lf == end) break;
+        p = lf + 1;
     }
 }
 
