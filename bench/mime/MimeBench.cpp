@@ -3,7 +3,6 @@
 // memory of writing a message with a 10 MB attachment.
 //
 //   bench_mime [CORPUS_DIR] [MEGABYTES]     (Release build)
-#include <gmime/gmime.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GMimeWork.h"
 #include "app/AtomicFile.h"
 #include "mime/TZavMsg.h"
 
@@ -70,37 +70,13 @@ size_t ParseOurs(const std::string& raw) {
     return touched;
 }
 
-void DecodeGMimePart(GMimeObject*, GMimeObject* part, gpointer user) {
-    auto* touched = static_cast<size_t*>(user);
-    if (GMIME_IS_TEXT_PART(part)) {
-        char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));  // decoded, UTF-8
-        if (text) *touched += std::strlen(text);
-        g_free(text);
-    } else if (GMIME_IS_PART(part)) {
-        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
-        if (!content) return;
-        GMimeStream* sink = g_mime_stream_mem_new();
-        g_mime_data_wrapper_write_to_stream(content, sink);
-        *touched += static_cast<size_t>(g_mime_stream_length(sink));
-        g_object_unref(sink);
-    }
-}
-
 size_t ParseGMime(const std::string& raw) {
     GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
     GMimeParser* parser = g_mime_parser_new_with_stream(stream);
     GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
     size_t touched = 0;
     if (message) {
-        const char* subject = g_mime_message_get_subject(message);
-        if (subject) touched += std::strlen(subject);
-        InternetAddressList* from = g_mime_message_get_from(message);
-        if (from) {
-            char* text = internet_address_list_to_string(from, nullptr, FALSE);
-            if (text) touched += std::strlen(text);
-            g_free(text);
-        }
-        g_mime_message_foreach(message, DecodeGMimePart, &touched);
+        touched = bench::DecodeGMimeMessage(message);
         g_object_unref(message);
     }
     g_object_unref(parser);

@@ -64,7 +64,9 @@ double FetchWithTZavPOP(const DovecotFixture& server, uint32_t count, uint64_t& 
     for (uint32_t i = 1; i <= count; ++i) {
         auto message = pop.RetrieveRaw(i);
         if (!message) throw std::runtime_error("RETR failed: " + pop.LastReplyText());
-        for (const std::string& line : message->RawMail) bytes += line.size() + 2;
+        // Each line as sent: its text, CR LF (Raw holds an LF per line).
+        bytes += message->Raw.size() +
+                 static_cast<uint64_t>(std::count(message->Raw.begin(), message->Raw.end(), '\n'));
     }
     pop.Quit();
     return Seconds(start);

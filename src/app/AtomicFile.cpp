@@ -134,6 +134,39 @@ void RenameDurably(const std::string& from, const std::string& to) {
     SyncDirectory(DirectoryOf(to));
 }
 
+namespace {
+
+// Reads the rest of `fd` into the start of `data` (its old content overwritten, its
+// memory reused) and returns the count read; `data` may stay longer. A regular file's
+// size is known up front, so the bytes are read once into their final place, with no
+// growing buffer copied on the way. Closes `fd`.
+size_t ReadAllInto(int fd, const std::string& path, std::string& data) {
+    struct stat info {};
+    const size_t expected =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? static_cast<size_t>(info.st_size) : 0;
+    // One byte more, so the end shows as a read of 0. Only growth is cleared first:
+    // the bytes already there are overwritten by the read.
+    if (data.size() < expected + 1) data.resize(expected + 1);
+    size_t used = 0;
+    for (;;) {
+        if (used == data.size()) data.resize(used * 2 + 65536);
+        const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int savedErrno = errno;
+            ::close(fd);
+            errno = savedErrno;
+            throw EFileError(SystemError("Cannot read", path));
+        }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return used;
+}
+
+}  // namespace
+
 std::string ReadFileIfExists(const std::string& path, bool& found) {
     found = false;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -143,21 +176,15 @@ std::string ReadFileIfExists(const std::string& path, bool& found) {
     }
     found = true;
     std::string data;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int savedErrno = errno;
-            ::close(fd);
-            errno = savedErrno;
-            throw EFileError(SystemError("Cannot read", path));
-        }
-        if (n == 0) break;
-        data.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    data.resize(ReadAllInto(fd, path, data));
     return data;
+}
+
+std::string_view ReadWholeFileInto(const std::string& path, std::string& buffer) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileError(SystemError("Cannot open", path));
+    const size_t count = ReadAllInto(fd, path, buffer);
+    return std::string_view(buffer.data(), count);
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -47,5 +47,10 @@ void SyncDirectory(const std::string& dir);
 // Reads a whole file. Throws EFileError when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
 
+// ReadWholeFile into `buffer`, whose memory is reused: a loop over many files reads
+// each into the same place. Returns the file's bytes, a view into `buffer`, which may
+// be longer. Throws EFileError.
+std::string_view ReadWholeFileInto(const std::string& path, std::string& buffer);
+
 // Like ReadWholeFile, but a missing file gives `found == false` and an empty result.
 std::string ReadFileIfExists(const std::string& path, bool& found);

@@ -66,10 +66,11 @@ int RunParseCommand(const CliArgs& args) {
     }
     if (files.empty()) return CliUsageError("parse needs at least one message file");
     int status = 0;
+    std::string buffer;  // one buffer for every file; each message is parsed in place
     for (const std::string& file : files) {
-        std::string raw;
+        std::string_view raw;
         try {
-            raw = ReadWholeFile(file);
+            raw = ReadWholeFileInto(file, buffer);
         } catch (const EFileError& e) {
             status = CliFailure(e.what());
             continue;

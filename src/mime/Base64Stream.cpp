@@ -1,6 +1,9 @@
 #include "mime/Base64Stream.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +19,57 @@ constexpr std::array<unsigned char, 256> MakeDecodeTable() {
     return table;
 }
 constexpr auto kDecode = MakeDecodeTable();
+
+// Each character's 6 bits already in their place in a group's 24 bits; a character
+// outside the alphabet (the pad included) sets bit 24 or above.
+constexpr std::array<uint32_t, 256> MakeShiftedTable(int shift) {
+    std::array<uint32_t, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = kDecode[c] < 64 ? uint32_t{kDecode[c]} << shift : 0xFF000000u;
+    return table;
+}
+constexpr auto kShift18 = MakeShiftedTable(18);
+constexpr auto kShift12 = MakeShiftedTable(12);
+constexpr auto kShift6 = MakeShiftedTable(6);
+constexpr auto kShift0 = MakeShiftedTable(0);
+
+static_assert(std::endian::native == std::endian::little, "two groups are stored as one word");
+
+// A group's 24 bits, or a value above 0xFFFFFF when a character is not in the alphabet.
+uint32_t GroupBits(const unsigned char* in) {
+    return kShift18[in[0]] | kShift12[in[1]] | kShift6[in[2]] | kShift0[in[3]];
+}
+
+// Decodes groups of four alphabet characters from [in, inEnd) into [out, outEnd),
+// stepping over skipped characters (line ends) between groups; stops before a group
+// holding anything else or when either side runs short. Moves `in` and `out` on.
+void DecodeWholeGroups(const unsigned char*& in, const unsigned char* inEnd, char*& out,
+                       const char* outEnd) {
+    while (inEnd - in >= 4 && outEnd - out >= 3) {
+        // Two groups a step where they fit, stored as one 8-byte write.
+        if (inEnd - in >= 8 && outEnd - out >= 8) {
+            const uint32_t a = GroupBits(in), b = GroupBits(in + 4);
+            if ((a | b) <= 0xFFFFFFu) {
+                const uint64_t six = __builtin_bswap64((uint64_t{a} << 24 | b) << 16);
+                std::memcpy(out, &six, 8);
+                in += 8;
+                out += 6;
+                continue;
+            }
+        }
+        const uint32_t bits = GroupBits(in);
+        if (bits > 0xFFFFFFu) {
+            if (kDecode[*in] != kSkip) return;
+            ++in;
+            continue;
+        }
+        out[0] = static_cast<char>(bits >> 16);
+        out[1] = static_cast<char>(bits >> 8);
+        out[2] = static_cast<char>(bits);
+        in += 4;
+        out += 3;
+    }
+}
 
 [[noreturn]] void InvalidOperation() { throw EStreamError("Invalid stream operation"); }
 
@@ -91,9 +145,23 @@ void TBase64EncodingStream::Finish() {
 size_t TBase64DecodingStream::Write(const void* buffer, size_t count) {
     const auto* in = static_cast<const unsigned char*>(buffer);
     size_t produced = 0;
-    char out[3072];
+    char out[16384];
     size_t used = 0;
     for (size_t i = 0; i < count; ++i) {
+        // The common case first: whole groups of alphabet characters at a group start.
+        if (groupCount_ == 0) {
+            const unsigned char* from = in + i;
+            char* to = out + used;
+            DecodeWholeGroups(from, in + count, to, out + sizeof(out));
+            i = static_cast<size_t>(from - in);
+            used = static_cast<size_t>(to - out);
+        }
+        if (i >= count) break;
+        if (used > sizeof(out) - 3) {
+            target_->Write(out, used);
+            produced += used;
+            used = 0;
+        }
         const unsigned char v = kDecode[in[i]];
         if (v == kSkip) continue;
         group_[groupCount_++] = v;

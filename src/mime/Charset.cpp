@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -61,10 +63,20 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// The length of the ASCII start of `text`, eight bytes a step: most text is ASCII, and
+// every line of it passes here.
+size_t AsciiPrefix(std::string_view text) {
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080u) break;
+    }
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
 }
+
+bool IsAscii(std::string_view text) { return AsciiPrefix(text) == text.size(); }
 
 std::string NormalName(std::string_view charset) {
     std::string name;
@@ -166,6 +178,12 @@ std::string EnsureUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size();) {
+        const size_t ascii = AsciiPrefix(text.substr(i));
+        if (ascii) {
+            out.append(text.substr(i, ascii));
+            i += ascii;
+            continue;
+        }
         const size_t len = Utf8SequenceLength(text, i);
         if (len) {
             out.append(text.substr(i, len));
@@ -196,4 +214,20 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
     // any other byte that is not UTF-8.
     std::string out = ConvertWithIconv(text, cd);
     return IsValidUtf8(out) ? out : EnsureUtf8(out);
+}
+
+bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_view charset,
+                        std::vector<std::string>& out) {
+    const std::string name = NormalName(charset);
+    const bool utf8 = IsUtf8OrUnknown(name);
+    if (!utf8 && !IsWindows1252(name)) return false;
+    out.reserve(out.size() + lines.size());
+    for (std::string_view line : lines) {
+        if (IsAscii(line)) {
+            out.emplace_back(line);
+        } else {
+            out.push_back(utf8 ? EnsureUtf8(line) : Windows1252ToUtf8(line));
+        }
+    }
+    return true;
 }

@@ -1,8 +1,10 @@
 // Conversion of received text into UTF-8.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 bool IsValidUtf8(std::string_view text);
 // Windows-1252 to UTF-8; the five bytes the code page leaves undefined map to the
@@ -14,3 +16,9 @@ std::string EnsureUtf8(std::string_view text);
 // ASCII-only declared charset reads UTF-8 as UTF-8 and everything else as Windows-1252;
 // a byte the declared charset cannot convert is read as Windows-1252.
 std::string ConvertToUtf8(std::string_view text, std::string_view charset);
+// Appends the lines converted to UTF-8 to `out`, giving the same lines as converting
+// the joined text with ConvertToUtf8 and splitting it, when `charset` is read byte by
+// byte (UTF-8, ASCII, unknown names, Windows-1252, Latin-1). Returns false and appends
+// nothing for any other charset.
+bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_view charset,
+                        std::vector<std::string>& out);

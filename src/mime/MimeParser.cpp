@@ -74,6 +74,7 @@ class EntityParser {
     void ParseMultipart(LineSpan lines, const PartHeaders& h, int depth);
     void ParseAlternative(const std::vector<LineSpan>& parts, int depth);
     void AppendText(std::string_view bytes, const std::string& charset);
+    void AppendTextLines(LineSpan lines, const std::string& charset);
     void AppendRawLines(LineSpan body);
     bool StoreAttachment(LineSpan body, const std::string& name, const std::string& encoding,
                          const std::string& declaredType = {});
@@ -101,7 +102,7 @@ void EntityParser::ParseEntity(LineSpan lines, int depth) {
     if ((h.encoding == "BASE64" || h.encoding == "QUOTED-PRINTABLE") &&
         StoreAttachment(body, "", h.encoding, h.declared))
         return;
-    AppendText(JoinTerminated(body, "\n"), h.charset);
+    AppendTextLines(body, h.charset);
 }
 
 void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
@@ -128,7 +129,7 @@ void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
     } else if (!tookBlock && h.encoding == "BASE64") {
         bytes = DecodeBase64Lines(text);
     } else {
-        bytes = JoinTerminated(text, "\n");
+        return AppendTextLines(text, h.charset);
     }
     AppendText(bytes, h.charset);
 }
@@ -137,7 +138,7 @@ void EntityParser::ParseMultipart(LineSpan lines, const PartHeaders& h, int dept
     std::vector<LineSpan> parts;
     if (!SplitMultipart(lines, ExtractBoundary(h.contentTypeLine), parts)) {
         // No delimiter at all: the body is all we have, so it is kept as text.
-        return AppendText(JoinTerminated(BodyOf(lines), "\n"), h.charset);
+        return AppendTextLines(BodyOf(lines), h.charset);
     }
     if (h.type == "MULTIPART/ALTERNATIVE") return ParseAlternative(parts, depth);
     for (const LineSpan& part : parts) ParseEntity(part, depth + 1);
@@ -146,11 +147,13 @@ void EntityParser::ParseMultipart(LineSpan lines, const PartHeaders& h, int dept
 // One alternative gives the text: the plain one when there is one, else the HTML one,
 // else the first. The others still give their attachments (nothing is dropped).
 void EntityParser::ParseAlternative(const std::vector<LineSpan>& parts, int depth) {
+    std::vector<PartHeaders> headers;
+    headers.reserve(parts.size());
+    for (const LineSpan& part : parts) headers.push_back(GetPartHeaders(part));
     size_t chosen = parts.size();
     for (const char* wanted : {"TEXT/PLAIN", "TEXT/HTML", "MULTIPART/", "TEXT/"}) {
         for (size_t i = 0; i < parts.size() && chosen == parts.size(); ++i) {
-            const PartHeaders h = GetPartHeaders(parts[i]);
-            if (h.type.rfind(wanted, 0) == 0 && h.name.empty()) chosen = i;
+            if (headers[i].type.rfind(wanted, 0) == 0 && headers[i].name.empty()) chosen = i;
         }
     }
     if (chosen == parts.size()) chosen = 0;
@@ -165,6 +168,13 @@ void EntityParser::ParseAlternative(const std::vector<LineSpan>& parts, int dept
 void EntityParser::AppendText(std::string_view bytes, const std::string& charset) {
     if (skipText_) return;
     SplitIntoLines(ConvertToUtf8(bytes, charset), msg_.Text);
+}
+
+// Lines that need no transfer decoding go straight into Text, one by one, when their
+// charset allows; no joined copy of the part is made.
+void EntityParser::AppendTextLines(LineSpan lines, const std::string& charset) {
+    if (skipText_ || ConvertLinesToUtf8(lines, charset, msg_.Text)) return;
+    AppendText(JoinTerminated(lines, "\n"), charset);
 }
 
 void EntityParser::AppendRawLines(LineSpan body) {

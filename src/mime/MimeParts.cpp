@@ -1,6 +1,7 @@
 #include "mime/MimeParts.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/Utils.h"
 #include "mime/Base64Stream.h"
@@ -65,24 +66,61 @@ std::string SingleLine(std::string value) {
 
 }  // namespace
 
+namespace {
+
+// Hands each line of `text` to `take`; CR LF, LF and a lone CR end a line. Line ends
+// are found with memchr, which reads many bytes per step: this loop runs over every
+// byte of every message. The next CR is looked for only once it has been passed, so
+// text without any CR is scanned once.
+template <typename Take>
+void ForEachLine(std::string_view text, Take&& take) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    auto next = [end](const char* from, char c) {
+        const auto* found = static_cast<const char*>(std::memchr(from, c, end - from));
+        return found ? found : end;
+    };
+    const char* cr = next(p, '\r');  // the first CR at or after p, or end
+    while (p < end) {
+        if (cr < p) cr = next(p, '\r');
+        const char* lf = next(p, '\n');
+        if (cr < lf) {
+            take(std::string_view(p, cr - p));
+            p = cr + 1 == lf ? lf + 1 : cr + 1;
+            continue;
+        }
+        take(std::string_view(p, lf - p));
+        if (lf == end) break;
+        p = lf + 1;
+    }
+}
+
+// The text from the first line's start to the last line's end when nothing but line
+// ends (at most CR LF) lies between the lines; empty otherwise.
+std::string_view ContiguousStretch(LineSpan lines) {
+    if (lines.empty()) return {};
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const char* gap = lines[i - 1].data() + lines[i - 1].size();
+        const std::ptrdiff_t width = lines[i].data() - gap;
+        if (width < 1 || width > 2 || (gap[0] != '\r' && gap[0] != '\n') ||
+            (width == 2 && gap[1] != '\n'))
+            return {};
+    }
+    const char* begin = lines.front().data();
+    return std::string_view(begin, lines.back().data() + lines.back().size() - begin);
+}
+
+}  // namespace
+
 std::vector<std::string_view> SplitRawLines(std::string_view raw) {
     std::vector<std::string_view> lines;
     lines.reserve(raw.size() / 40 + 1);
-    size_t start = 0;
-    const size_t n = raw.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char c = raw[i];
-        if (c != '\n' && c != '\r') continue;
-        lines.push_back(raw.substr(start, i - start));
-        if (c == '\r' && i + 1 < n && raw[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) lines.push_back(raw.substr(start));
+    ForEachLine(raw, [&](std::string_view line) { lines.push_back(line); });
     return lines;
 }
 
 void SplitIntoLines(std::string_view text, TLines& out) {
-    for (std::string_view line : SplitRawLines(text)) out.emplace_back(line);
+    ForEachLine(text, [&](std::string_view line) { out.emplace_back(line); });
 }
 
 std::string JoinLines(LineSpan lines, std::string_view separator) {
@@ -162,7 +200,14 @@ std::string DecodeBase64Lines(LineSpan lines) {
     out.reserve(total / 4 * 3 + 3);
     TStringTarget target(out);
     TBase64DecodingStream decoder(target);
-    for (std::string_view line : lines) decoder.Write(line);
+    // Lines read from one message lie one after the other in its buffer with only their
+    // line ends between them, which the decoder skips: one write over the whole stretch
+    // decodes them in place.
+    if (const std::string_view stretch = ContiguousStretch(lines); !stretch.empty()) {
+        decoder.Write(stretch);
+    } else {
+        for (std::string_view line : lines) decoder.Write(line);
+    }
     decoder.Finish();
     return out;
 }

@@ -97,6 +97,14 @@ std::string DecodeQuotedPrintable(std::string_view text, bool encodedWord) {
     out.reserve(text.size());
     const size_t n = text.size();
     for (size_t i = 0; i < n; ++i) {
+        if (!encodedWord) {
+            // Plain runs up to the next "=" are copied whole.
+            const size_t next = text.find('=', i);
+            const size_t runEnd = next == std::string_view::npos ? n : next;
+            out.append(text.substr(i, runEnd - i));
+            if (runEnd == n) break;
+            i = runEnd;
+        }
         const char c = text[i];
         if (c == '_' && encodedWord) {
             out.push_back(' ');

@@ -13,6 +13,8 @@ constexpr int kErrQuit = 2002;
 constexpr int kErrDele = 2003;
 constexpr int kErrRetrieve = 2004;
 constexpr int kErrStat = 2006;
+// No more than this is reserved up front on the word of a server's LIST reply.
+constexpr uint64_t kMaxReserve = 64 << 20;
 
 }  // namespace
 
@@ -77,6 +79,16 @@ bool TZavPOP::Stat() {
     });
 }
 
+std::vector<std::string> TPop3Message::Lines() const {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < Raw.size();) {
+        const size_t end = Raw.find('\n', start);
+        lines.emplace_back(Raw, start, end - start);
+        start = end + 1;
+    }
+    return lines;
+}
+
 std::unique_ptr<TPop3Message> TZavPOP::RetrieveRaw(uint32_t msgIndex) {
     return Fetch(msgIndex, "RETR " + std::to_string(msgIndex));
 }
@@ -96,10 +108,9 @@ std::unique_ptr<TZavMsg> TZavPOP::RetrieveHeaders(uint32_t msgIndex) {
 std::unique_ptr<TZavMsg> TZavPOP::Parsed(std::unique_ptr<TPop3Message> raw) {
     if (!raw) return nullptr;
     auto message = std::make_unique<TZavMsg>();
-    message->RawMail = std::move(raw->RawMail);
     message->Size = static_cast<int32_t>(std::min<uint64_t>(raw->Size, INT32_MAX));
     message->Uidl = std::move(raw->Uidl);
-    message->Parse();
+    message->ParseRaw(raw->Raw);
     return message;
 }
 
@@ -131,11 +142,14 @@ void TZavPOP::ReadMessageLines(TPop3Message& message) {
     const uint16_t step = RetrieveProgressStep;
     uint64_t received = 0;
     uint32_t threshold = step, percent = 0;
+    // The announced size is only a hint (and can be wrong); the buffer still grows.
+    message.Raw.reserve(std::min<uint64_t>(expected + expected / 16, kMaxReserve));
     for (;;) {
         std::string_view line = socket_.ReadLine(ReplyTimeOut);
         if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
         if (line == ".") break;
-        message.RawMail.emplace_back(UnstuffPop3Line(line));
+        message.Raw += UnstuffPop3Line(line);
+        message.Raw.push_back('\n');
         received += line.size() + 2;
         // Capped at 100: a missing or wrong LIST size must not wrap the 16-bit percent.
         percent = static_cast<uint32_t>(

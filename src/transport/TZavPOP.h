@@ -24,9 +24,12 @@
 #include "transport/TransportSecurity.h"
 
 // A message as the server sent it, ready for the parser: the lines without the status
-// line and the terminating ".", with byte-stuffing undone.
+// line and the terminating ".", with byte-stuffing undone, in one buffer the parser
+// reads in place.
 struct TPop3Message {
-    std::vector<std::string> RawMail;
+    std::string Raw;  // every line followed by LF
+    // The lines of Raw, each on its own.
+    std::vector<std::string> Lines() const;
     uint64_t Size = 0;  // the size LIST announced (100 when it announced none)
     std::string Uidl;   // filled when GetUIDLsOnRetrieve is set
 };

@@ -75,6 +75,23 @@ TEST(Base64, BothWaysOverAllByteValues) {
     EXPECT_EQ(Base64Decode(Base64Encode(bytes)), bytes);
 }
 
+// Whole groups are decoded a group at a time; the result must not differ from the
+// character-by-character reading, whatever breaks the groups up and however far the
+// output runs past the stream's own buffer.
+TEST(Base64, LongTextDecodesAsItDoesOneCharacterAtATime) {
+    std::string bytes;
+    for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>(i * 31 % 251));
+    std::string text = Base64Encode(bytes);
+    for (size_t at = 1001; at < text.size(); at += 997) text.insert(at, at % 2 ? "*" : "\n");
+    text.insert(50001, "==");  // a pad inside a group drops that group
+    std::vector<std::string> oneByOne;
+    for (char c : text) oneByOne.emplace_back(1, c);
+    const std::string expected = DecodeInWrites(oneByOne);
+    EXPECT_GT(expected.size(), 90000u);
+    EXPECT_EQ(DecodeInWrites({text}), expected);
+    EXPECT_EQ(DecodeInWrites({text.substr(0, 30001), text.substr(30001)}), expected);
+}
+
 TEST(Base64, ReadAndSeekAreRefused) {
     std::string out;
     TStringTarget target(out);

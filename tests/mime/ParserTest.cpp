@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mime/Charset.h"
+#include "mime/MimeParts.h"
 #include "mime/TZavMsg.h"
 
 namespace {
@@ -16,6 +17,22 @@ std::string Join(const TLines& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
     return out;
+}
+
+TEST(Parser, EveryKindOfLineEndEndsALine) {
+    using Views = std::vector<std::string_view>;
+    const std::pair<std::string_view, Views> cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r", {"a"}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\rb\r\n\r\nc\n", {"a", "b", "", "c"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"\r\r\n\n", {"", "", ""}},
+        {"x\ny\rz\r\n", {"x", "y", "z"}},
+    };
+    for (const auto& [text, lines] : cases) EXPECT_EQ(SplitRawLines(text), lines) << text;
 }
 
 TEST(Parser, MessageWithoutContentTypeIsPlainText) {

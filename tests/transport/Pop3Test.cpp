@@ -78,10 +78,15 @@ TEST(Pop3Dovecot, StatListRetrieveUndoDotStuffingAndParse) {
     auto raw = pop.client.RetrieveRaw(1);
     ASSERT_TRUE(raw);
     std::vector<std::string> expected = Lines(kDots);
-    EXPECT_EQ(raw->RawMail, expected);
+    EXPECT_EQ(raw->Lines(), expected);
     EXPECT_EQ(raw->Size, CrLfSize(expected));
     EXPECT_EQ(pop.progress.back(), 100);
 
+    // The parser reads the unstuffed lines in place from the one buffer they came into.
+    auto dots = pop.client.Retrieve(1);
+    ASSERT_TRUE(dots);
+    EXPECT_EQ(dots->Subject, "Dots");
+    EXPECT_EQ(dots->Text, (TLines{".", "..", ".x", "plain", ".last"}));
     auto parsed = pop.client.Retrieve(2);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->Subject, "second");
@@ -99,7 +104,7 @@ TEST(Pop3Dovecot, RetrievesAFiveMegabyteMessageWithRisingProgress) {
     LogIn(pop, server);
     auto raw = pop.client.RetrieveRaw(1);
     ASSERT_TRUE(raw);
-    EXPECT_TRUE(raw->RawMail == Lines(text));
+    EXPECT_TRUE(raw->Lines() == Lines(text));
     ASSERT_GE(pop.progress.size(), 10u);
     EXPECT_TRUE(std::is_sorted(pop.progress.begin(), pop.progress.end()));
     EXPECT_EQ(pop.progress.back(), 100);
@@ -114,7 +119,7 @@ TEST(Pop3Dovecot, TopGivesTheHeadersAndUidlTheIds) {
     LogIn(pop, server);
     auto headers = pop.client.RetrieveHeadersRaw(1);
     ASSERT_TRUE(headers);
-    EXPECT_EQ(headers->RawMail,
+    EXPECT_EQ(headers->Lines(),
               (std::vector<std::string>{"Subject: Dots", "From: ann@example.org", ""}));
     auto first = pop.client.RetrieveRaw(1);
     ASSERT_TRUE(first);
@@ -189,7 +194,7 @@ TEST(Pop3Dovecot, SecureConnectionsVerifyTheCertificate) {
         ASSERT_TRUE(pop.client.Login());
         auto raw = pop.client.RetrieveRaw(1);
         ASSERT_TRUE(raw);
-        EXPECT_EQ(raw->RawMail, Lines(kDots));
+        EXPECT_EQ(raw->Lines(), Lines(kDots));
         EXPECT_TRUE(pop.client.Quit());
     }
 }

@@ -46,7 +46,7 @@ TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
     EXPECT_EQ(pop.client.MessageCount(), 2u);
     auto raw = pop.client.RetrieveRaw(1);
     ASSERT_TRUE(raw);
-    EXPECT_EQ(raw->RawMail, (std::vector<std::string>{"Subject: x", "", ".dot", kLong}));
+    EXPECT_EQ(raw->Lines(), (std::vector<std::string>{"Subject: x", "", ".dot", kLong}));
     EXPECT_EQ(raw->Size, 100u);
     // 12 and 21 percent of the 100 bytes taken for granted, then capped, never wrapped.
     EXPECT_EQ(pop.progress, (std::vector<int>{12, 21, 100}));
