@@ -137,6 +137,7 @@ class TSecretServiceStore final : public TPasswordStore {
 
     bool Clear(const TSecretKey& key) override {
         TDeadline deadline;
+        if (!DefaultKeyringOpen(deadline.Cancellable())) return false;
         GError* error = nullptr;
         // FALSE without an error means there was nothing to remove.
         secret_password_clear_sync(Schema(), deadline.Cancellable(), &error, "folder",

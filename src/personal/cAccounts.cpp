@@ -78,7 +78,7 @@ void MoveSecrets(const std::string& accountsFile, const std::string& from, const
 int cAccount::POP3PortNumber() const { return StrToIntOr(POP3Port, 110); }
 int cAccount::SMTPPortNumber() const { return StrToIntOr(SMTPPort, 25); }
 
-cAccount ReadAccount(const IniFile& ini, const std::string& name) {
+cAccount ReadAccount(const IniFile& ini, const std::string& name, bool withPasswords) {
     cAccount a;
     auto text = [&](const char* key) { return ini.ReadString(name, key, ""); };
     a.AccountName = name;
@@ -89,7 +89,7 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name) {
     a.POP3Server = text("POP3Server");
     a.SMTPServer = text("SMTPServer");
     a.UserID = text("UserID");
-    a.Password = ReadPassword(ini, name, "Password");
+    if (withPasswords) a.Password = ReadPassword(ini, name, "Password");
     a.POP3Port = ini.ReadString(name, "POP3Port", "110");
     a.SMTPPort = ini.ReadString(name, "SMTPPort", "25");
     a.LeaveMailOnServer = ini.ReadBool(name, "LeaveMailOnServer", false);
@@ -99,7 +99,7 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name) {
     a.SMTPSecurity = static_cast<int>(ini.ReadInteger(name, "SMTPSecurity", 0));
     a.SMTPAuth = ini.ReadBool(name, "SMTPAuth", false);
     a.SMTPUserID = text("SMTPUserID");
-    a.SMTPPassword = ReadPassword(ini, name, "SMTPPassword");
+    if (withPasswords) a.SMTPPassword = ReadPassword(ini, name, "SMTPPassword");
     a.TrustedCAFile = text("TrustedCAFile");
     return a;
 }
@@ -137,8 +137,8 @@ std::vector<std::string> cAccounts::Names() const { return sections_.Names(); }
 
 bool cAccounts::Exists(const std::string& name) const { return sections_.Exists(name); }
 
-cAccount cAccounts::Read(const std::string& name) const {
-    return ReadAccount(IniFile(sections_.FileName()), name);
+cAccount cAccounts::Read(const std::string& name, bool withPasswords) const {
+    return ReadAccount(IniFile(sections_.FileName()), name, withPasswords);
 }
 
 bool cAccounts::AddAccount(const cAccount& account, bool makeDefault) {

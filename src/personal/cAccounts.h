@@ -44,7 +44,9 @@ struct cAccount {
 // Reads the account `name`; a missing key reads as its default. A password comes from the
 // keyring when it holds one for this settings folder and account, else from the file.
 // "DoNotCheckMail" (and every boolean) is true for any non-zero number, "-1" included.
-cAccount ReadAccount(const IniFile& ini, const std::string& name);
+// Without `withPasswords` both passwords read as empty and the keyring is not asked
+// (lists that show only names and addresses).
+cAccount ReadAccount(const IniFile& ini, const std::string& name, bool withPasswords = true);
 // Writes every key of the account into its section (texts kept on one line). A password
 // goes into the keyring when it takes it, and the section then keeps none (an older one is
 // removed); else it is written scrambled. The caller saves `ini`.
@@ -61,7 +63,7 @@ class cAccounts {
     // Account names in file order.
     std::vector<std::string> Names() const;
     bool Exists(const std::string& name) const;
-    cAccount Read(const std::string& name) const;
+    cAccount Read(const std::string& name, bool withPasswords = true) const;
 
     // Stores a new account under account.AccountName; a name already in use (in any
     // letter case) is refused with "An account with the same name already exists!".

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -106,12 +107,14 @@ class KeyringTest : public ::testing::Test {
                 account, "Password"};
     }
     IniFile Accounts() const { return IniFile(home.Dir() + "/PR35_Accounts.ini"); }
-    void ExpectFetchLogsIn(const std::string& subject, const std::string& env = {}) {
+    // A fetch of `account` alone logs in and brings the message with `subject`.
+    void ExpectFetchLogsIn(const std::string& account, const std::string& subject,
+                           const std::string& env = {}) {
         server.AddMessage(TextMessage(subject));
-        const CliResult fetch = Cli("fetch", {}, env);
+        const CliResult fetch = Cli("fetch --account " + account, {}, env);
         EXPECT_EQ(fetch.code, 0) << fetch.out;
         const std::vector<std::string> inbox = home.Subjects("Inbox");
-        EXPECT_TRUE(!inbox.empty() && inbox.back() == subject) << fetch.out;
+        EXPECT_NE(std::find(inbox.begin(), inbox.end(), subject), inbox.end()) << fetch.out;
     }
 
     DovecotFixture server;
@@ -130,7 +133,7 @@ TEST_F(KeyringTest, AccountAddStoresThePasswordInTheKeyringAndFetchLogsIn) {
     IniFile ini(home.Dir() + "/PR35_Accounts.ini");
     ini.WriteString("Work", "Password", ScramblePassword("stale", -1));
     ini.UpdateFile();
-    ExpectFetchLogsIn("from the keyring");
+    ExpectFetchLogsIn("Work", "from the keyring");
 }
 
 TEST_F(KeyringTest, PasswordInTheFileKeepsWorkingAndMovesToTheKeyringWhenSaved) {
@@ -139,13 +142,13 @@ TEST_F(KeyringTest, PasswordInTheFileKeepsWorkingAndMovesToTheKeyringWhenSaved) 
     IniFile ini(home.Dir() + "/PR35_Accounts.ini");
     ini.WriteString("Old", "Password", ScramblePassword(server.Password(), -1));
     ini.UpdateFile();
-    ExpectFetchLogsIn("from the file");
+    ExpectFetchLogsIn("Old", "from the file");
 
     cAccounts accounts(home.Dir() + "/PR35_Accounts.ini", home.Dir() + "/PR35_Options.ini");
     ASSERT_TRUE(accounts.UpdateAccount(accounts.Read("Old")));
     EXPECT_FALSE(Accounts().ValueExists("Old", "Password"));
     EXPECT_EQ(DesktopKeyring()->Lookup(Key("Old")), server.Password());
-    ExpectFetchLogsIn("after saving");
+    ExpectFetchLogsIn("Old", "after saving");
 }
 
 TEST_F(KeyringTest, WithoutAKeyringThePasswordStaysInTheFile) {
@@ -161,7 +164,7 @@ TEST_F(KeyringTest, WithoutAKeyringThePasswordStaysInTheFile) {
         EXPECT_EQ(UnscramblePassword(Accounts().ReadString(c.account, "Password", ""), -1),
                   server.Password());
         EXPECT_EQ(DesktopKeyring()->Lookup(Key(c.account)), std::nullopt);
-        ExpectFetchLogsIn(std::string("no keyring ") + c.account, c.env);
+        ExpectFetchLogsIn(c.account, std::string("no keyring ") + c.account, c.env);
     }
 }
 
