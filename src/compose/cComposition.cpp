@@ -141,7 +141,8 @@ cPR3Message BuildMessageFromComposition(const cCompositionContent& content,
     rec.BCC = content.BCC;
     rec.Account = content.Account;
     cAccount account;
-    if (!rec.Account.empty() && accounts.Exists(rec.Account)) account = accounts.Read(rec.Account);
+    if (!rec.Account.empty() && accounts.Exists(rec.Account))
+        account = accounts.Read(rec.Account, false);
     rec.FromName = account.Name;
     rec.FromEmail = account.Email;
     rec.ReplyTo = account.ReplyAddress;

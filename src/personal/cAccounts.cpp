@@ -28,14 +28,18 @@ TSecretKey SecretKeyOf(const std::string& accountsFile, const std::string& accou
     return {SettingsFolder(accountsFile), account, key};
 }
 
-// The keyring's password when it has one, else the file's.
+// The file's password when it holds one, else the keyring's. A password reaches the file
+// only when the keyring could not take it, and a stored one leaves the file, so the file's
+// is never older than the keyring's.
 std::string ReadPassword(const IniFile& ini, const std::string& account, const char* key) {
+    if (ini.ValueExists(account, key))
+        return UnscramblePassword(ini.ReadString(account, key, ""), -1);
     if (TPasswordStore* keyring = DesktopKeyring()) {
         if (auto password = keyring->Lookup(SecretKeyOf(ini.FileName(), account, key))) {
             return *password;
         }
     }
-    return UnscramblePassword(ini.ReadString(account, key, ""), -1);
+    return {};
 }
 
 // Into the keyring when it takes it, and then out of the file; else scrambled into the

@@ -129,11 +129,14 @@ TEST_F(KeyringTest, AccountAddStoresThePasswordInTheKeyringAndFetchLogsIn) {
               std::string::npos);
     EXPECT_EQ(DesktopKeyring()->Lookup(Key("work")), server.Password());
     EXPECT_NE(Cli("account list --json").out.find("\"has_password\":true"), std::string::npos);
-    // The keyring comes first: a stale password in the file does not get in the way.
-    IniFile ini(home.Dir() + "/PR35_Accounts.ini");
-    ini.WriteString("Work", "Password", ScramblePassword("stale", -1));
-    ini.UpdateFile();
     ExpectFetchLogsIn("Work", "from the keyring");
+    // A password in the file was written while the keyring could not take it (locked, or no
+    // session bus): it is newer than the copy the keyring still holds.
+    ASSERT_TRUE(DesktopKeyring()->Store(Key("work"), "stale"));
+    IniFile ini(home.Dir() + "/PR35_Accounts.ini");
+    ini.WriteString("Work", "Password", ScramblePassword(server.Password(), -1));
+    ini.UpdateFile();
+    ExpectFetchLogsIn("Work", "from the file over an older keyring copy");
 }
 
 TEST_F(KeyringTest, PasswordInTheFileKeepsWorkingAndMovesToTheKeyringWhenSaved) {

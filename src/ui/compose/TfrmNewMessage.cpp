@@ -187,7 +187,7 @@ void TfrmNewMessage::FillAccounts() {
     const cAccounts accounts = Accounts();
     accountNames_ = accounts.Names();
     for (const std::string& name : accountNames_) {
-        const std::string email = accounts.Read(name).Email;
+        const std::string email = accounts.Read(name, false).Email;
         AccountsList->addItem(ToQ(email.empty() ? name : name + " (" + email + ")"));
     }
 }
