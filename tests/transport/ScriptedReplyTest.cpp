@@ -53,6 +53,38 @@ TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
     EXPECT_TRUE(pop.client.Quit());
 }
 
+// One LIST and one UIDL serve every later size and id; a line the listing cannot place
+// (no number, a number past the count) is passed over, and an id it lacks is asked for.
+TEST(Pop3Scripted, ListingServesSizesAndIdsWithoutFurtherCommands) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"+OK ready\r\n"}},
+        {"USER ann", {"+OK\r\n"}},
+        {"PASS pw", {"+OK\r\n"}},
+        {"STAT", {"+OK 3 300\r\n"}},
+        {"LIST", {"+OK\r\n1 120\r\n2 80\r\n", "3 100\r\n9 5\r\n.\r\n"}},
+        {"UIDL", {"+OK\r\n1 id-one\r\nnonsense\r\n2 id-two\r\n.\r\n"}},
+        {"RETR 2", {"+OK\r\nSubject: y\r\n\r\nbody\r\n.\r\n"}},
+        {"UIDL 3", {"+OK 3 id-three\r\n"}},
+        {"QUIT", {"+OK\r\n"}},
+    });
+    PopClient pop(server.Port());
+    pop.client.UserId = "ann";
+    pop.client.UserPasswd = "pw";
+    ASSERT_TRUE(pop.client.Connect());
+    ASSERT_TRUE(pop.client.Login());
+    ASSERT_TRUE(pop.client.Stat());
+    ASSERT_TRUE(pop.client.ListMessages());
+    EXPECT_EQ(pop.client.GetUidl(1), "id-one");
+    EXPECT_EQ(pop.client.GetUidl(2), "id-two");
+    auto raw = pop.client.RetrieveRaw(2);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Size, 80u);
+    EXPECT_EQ(pop.client.GetUidl(3), "id-three");
+    EXPECT_TRUE(pop.client.Quit());
+    server.Finish();
+    EXPECT_EQ(server.Received().back(), "QUIT");
+}
+
 TEST(SmtpScripted, LoginSplitRepliesA251AndAFailedQuitKeepTheMessageSent) {
     ScriptedServer server({
         {ScriptedServer::kNoLine, {"220 fix", "ture ready\r\n"}},
