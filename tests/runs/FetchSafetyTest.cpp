@@ -97,6 +97,30 @@ TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
     EXPECT_FALSE(observer.errors.empty());
 }
 
+// One fetch run of the account "Old" (user "u", password "p") from a scripted server,
+// to the end of the script; the new-mail count.
+int FetchFromScript(ScriptedServer& server, RunsHome& home, bool leaveOnServer,
+                    RecordingFetch& observer) {
+    TestAccount a;
+    a.name = "Old";
+    a.pop3Port = server.Port();
+    a.user = "u";
+    a.password = "p";
+    a.leaveOnServer = leaveOnServer;
+    home.AddAccount(a);
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    int count = -1;
+    {
+        TDataMain data(&prompter);
+        TFetchRun run(data, observer, prompts, prompter);
+        run.Run();
+        count = run.NewCount();
+    }
+    server.Finish();
+    return count;
+}
+
 TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
     const std::string message = "From: a@example.org\r\nSubject: kept\r\n\r\nbody\r\n";
     ScriptedServer server({{ScriptedServer::kNoLine, {"+OK ready\r\n"}},
@@ -109,22 +133,8 @@ TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
                            {"QUIT", {"+OK bye\r\n"}}});
     RunsHome home;
     CollectingErrorSink reports;
-    TestAccount a;
-    a.name = "Old";
-    a.pop3Port = server.Port();
-    a.user = "u";
-    a.password = "p";
-    a.leaveOnServer = true;
-    home.AddAccount(a);
-    CautiousPrompter prompter;
-    CautiousRunPrompter prompts;
     RecordingFetch observer;
-    {
-        TDataMain data(&prompter);
-        TFetchRun run(data, observer, prompts, prompter);
-        run.Run();
-    }
-    server.Finish();
+    FetchFromScript(server, home, true, observer);
     EXPECT_THAT(home.Subjects("Inbox"), ::testing::ElementsAre("kept"));
     EXPECT_THAT(server.Received(), Not(Contains("DELE 1")));
     EXPECT_THAT(server.Received(), Contains("QUIT"));
@@ -149,22 +159,8 @@ TEST(FetchSafety, DeletingAccountListsOnceAndAsksARefusingServerForIdsOnce) {
                            {"QUIT", {"+OK bye\r\n"}}});
     RunsHome home;
     CollectingErrorSink reports;
-    TestAccount a;
-    a.name = "Old";
-    a.pop3Port = server.Port();
-    a.user = "u";
-    a.password = "p";
-    home.AddAccount(a);
-    CautiousPrompter prompter;
-    CautiousRunPrompter prompts;
     RecordingFetch observer;
-    {
-        TDataMain data(&prompter);
-        TFetchRun run(data, observer, prompts, prompter);
-        run.Run();
-        EXPECT_EQ(run.NewCount(), 2);
-    }
-    server.Finish();
+    EXPECT_EQ(FetchFromScript(server, home, false, observer), 2);
     EXPECT_THAT(home.Subjects("Inbox"), ::testing::UnorderedElementsAre("one", "two"));
     EXPECT_EQ(server.Received().back(), "QUIT");
     EXPECT_TRUE(observer.errors.empty());

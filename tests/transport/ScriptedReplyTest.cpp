@@ -26,6 +26,13 @@ TEST(Pop3Scripted, RepliesAreJudgedLineByLineWhateverTheReads) {
     EXPECT_EQ(pop.errors[0].text, "[AUTH] wrong password");
 }
 
+// Logs in as "ann" with "pw" and asks for the count.
+static bool LogInAndCount(PopClient& pop) {
+    pop.client.UserId = "ann";
+    pop.client.UserPasswd = "pw";
+    return pop.client.Connect() && pop.client.Login() && pop.client.Stat();
+}
+
 TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
     const std::string kLong(70000, 'x');  // 70000 % of the size taken for granted
     ScriptedServer server({
@@ -38,11 +45,7 @@ TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
         {"QUIT", {"+OK\r\n"}},
     });
     PopClient pop(server.Port());
-    pop.client.UserId = "ann";
-    pop.client.UserPasswd = "pw";
-    ASSERT_TRUE(pop.client.Connect());
-    ASSERT_TRUE(pop.client.Login());
-    ASSERT_TRUE(pop.client.Stat());
+    ASSERT_TRUE(LogInAndCount(pop));
     EXPECT_EQ(pop.client.MessageCount(), 2u);
     auto raw = pop.client.RetrieveRaw(1);
     ASSERT_TRUE(raw);
@@ -68,11 +71,7 @@ TEST(Pop3Scripted, ListingServesSizesAndIdsWithoutFurtherCommands) {
         {"QUIT", {"+OK\r\n"}},
     });
     PopClient pop(server.Port());
-    pop.client.UserId = "ann";
-    pop.client.UserPasswd = "pw";
-    ASSERT_TRUE(pop.client.Connect());
-    ASSERT_TRUE(pop.client.Login());
-    ASSERT_TRUE(pop.client.Stat());
+    ASSERT_TRUE(LogInAndCount(pop));
     ASSERT_TRUE(pop.client.ListMessages());
     EXPECT_EQ(pop.client.GetUidl(1), "id-one");
     EXPECT_EQ(pop.client.GetUidl(2), "id-two");
