@@ -10,14 +10,16 @@
 
 namespace bench {
 
-// Writes an mpop configuration (account "bench") that keeps mail on `server` and delivers
-// into the maildir `dir`/out, which it creates; returns the configuration's path.
-inline std::string WriteMpopConfig(const DovecotFixture& server, const std::string& dir) {
+// Writes an mpop configuration (account "bench") that keeps mail on `server` (or, without
+// `keep`, deletes what it fetched) and delivers into the maildir `dir`/out, which it
+// creates; returns the configuration's path.
+inline std::string WriteMpopConfig(const DovecotFixture& server, const std::string& dir,
+                                   bool keep = true) {
     const std::string conf = dir + "/mpoprc";
     fixture::WriteFile(conf, "account bench\nhost 127.0.0.1\nport " +
                                  std::to_string(server.Pop3Port()) + "\ntls off\nauth user\nuser " +
-                                 server.User() + "\npassword " + server.Password() +
-                                 "\nkeep on\nonly_new off\nuidls_file " + dir +
+                                 server.User() + "\npassword " + server.Password() + "\nkeep " +
+                                 (keep ? "on" : "off") + "\nonly_new off\nuidls_file " + dir +
                                  "/uidls\ndelivery maildir " + dir + "/out\n");
     ::chmod(conf.c_str(), 0600);
     for (const char* sub : {"/out", "/out/new", "/out/cur", "/out/tmp"})

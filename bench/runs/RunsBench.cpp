@@ -3,10 +3,13 @@
 // a local SMTP server beside msmtp sending the same messages. Prints messages/s, MB/s,
 // the ratios and our peak memory; then a few small fetches into a large Inbox, with the
 // bytes each one writes.
-//   runs_bench [FETCH_MESSAGES [FETCH_MB [SEND_MESSAGES [INBOX_MESSAGES]]]]
+// Also 1,000 mixed messages fetched and deleted, beside mpop deleting the same.
+//   runs_bench [--only fetch|delete|send|inbox]
+//              [FETCH_MESSAGES [FETCH_MB [SEND_MESSAGES [INBOX_MESSAGES]]]]
 //   (defaults: 5000 250 1000 100000)
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -79,8 +82,9 @@ std::vector<size_t> MessageSizes(size_t count, size_t totalBytes) {
     return sizes;
 }
 
+// `leave`: the account leaves mail on the server (so mpop can fetch the same messages).
 void SetUpHome(const std::string& dir, uint16_t pop3Port, uint16_t smtpPort,
-               const DovecotFixture& server) {
+               const DovecotFixture& server, bool leave = true) {
     DataLocations loc = MakeLocations(dir);
     loc.MailDir = dir + "/mail/";
     loc.AttachmentsDir = dir + "/attachments/";
@@ -94,7 +98,7 @@ void SetUpHome(const std::string& dir, uint16_t pop3Port, uint16_t smtpPort,
     a.SMTPPort = std::to_string(smtpPort);
     a.UserID = server.User();
     a.Password = server.Password();
-    a.LeaveMailOnServer = true;  // mpop fetches the same messages afterwards
+    a.LeaveMailOnServer = leave;
     IniFile ini(loc.AccountsFile);
     WriteAccount(ini, a);
     ini.UpdateFile();
@@ -110,9 +114,60 @@ double RunCommand(const std::vector<std::string>& argv, const std::string& log) 
     return Seconds(start);
 }
 
-double FetchWithMpop(const DovecotFixture& server, const std::string& dir) {
-    const std::string conf = bench::WriteMpopConfig(server, dir);
+double FetchWithMpop(const DovecotFixture& server, const std::string& dir, bool keep = true) {
+    const std::string conf = bench::WriteMpopConfig(server, dir, keep);
     return RunCommand({"/usr/bin/mpop", "-C", conf, "-q", "bench"}, dir + "/mpop.log");
+}
+
+// One fetch run of every message on the server, in a home of its own; its seconds.
+double TimedFetchRun(size_t expected) {
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    IFetchObserver observer;
+    const auto start = Clock::now();
+    {
+        TDataMain data(&prompter);
+        TFetchRun run(data, observer, prompts, prompter);
+        run.Run();
+        if (run.NewCount() != static_cast<int>(expected)) {
+            throw std::runtime_error("fetch incomplete");
+        }
+    }
+    return Seconds(start);
+}
+
+// Rounds of: the server filled with `count` mixed messages, fetched and deleted by a
+// fetch run into the Inbox; filled again, fetched and deleted by mpop into a maildir on
+// the same disk. Prints each round and the medians.
+void FetchAndDelete(size_t count, size_t totalMb, int rounds) {
+    const std::vector<size_t> sizes = MessageSizes(count, totalMb << 20);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < count; ++i) texts.push_back(MessageText(i, sizes[i]));
+    DovecotFixture server;
+    auto fill = [&] {
+        for (const std::string& text : texts) server.AddMessage(text);
+    };
+    std::printf("fetch and delete: %zu messages, %zu MB, a third with attachments\n", count,
+                totalMb);
+    std::vector<double> ours, theirs, ratios;
+    for (int round = 0; round <= rounds; ++round) {
+        fill();
+        fixture::FixtureDir home("prdelbench");
+        SetUpHome(home.path(), server.Pop3Port(), 0, server, false);
+        const double a = TimedFetchRun(count);
+        fill();
+        fixture::FixtureDir scratch("prdelmpop");
+        const double b = FetchWithMpop(server, scratch.path(), false);
+        if (server.MessageCount() != 0) throw std::runtime_error("mpop left messages");
+        if (round == 0) continue;  // the first round warms the server and the caches
+        ours.push_back(a);
+        theirs.push_back(b);
+        ratios.push_back(a / b);
+        std::printf("  round %d: fetch run %.2f s, mpop %.2f s, time ratio %.2f\n", round, a, b,
+                    a / b);
+    }
+    std::printf("  median: fetch run %.2f s, mpop %.2f s, time ratio fetch run/mpop %.2f\n",
+                Median(ours), Median(theirs), Median(ratios));
 }
 
 void Fetch(size_t count, size_t totalMb, const std::string& dir) {
@@ -130,18 +185,8 @@ void Fetch(size_t count, size_t totalMb, const std::string& dir) {
         fixture::FixtureDir warm("prwarm");
         FetchWithMpop(server, warm.path());
     }
-    CautiousPrompter prompter;
-    CautiousRunPrompter prompts;
-    IFetchObserver observer;
     ResetPeak();
-    const auto start = Clock::now();
-    {
-        TDataMain data(&prompter);
-        TFetchRun run(data, observer, prompts, prompter);
-        run.Run();
-        if (run.NewCount() != static_cast<int>(count)) throw std::runtime_error("fetch incomplete");
-    }
-    const double ours = Seconds(start);
+    const double ours = TimedFetchRun(count);
     const long peak = PeakKb();
     fixture::FixtureDir scratch("prmpop");
     const double theirs = FetchWithMpop(server, scratch.path());
@@ -183,40 +228,62 @@ std::vector<std::string> QueueMessages(size_t count, const std::string& dir,
     return files;
 }
 
-void Send(size_t count, const std::string& dir) {
-    SmtpServerFixture smtp;
-    DovecotFixture unused;
-    SetUpHome(dir, 0, smtp.Port(), unused);
-    const std::string unsent = SpecialMailboxFile(Locations().MailDir, "Unsent");
-    const std::vector<std::string> files = QueueMessages(count, dir, unsent);
+// One send run of the queue in "Unsent" of the current home; its seconds.
+double TimedSendRun(const std::string& unsent) {
     CautiousPrompter prompter;
-    ResetPeak();
-    auto start = Clock::now();
+    const auto start = Clock::now();
     {
         TDataMain data(&prompter);
         TSendRegistry registry(data, prompter);
         registry.SendUnsentMessages(unsent);
     }
-    const double ours = Seconds(start);
-    const long peak = PeakKb();
-    if (smtp.Received().size() != count) throw std::runtime_error("send incomplete");
-    // msmtp sends one message per run, as a cron job or a mail program would call it.
-    start = Clock::now();
+    return Seconds(start);
+}
+
+// msmtp sends one message per run, as a cron job or a mail program would call it.
+double TimedMsmtp(const std::vector<std::string>& files, uint16_t port, const std::string& log) {
+    const auto start = Clock::now();
     for (const std::string& file : files) {
         RunCommand({"/bin/sh", "-c",
-                    "exec /usr/bin/msmtp --host=127.0.0.1 --port=" + std::to_string(smtp.Port()) +
+                    "exec /usr/bin/msmtp --host=127.0.0.1 --port=" + std::to_string(port) +
                         " --auth=off --tls=off --from=bench@example.org you@example.org < \"$0\"",
                     file},
-                   dir + "/msmtp.log");
+                   log);
     }
-    const double theirs = Seconds(start);
+    return Seconds(start);
+}
+
+// Rounds of: `count` messages queued in a new home and sent by a send run, then the same
+// messages sent by msmtp. Prints each round and the medians.
+void Send(size_t count, int rounds) {
+    SmtpServerFixture smtp;
+    DovecotFixture unused;
     std::printf("send: %zu queued messages\n", count);
-    std::printf("  send run: %8.1f messages/s  (%.2f s, filed into Sent Items)\n", count / ours,
-                ours);
-    std::printf("  msmtp:    %8.1f messages/s  (%.2f s, one process per message)\n", count / theirs,
-                theirs);
-    std::printf("  ratio send run/msmtp: %.2f   peak memory %.1f MB\n", theirs / ours,
-                peak / 1024.0);
+    std::vector<double> ours, theirs, ratios;
+    long peak = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        fixture::FixtureDir home("prsendbench");
+        SetUpHome(home.path(), 0, smtp.Port(), unused);
+        const std::string unsent = SpecialMailboxFile(Locations().MailDir, "Unsent");
+        const std::vector<std::string> files = QueueMessages(count, home.path(), unsent);
+        const size_t before = smtp.Received().size();
+        ResetPeak();
+        const double a = TimedSendRun(unsent);
+        peak = std::max(peak, PeakKb());
+        if (smtp.Received().size() != before + count) throw std::runtime_error("send incomplete");
+        const double b = TimedMsmtp(files, smtp.Port(), home.path() + "/msmtp.log");
+        ours.push_back(a);
+        theirs.push_back(b);
+        ratios.push_back(b / a);
+        std::printf(
+            "  round %d: send run %.2f s (filed into Sent Items), msmtp %.2f s (one "
+            "process per message), %.1f x\n",
+            round, a, b, b / a);
+    }
+    std::printf(
+        "  median: send run %.1f messages/s, msmtp %.1f messages/s, send run/msmtp %.2f x"
+        "   peak memory %.1f MB\n",
+        count / Median(ours), count / Median(theirs), Median(ratios), peak / 1024.0);
 }
 
 cPR3Message StoredMessage(size_t i) {
@@ -259,18 +326,8 @@ void FetchIntoLargeInbox(size_t inboxCount, const std::string& dir) {
             fixture::FixtureDir warm("prwarm");
             FetchWithMpop(server, warm.path());
         }
-        CautiousPrompter prompter;
-        CautiousRunPrompter prompts;
-        IFetchObserver observer;
         const long long before = IoCounter("write_bytes");
-        const auto start = Clock::now();
-        {
-            TDataMain data(&prompter);
-            TFetchRun run(data, observer, prompts, prompter);
-            run.Run();
-            if (run.NewCount() != 10) throw std::runtime_error("fetch incomplete");
-        }
-        walls.push_back(Seconds(start));
+        walls.push_back(TimedFetchRun(10));
         written.push_back(double(IoCounter("write_bytes") - before));
         std::printf("  round %d: %.3f s, %.0f kB written (messages %.0f kB)\n", round + 1,
                     walls.back(), written.back() / 1024, bytes / 1024.0);
@@ -281,18 +338,24 @@ void FetchIntoLargeInbox(size_t inboxCount, const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+    // "--only fetch|delete|send|inbox" runs one part.
+    std::string only;
+    if (argc > 2 && std::string(argv[1]) == "--only") {
+        only = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
+    auto part = [&](const char* name) { return only.empty() || only == name; };
     const size_t fetchCount = argc > 1 ? std::stoul(argv[1]) : 5000;
     const size_t fetchMb = argc > 2 ? std::stoul(argv[2]) : 250;
     const size_t sendCount = argc > 3 ? std::stoul(argv[3]) : 1000;
-    {
+    if (part("fetch")) {
         fixture::FixtureDir home("prfetchbench");
         Fetch(fetchCount, fetchMb, home.path());
     }
-    {
-        fixture::FixtureDir home("prsendbench");
-        Send(sendCount, home.path());
-    }
-    {
+    if (part("delete")) FetchAndDelete(1000, 50, 3);
+    if (part("send")) Send(sendCount, 3);
+    if (part("inbox")) {
         fixture::FixtureDir home("prinboxbench");
         FetchIntoLargeInbox(argc > 4 ? std::stoul(argv[4]) : 100000, home.path());
     }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
@@ -51,34 +52,60 @@ nlohmann::json HeaderJson(const std::string& key, const cPR3Message& m) {
     return doc;
 }
 
+// Collects output and writes it in large pieces: a listing of a large mailbox then costs
+// a few hundred writes instead of one per few kilobytes.
+class ChunkedOutput {
+  public:
+    ~ChunkedOutput() { Flush(); }
+    std::string& Text() { return text_; }
+    void FlushWhenFull() {
+        if (text_.size() >= kChunk) Flush();
+    }
+    void Flush() {
+        std::cout.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+
+  private:
+    static constexpr size_t kChunk = 64 << 10;
+    std::string text_;
+};
+
 // Prints each message as it is read: the JSON document grows on the output, never in
-// memory. A message that cannot be read is skipped (and the exit status is non-zero); a
-// mailbox that cannot be read to its end leaves the document unfinished.
+// memory (past one output chunk). A message that cannot be read is skipped (and the exit
+// status is non-zero); a mailbox that cannot be read to its end leaves the document
+// unfinished.
 int List(const std::string& path, bool json) {
     OpenedMailbox box(path, true, TQDBOpenMode::ReadOnly);
     const char* separator = "";
     nlohmann::json message = nlohmann::json::object();
-    if (json) std::cout << "{\"messages\":[";
+    ChunkedOutput out;
+    if (json) out.Text() += "{\"messages\":[";
     int skipped = 0;
     const bool complete = box.Data().ListMessages(
         box.Engine(),
         [&](const std::string& key, cPR3Message& m) {
+            std::string& text = out.Text();
             if (json) {
                 FillHeaderJson(message, key, m);
                 MakeUtf8(message);
-                std::cout << separator << message.dump(-1, ' ', false, kReplaceBadUtf8);
+                text += separator;
+                text += message.dump(-1, ' ', false, kReplaceBadUtf8);
                 separator = ",";
             } else {
-                std::cout << EscapeControls(key) << '\t' << (m.IsRead ? "read" : "unread") << '\t'
-                          << m.Date << '\t' << CliText(m.From) << '\t' << CliText(m.Subject)
-                          << '\n';
+                std::ostringstream date;
+                date << m.Date;
+                text += EscapeControls(key) + '\t' + (m.IsRead ? "read" : "unread") + '\t' +
+                        date.str() + '\t' + CliText(m.From) + '\t' + CliText(m.Subject) + '\n';
             }
+            out.FlushWhenFull();
         },
         [&](const std::string&, const std::string&) { ++skipped; });
     // A damaged message is named on standard error and left out; anything worse ends the
     // listing where it stands.
     if (!complete && skipped == 0) return 1;
-    if (json) std::cout << "]}\n";
+    if (json) out.Text() += "]}\n";
+    out.Flush();
     return box.Close() && complete ? 0 : 1;
 }
 

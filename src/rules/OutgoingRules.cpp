@@ -79,26 +79,29 @@ cOutgoingRule EvaluateOutgoingRules(const cOutgoingRuleList& rules, const cPR3Me
     return result;
 }
 
-namespace {
-
-// Carries out the result; throws nothing itself, returns the store's success.
-bool FileSentMessage(TDataMain& data, const cOutgoingRule& result, const std::string& mailboxPath,
-                     const std::string& key, const cRuleFolders& folders) {
+std::vector<std::string> SentMessageTargets(const cOutgoingRule& result,
+                                            const std::string& mailboxPath,
+                                            const cRuleFolders& folders) {
     const bool intoDestination = result.ActionType == oaMove || result.ActionType == oaCopy;
     // A rule target that is the sending mailbox would leave the item there to be sent again.
     const bool usable = intoDestination && result.MoveDestination != mailboxPath &&
                         result.MoveDestination != folders.SentItemsFile;
-    if (usable && result.ActionType == oaMove) {
-        return data.MoveSingleMessage(mailboxPath, result.MoveDestination, true, key);
-    }
+    if (usable && result.ActionType == oaMove) return {result.MoveDestination};
+    if (usable) return {result.MoveDestination, folders.SentItemsFile};
+    return {folders.SentItemsFile};
+}
+
+bool FileSentMessage(TDataMain& data, const cOutgoingRule& result, const std::string& mailboxPath,
+                     const std::string& key, const cRuleFolders& folders) {
+    const std::vector<std::string> targets = SentMessageTargets(result, mailboxPath, folders);
     bool ok = true;
-    if (usable) ok = data.MoveSingleMessage(mailboxPath, result.MoveDestination, false, key);
-    ok = data.MoveSingleMessage(mailboxPath, folders.SentItemsFile, true, key) && ok;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const bool last = i + 1 == targets.size();
+        ok = data.MoveSingleMessage(mailboxPath, targets[i], last, key) && ok;
+    }
     if (result.ActionType == oaPlaySound) PlayEventSound(result.SoundFile, true);
     return ok;
 }
-
-}  // namespace
 
 bool ProcessMessagesAfterSend(TDataMain& data, const cOutgoingRuleList& rules,
                               const cPR3Message& message, const std::string& mailboxPath,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "rules/IncomingRules.h"
 #include "rules/cRuleList.h"
@@ -50,6 +51,20 @@ std::string DescribeOutgoingRule(const cOutgoingRule& rule);
 // is missing is reported through `prompter` ("Invalid rule") and gives oaNone.
 cOutgoingRule EvaluateOutgoingRules(const cOutgoingRuleList& rules, const cPR3Message& message,
                                     const cRuleFolders& folders, IPrompter& prompter);
+
+// The mailboxes a message sent from `mailboxPath` is filed into, as `result` (from
+// EvaluateOutgoingRules) says: the rule's target for a move; the target, then "Sent Items"
+// for a copy; "Sent Items" otherwise, and in place of a target that is the mailbox it was
+// sent from or "Sent Items" itself.
+std::vector<std::string> SentMessageTargets(const cOutgoingRule& result,
+                                            const std::string& mailboxPath,
+                                            const cRuleFolders& folders);
+
+// Carries out `result` for the item `key` of `mailboxPath`: a copy into each target, the
+// last one moving it out of `mailboxPath`, each committed at once; plays the rule's sound.
+// Returns the store's success (failures are reported by the store).
+bool FileSentMessage(TDataMain& data, const cOutgoingRule& result, const std::string& mailboxPath,
+                     const std::string& key, const cRuleFolders& folders);
 
 // Files a message that was just sent from the mailbox `mailboxPath` under `key`, as the
 // first matching rule says; every action takes the item out of `mailboxPath`, so it is

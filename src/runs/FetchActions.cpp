@@ -114,6 +114,7 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
     if (effect.Store) {
         if (!StoreMessage(message, rule.DownloadDestination)) return false;
         ++newCount_;  // the new-mail count counts what was stored
+        ++uncommittedNew_;
     }
     if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
     if (effect.Forward) ForwardMessage(message.Record, rule.ForwardAddress);

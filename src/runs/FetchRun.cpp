@@ -234,6 +234,9 @@ bool TFetchRun::MessageLoop() {
     serverCount_ = pop_->MessageCount();
     if (numbers.empty()) {
         for (uint32_t n = 1; n <= serverCount_; ++n) numbers.push_back(n);
+        // Every message is visited: one listing of the sizes and ids spares a round trip
+        // or two per message.
+        if (serverCount_ > 0 && !pop_->ListMessages() && !pop_->Connected()) return true;
     }
     bool complete = true;
     for (uint32_t n : numbers) {
@@ -259,8 +262,10 @@ void TFetchRun::EndSession(bool failed) {
         uidSaveBlocked_ = true;
         // Their messages are not stored; the server keeps them for the next fetch.
         RemoveAttachmentFiles(uncommittedFiles_);
+        newCount_ -= uncommittedNew_;
     }
     uncommittedFiles_.clear();
+    uncommittedNew_ = 0;
     if (committed && account_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {
         if (committed) {

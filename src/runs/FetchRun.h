@@ -75,6 +75,7 @@ class TFetchRun {
 
     bool Running() const { return running_; }
     bool StopRequested() const { return stopRequested_; }
+    // The messages stored so far; those of a commit that failed are not counted.
     int NewCount() const { return newCount_; }
     const std::vector<std::string>& AccountNames() const { return accountNames_; }
     // The Errors list.
@@ -143,6 +144,7 @@ class TFetchRun {
     bool running_ = false;
     bool popError_ = false;  // the POP3 client signalled an error on this connection
     int newCount_ = 0;
+    int uncommittedNew_ = 0;  // of newCount_, those stored since the last commit
     bool sizeLimitExists_ = false;
     int sizeLimitKB_ = 500;
 };

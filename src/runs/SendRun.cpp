@@ -12,6 +12,7 @@
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
+#include "runs/SentFiling.h"
 #include "store/MessageConversion.h"
 #include "transport/TZavSMTP.h"
 
@@ -151,11 +152,12 @@ void TSendRun::AttachSmtp() {
 void TSendRun::AttachLog(bool attach) { AttachCommLog(smtp_.get(), *log_, attach); }
 
 void TSendRun::SendQueue() {
-    // "Sent Items" stays open for the whole queue: every message sent is committed to it
-    // (through its journal) without the mailbox being opened and read again each time.
-    // When it cannot be had (another process holds it), nothing is sent: a message sent
-    // but left in "Unsent" would go out again.
+    // "Sent Items" stays open for the whole queue: every message sent is filed into it
+    // without the mailbox being opened and read again each time. When it cannot be had
+    // (another process holds it), nothing is sent: a message sent but left in "Unsent"
+    // would go out again.
     TRunMailboxes held(data_, "SendRun");
+    TSentFiling filing(data_, rules_->list, SendFolders(), prompter_, held);
     if (!held.GetQDBForFile(SendFolders().SentItemsFile)) {
         queueClosed_ = true;
         log_->AddError("Nothing was sent: the \"Sent Items\" mailbox cannot be opened.",
@@ -163,25 +165,29 @@ void TSendRun::SendQueue() {
         smtp_->Quit();
         return;
     }
+    filing_ = &filing;
     for (size_t i = 0;; ++i) {
         if (i > 0 && images_[i - 1] != tiFailed) SetImage(i - 1, tiFinished);
         // The remaining items stay in "Unsent" after a failed message.
         if (i >= queue_.size() || smtp_->ErrorFlag()) {
-            queueClosed_ = true;
             observer_->OperationChanged("All tasks completed, quitting...");
-            smtp_->Quit();
-            return;
+            return EndQueue(filing);
         }
         if (stopRequested_) {
-            queueClosed_ = true;
             log_->AddError("Mail transfer cancelled.", kErrorOrigin);
-            smtp_->Quit();
-            return;
+            return EndQueue(filing);
         }
         observer_->OperationChanged("Proceeding to next message...");
         observer_->Pump();
         SendOne(i);
     }
+}
+
+void TSendRun::EndQueue(TSentFiling& filing) {
+    queueClosed_ = true;
+    filing_ = nullptr;
+    filing.Flush();
+    smtp_->Quit();
 }
 
 void TSendRun::SendOne(size_t index) {
@@ -196,6 +202,14 @@ void TSendRun::SendOne(size_t index) {
     }
     cQueuedItem& item = queue_[index];
     try {
+        if (TSentFiling::MarkedSent(item.Key)) {
+            // Sent by a run cut off before it had filed it: filed now, not sent again.
+            log_->Line("Queued msg #" + std::to_string(index + 1) + " was sent already",
+                       TLogColour::Green);
+            filing_->File(item.Record, item.MailboxPath, item.Key);
+            pr3m_Dispose(item.Record);
+            return;
+        }
         TZavMsg msg;
         BuildZavMsg(item.Record, msg);
         log_->Line("Sending queued msg #" + std::to_string(index + 1), TLogColour::Black);
@@ -203,10 +217,7 @@ void TSendRun::SendOne(size_t index) {
         const bool sent = smtp_->SendMail(msg, envelopeSender_);
         AttachLog(true);
         observer_->ProgressChanged(0);
-        if (sent && !smtp_->ErrorFlag()) {
-            ProcessMessagesAfterSend(data_, rules_->list, item.Record, item.MailboxPath, item.Key,
-                                     SendFolders(), prompter_);
-        }
+        if (sent && !smtp_->ErrorFlag()) filing_->File(item.Record, item.MailboxPath, item.Key);
     } catch (const std::exception& e) {
         AttachLog(true);
         // Nothing went out for this message: it stays in "Unsent" and is not shown as sent.

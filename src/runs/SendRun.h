@@ -25,6 +25,7 @@ class IPrompter;
 class TDataMain;
 class TZavSMTP;
 class TRunLog;
+class TSentFiling;
 
 // One queued message: where it lies and its record (owned by the queue).
 struct cQueuedItem {
@@ -69,6 +70,8 @@ class TSendRun {
     bool LoadSmtpSettings();
     void SendQueue();
     void SendOne(size_t index);
+    // Ends the queue: the filing made durable, then QUIT.
+    void EndQueue(TSentFiling& filing);
     void FinishRun();
     void SetImage(size_t index, int image);
     void AttachSmtp();
@@ -83,6 +86,7 @@ class TSendRun {
     std::unique_ptr<TRules> rules_;
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TZavSMTP> smtp_;
+    TSentFiling* filing_ = nullptr;  // while the queue is sent
     std::string envelopeSender_;
     std::vector<cQueuedItem> queue_;
     std::vector<int> images_;

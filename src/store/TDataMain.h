@@ -120,8 +120,14 @@ class TDataMain {
     bool ModifyMessage(TQDB& engine, const std::string& key, bool refresh, const cPR3Message& rec);
     // An unread message lowers its mailbox node's counter.
     bool DeleteMessage(TQDB& engine, const std::string& key, TCommit commit = TCommit::Later);
-    // Deletes every key it finds, then commits once.
-    bool DeleteMessages(TQDB& engine, const std::vector<std::string>& keys);
+    // Deletes every key it finds, then commits once; with `refresh` the message list of a
+    // current mailbox is read again.
+    bool DeleteMessages(TQDB& engine, const std::vector<std::string>& keys, bool refresh = false);
+    // Gives the item `key` the key `newKey`, bytes unchanged; false (nothing changed) when
+    // `key` is missing or `newKey` taken. The message list of a current mailbox is read
+    // again.
+    bool RenameMessage(TQDB& engine, const std::string& key, const std::string& newKey,
+                       TCommit commit = TCommit::Later);
     // Copies (or moves) one message; it keeps its key unless the target uses it.
     bool MoveMessages(TQDB& source, TQDB& target, bool refresh, bool move, const std::string& key,
                       TCommit commit = TCommit::Now);

@@ -146,7 +146,7 @@ bool TDataMain::DeleteMessage(TQDB& engine, const std::string& key, TCommit comm
     return true;
 }
 
-bool TDataMain::DeleteMessages(TQDB& engine, const std::vector<std::string>& keys) {
+bool TDataMain::DeleteMessages(TQDB& engine, const std::vector<std::string>& keys, bool refresh) {
     bool ok = true;
     try {
         BusyScope scope(*this, engine);
@@ -155,7 +155,25 @@ bool TDataMain::DeleteMessages(TQDB& engine, const std::vector<std::string>& key
         ReportError(QuoteFailure(e.what()) + " has occured when deleting an email.");
         return false;
     }
+    if (refresh && IsCurrent(engine) && view_) view_->ReloadMessageList();
     return CommitMailbox(engine) && ok;
+}
+
+bool TDataMain::RenameMessage(TQDB& engine, const std::string& key, const std::string& newKey,
+                              TCommit commit) {
+    try {
+        BusyScope scope(*this, engine);
+        if (engine.FindKey(newKey) || !engine.FindKey(key)) return false;
+        engine.GetItem(item_);
+        // Added before the old entry goes: a failure in between leaves both, never neither.
+        engine.AddItem(item_, newKey);
+        if (engine.FindKey(key)) engine.DeleteItem();
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while renaming a message.");
+        return false;
+    }
+    if (IsCurrent(engine) && view_) view_->ReloadMessageList();
+    return commit == TCommit::Later || CommitMailbox(engine);
 }
 
 bool TDataMain::CommitBoth(TQDB& source, TQDB& target, bool move) {

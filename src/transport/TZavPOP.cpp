@@ -119,8 +119,12 @@ std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, const std::strin
     if (OnBeforeRetrieve) OnBeforeRetrieve(*this, msgIndex);
     auto message = std::make_unique<TPop3Message>();
     bool ok = Guarded([&] {
-        Command("LIST " + std::to_string(msgIndex));  // only the size matters here
-        message->Size = WordAsNumber(lastReplyText_, 1, 100);
+        if (msgIndex < listedSizes_.size() && listedSizes_[msgIndex] > 0) {
+            message->Size = listedSizes_[msgIndex];
+        } else {
+            Command("LIST " + std::to_string(msgIndex));  // only the size matters here
+            message->Size = WordAsNumber(lastReplyText_, 1, 100);
+        }
         if (!Command(command)) {
             SignalError(kErrRetrieve);
             return false;
@@ -162,7 +166,54 @@ void TZavPOP::ReadMessageLines(TPop3Message& message) {
     if (percent < 100 && OnRetrieveProgress) OnRetrieveProgress(*this, 100);
 }
 
+template <typename F>
+void TZavPOP::ReadListing(F&& take) {
+    for (;;) {
+        std::string_view line = socket_.ReadLine(ReplyTimeOut);
+        if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
+        if (line == ".") return;
+        line = UnstuffPop3Line(line);
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) continue;
+        const uint64_t n = WordAsNumber(line.substr(0, space), 0, 0);
+        if (n == 0 || n > messageCount_) continue;
+        take(static_cast<uint32_t>(n), line.substr(space + 1));
+    }
+}
+
+bool TZavPOP::ListMessages() {
+    if (!connected_) throw ETransportError("Not connected.");
+    return Guarded([&] {
+        listedSizes_.assign(messageCount_ + 1, 0);
+        listedUidls_.assign(messageCount_ + 1, std::string());
+        if (!Command("LIST")) {
+            listedSizes_.clear();
+            listedUidls_.clear();
+            return false;
+        }
+        ReadListing(
+            [&](uint32_t n, std::string_view rest) { listedSizes_[n] = WordAsNumber(rest, 0, 0); });
+        if (!Command("UIDL")) {
+            uidlRefused_ = true;
+            return true;
+        }
+        ReadListing(
+            [&](uint32_t n, std::string_view rest) { listedUidls_[n] = std::string(rest); });
+        return true;
+    });
+}
+
+const std::string* TZavPOP::ListedUidl(uint32_t msgIndex) const {
+    if (msgIndex >= listedUidls_.size() || listedUidls_[msgIndex].empty()) return nullptr;
+    return &listedUidls_[msgIndex];
+}
+
 std::string TZavPOP::GetUidl(uint32_t msgIndex) {
+    if (uidlRefused_) {
+        errorFlag_ = true;
+        return {};
+    }
+    if (const std::string* listed = ListedUidl(msgIndex)) return *listed;
     std::string uidl;
     Guarded([&] {
         if (!Command("UIDL " + std::to_string(msgIndex))) return false;

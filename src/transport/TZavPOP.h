@@ -87,7 +87,13 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     // The same as the lines received, not parsed.
     std::unique_ptr<TPop3Message> RetrieveRaw(uint32_t msgIndex);
     std::unique_ptr<TPop3Message> RetrieveHeadersRaw(uint32_t msgIndex);
-    // The unique id, or empty with ErrorFlag set when the server refused.
+    // Lists the size (LIST) and the unique id (UIDL) of every message once, so that the
+    // retrievals and GetUidl calls after it need no round trip of their own. A server that
+    // refuses UIDL is not asked for ids again on this connection. False when the
+    // connection was lost (or LIST was refused).
+    bool ListMessages();
+    // The unique id, or empty with ErrorFlag set when the server refused (now or, after
+    // ListMessages, once for the whole connection).
     std::string GetUidl(uint32_t msgIndex);
     bool Dele(uint32_t msgIndex);
     // Sends QUIT so the server applies the deletions, then closes. Without a
@@ -104,7 +110,16 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
     std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, const std::string& command);
     void ReadMessageLines(TPop3Message& message);
+    // The lines of a multi-line reply up to the ".", each as "number rest": `take` gets
+    // the number and the rest.
+    template <typename F>
+    void ReadListing(F&& take);
+    const std::string* ListedUidl(uint32_t msgIndex) const;
 
     bool loggedIn_ = false;
     uint32_t messageCount_ = 0;
+    // Filled by ListMessages, indexed by message number (0: not listed).
+    std::vector<uint64_t> listedSizes_;
+    std::vector<std::string> listedUidls_;
+    bool uidlRefused_ = false;
 };

@@ -235,6 +235,8 @@ TEST_F(CliRunTest, SendKilledAtRandomMomentsSendsNoMessageTwiceButTheOneInFlight
     Run({"send"}, code);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(home.Subjects("Unsent").empty());
+    // Each message is filed once, whichever moment the runs were cut off at.
+    EXPECT_EQ(home.Subjects("Sent Items").size(), static_cast<size_t>(kMessages));
     std::map<std::string, int> received;
     for (const auto& stored : smtp.Received()) received[SubjectOf(stored.data)]++;
     EXPECT_EQ(received.size(), static_cast<size_t>(kMessages));

@@ -38,6 +38,8 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     };
     run.Run();
     EXPECT_EQ(server.MessageCount(), 3u);
+    // None of the three was stored, so none counts as new.
+    EXPECT_EQ(run.NewCount(), 0);
     EXPECT_THAT(observer.errors,
                 Contains("The mailboxes could not be saved; nothing was deleted on the server."));
     EXPECT_FALSE(reports.texts.empty());
@@ -95,38 +97,73 @@ TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
     EXPECT_FALSE(observer.errors.empty());
 }
 
+// One fetch run of the account "Old" (user "u", password "p") from a scripted server,
+// to the end of the script; the new-mail count.
+int FetchFromScript(ScriptedServer& server, RunsHome& home, bool leaveOnServer,
+                    RecordingFetch& observer) {
+    TestAccount a;
+    a.name = "Old";
+    a.pop3Port = server.Port();
+    a.user = "u";
+    a.password = "p";
+    a.leaveOnServer = leaveOnServer;
+    home.AddAccount(a);
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    int count = -1;
+    {
+        TDataMain data(&prompter);
+        TFetchRun run(data, observer, prompts, prompter);
+        run.Run();
+        count = run.NewCount();
+    }
+    server.Finish();
+    return count;
+}
+
 TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
     const std::string message = "From: a@example.org\r\nSubject: kept\r\n\r\nbody\r\n";
     ScriptedServer server({{ScriptedServer::kNoLine, {"+OK ready\r\n"}},
                            {"USER u", {"+OK\r\n"}},
                            {"PASS p", {"+OK\r\n"}},
                            {"STAT", {"+OK 1 46\r\n"}},
-                           {"UIDL 1", {"-ERR no UIDL here\r\n"}},
-                           {"LIST 1", {"+OK 1 46\r\n"}},
+                           {"LIST", {"+OK\r\n1 46\r\n.\r\n"}},
+                           {"UIDL", {"-ERR no UIDL here\r\n"}},
                            {"RETR 1", {"+OK\r\n" + message + ".\r\n"}},
                            {"QUIT", {"+OK bye\r\n"}}});
     RunsHome home;
     CollectingErrorSink reports;
-    TestAccount a;
-    a.name = "Old";
-    a.pop3Port = server.Port();
-    a.user = "u";
-    a.password = "p";
-    a.leaveOnServer = true;
-    home.AddAccount(a);
-    CautiousPrompter prompter;
-    CautiousRunPrompter prompts;
     RecordingFetch observer;
-    {
-        TDataMain data(&prompter);
-        TFetchRun run(data, observer, prompts, prompter);
-        run.Run();
-    }
-    server.Finish();
+    FetchFromScript(server, home, true, observer);
     EXPECT_THAT(home.Subjects("Inbox"), ::testing::ElementsAre("kept"));
     EXPECT_THAT(server.Received(), Not(Contains("DELE 1")));
     EXPECT_THAT(server.Received(), Contains("QUIT"));
     EXPECT_TRUE(observer.Logged("Server does not support UIDL, \"leave mail on server\" disabled"));
+}
+
+// An account that deletes after fetching lists the sizes and ids once; a server that
+// refuses UIDL is not asked again for each message it is to delete.
+TEST(FetchSafety, DeletingAccountListsOnceAndAsksARefusingServerForIdsOnce) {
+    const std::string first = "From: a@example.org\r\nSubject: one\r\n\r\nbody\r\n";
+    const std::string second = "From: a@example.org\r\nSubject: two\r\n\r\nbody\r\n";
+    ScriptedServer server({{ScriptedServer::kNoLine, {"+OK ready\r\n"}},
+                           {"USER u", {"+OK\r\n"}},
+                           {"PASS p", {"+OK\r\n"}},
+                           {"STAT", {"+OK 2 90\r\n"}},
+                           {"LIST", {"+OK\r\n1 45\r\n2 45\r\n.\r\n"}},
+                           {"UIDL", {"-ERR no UIDL here\r\n"}},
+                           {"RETR 1", {"+OK\r\n" + first + ".\r\n"}},
+                           {"DELE 1", {"+OK\r\n"}},
+                           {"RETR 2", {"+OK\r\n" + second + ".\r\n"}},
+                           {"DELE 2", {"+OK\r\n"}},
+                           {"QUIT", {"+OK bye\r\n"}}});
+    RunsHome home;
+    CollectingErrorSink reports;
+    RecordingFetch observer;
+    EXPECT_EQ(FetchFromScript(server, home, false, observer), 2);
+    EXPECT_THAT(home.Subjects("Inbox"), ::testing::UnorderedElementsAre("one", "two"));
+    EXPECT_EQ(server.Received().back(), "QUIT");
+    EXPECT_TRUE(observer.errors.empty());
 }
 
 TEST(UidlBook, IdsAreComparedExactlyAndPrunedToTheSeenOnes) {

@@ -106,6 +106,37 @@ TEST_F(SendRunTest, OneRunPerAccountSendsAllAndFilesThemInSentItems) {
     EXPECT_THAT(windows.released, UnorderedElementsAre("Work", "home"));
 }
 
+// A run cut off after the server took a message leaves the item marked as sent (its key
+// ends in "#sent"): the next run files it without sending it again, and makes no second
+// copy where the cut-off run's copy was already kept. Filed copies keep the plain key, so
+// one moved back into "Unsent" goes out again.
+TEST_F(SendRunTest, ItemMarkedAsSentIsFiledOnceAndNotSentAgain) {
+    AddAccount("Work", "work@example.org");
+    auto put = [&](const std::string& mailbox, const cPR3Message& rec, const std::string& key) {
+        TQDB q;
+        q.SetFileName(home.Mailbox(mailbox));
+        q.AddItem(pr3m_SaveToStream(rec), key);
+        q.Close();
+    };
+    put("Unsent", OutgoingRecord("Work", "marked", "you@example.org"), "PR35Msg_7#sent");
+    const cPR3Message copied = OutgoingRecord("Work", "copied", "you@example.org");
+    put("Unsent", copied, "PR35Msg_8#sent");
+    put("Sent Items", copied, "PR35Msg_8");
+    Queue("Work", "fresh");
+    SendUnsent();
+    const auto received = server.Received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_NE(received[0].data.find("Subject: fresh"), std::string::npos);
+    EXPECT_TRUE(home.Subjects("Unsent").empty());
+    EXPECT_THAT(home.Subjects("Sent Items"), UnorderedElementsAre("marked", "copied", "fresh"));
+    TQDB sent;
+    sent.Open(home.Mailbox("Sent Items"), TQDBOpenMode::ReadOnly);
+    for (const std::string& key : sent.GetKeyList()) {
+        EXPECT_EQ(key.find('#'), std::string::npos) << key;
+    }
+    EXPECT_TRUE(reports.texts.empty());
+}
+
 TEST_F(SendRunTest, AttachmentEncodingIsReportedWhileTheMessageIsSent) {
     AddAccount("Work", "work@example.org");
     home.WriteFile("notes.txt", std::string(5000, 'x'));

@@ -26,6 +26,13 @@ TEST(Pop3Scripted, RepliesAreJudgedLineByLineWhateverTheReads) {
     EXPECT_EQ(pop.errors[0].text, "[AUTH] wrong password");
 }
 
+// Logs in as "ann" with "pw" and asks for the count.
+static bool LogInAndCount(PopClient& pop) {
+    pop.client.UserId = "ann";
+    pop.client.UserPasswd = "pw";
+    return pop.client.Connect() && pop.client.Login() && pop.client.Stat();
+}
+
 TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
     const std::string kLong(70000, 'x');  // 70000 % of the size taken for granted
     ScriptedServer server({
@@ -38,11 +45,7 @@ TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
         {"QUIT", {"+OK\r\n"}},
     });
     PopClient pop(server.Port());
-    pop.client.UserId = "ann";
-    pop.client.UserPasswd = "pw";
-    ASSERT_TRUE(pop.client.Connect());
-    ASSERT_TRUE(pop.client.Login());
-    ASSERT_TRUE(pop.client.Stat());
+    ASSERT_TRUE(LogInAndCount(pop));
     EXPECT_EQ(pop.client.MessageCount(), 2u);
     auto raw = pop.client.RetrieveRaw(1);
     ASSERT_TRUE(raw);
@@ -51,6 +54,34 @@ TEST(Pop3Scripted, SplitStatusAndTerminatorAndAMissingListSize) {
     // 12 and 21 percent of the 100 bytes taken for granted, then capped, never wrapped.
     EXPECT_EQ(pop.progress, (std::vector<int>{12, 21, 100}));
     EXPECT_TRUE(pop.client.Quit());
+}
+
+// One LIST and one UIDL serve every later size and id; a line the listing cannot place
+// (no number, a number past the count) is passed over, and an id it lacks is asked for.
+TEST(Pop3Scripted, ListingServesSizesAndIdsWithoutFurtherCommands) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"+OK ready\r\n"}},
+        {"USER ann", {"+OK\r\n"}},
+        {"PASS pw", {"+OK\r\n"}},
+        {"STAT", {"+OK 3 300\r\n"}},
+        {"LIST", {"+OK\r\n1 120\r\n2 80\r\n", "3 100\r\n9 5\r\n.\r\n"}},
+        {"UIDL", {"+OK\r\n1 id-one\r\nnonsense\r\n2 id-two\r\n.\r\n"}},
+        {"RETR 2", {"+OK\r\nSubject: y\r\n\r\nbody\r\n.\r\n"}},
+        {"UIDL 3", {"+OK 3 id-three\r\n"}},
+        {"QUIT", {"+OK\r\n"}},
+    });
+    PopClient pop(server.Port());
+    ASSERT_TRUE(LogInAndCount(pop));
+    ASSERT_TRUE(pop.client.ListMessages());
+    EXPECT_EQ(pop.client.GetUidl(1), "id-one");
+    EXPECT_EQ(pop.client.GetUidl(2), "id-two");
+    auto raw = pop.client.RetrieveRaw(2);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Size, 80u);
+    EXPECT_EQ(pop.client.GetUidl(3), "id-three");
+    EXPECT_TRUE(pop.client.Quit());
+    server.Finish();
+    EXPECT_EQ(server.Received().back(), "QUIT");
 }
 
 TEST(SmtpScripted, LoginSplitRepliesA251AndAFailedQuitKeepTheMessageSent) {
