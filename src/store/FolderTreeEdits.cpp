@@ -92,8 +92,8 @@ bool TFolderTree::CheckFreeName(const TFolderNode& container, int kind, const TF
         // Told apart by letter case alone, two mailboxes would be one to every lookup.
         const std::string twin = CaseTwin(container, kind, name, self);
         if (!twin.empty()) {
-            problem =
-                "The name '" + name + "' differs only in letter case from '" + twin + "' beside it";
+            problem = "The name \"" + name + "\" differs only in letter case from \"" + twin +
+                      "\" beside it";
         }
     }
     if (problem.empty()) return true;

@@ -1,6 +1,7 @@
 // The main window keeps what the user did: read marks and the sort order reach the disk
 // a short while after the change (no close needed), mailboxes and folders look
 // different, and a message saved as a .eml file is the message itself.
+#include <QDrag>
 #include <QHeaderView>
 #include <QIcon>
 
@@ -9,6 +10,7 @@
 #include "ui/MainWindowFixture.h"
 #include "ui/main/FolderTreeModel.h"
 #include "ui/main/MainAutoCommit.h"
+#include "ui/main/MainViews.h"
 #include "ui/widgets/UiText.h"
 
 class MainOrganiseTest : public QObject, public MainWindowFixture {
@@ -77,6 +79,28 @@ class MainOrganiseTest : public QObject, public MainWindowFixture {
         QVERIFY(!mailbox.isNull() && !folder.isNull());
         QVERIFY(mailbox != folder);
         QVERIFY(inbox != folder);
+    }
+
+    void aQuickPullOffItsRowStartsTheMailboxDrag() {
+        QVERIFY(!Store("Work", TestMessage(1, true)).empty());
+        Open();
+        auto* view = window_->findChild<TFolderTreeView*>(QStringLiteral("lstFolders"));
+        TFolderNode* work = window_->Tree().FindMailboxNode(MailboxFile("Work"));
+        QVERIFY(view && work);
+        const QRect row = view->visualRect(window_->FolderModel().IndexOf(work));
+        bool started = false;
+        const auto before = view->DragStarted;
+        view->DragStarted = [&] {
+            before();
+            started = true;
+            // The drag's own loop waits for a drop that no one makes here.
+            QTimer::singleShot(0, [] { QDrag::cancel(); });
+        };
+        QTest::mousePress(view->viewport(), Qt::LeftButton, {}, row.center());
+        // One move, already two rows away: the pull has left the row at once.
+        QTest::mouseMove(view->viewport(), row.center() - QPoint(0, 2 * row.height()));
+        QTRY_VERIFY_WITH_TIMEOUT(started, 2000);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, row.center());
     }
 
     void saveAsChoosesTheMessageFileByItsExtension() {

@@ -87,7 +87,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     status_->BuildTray();
     ConnectRuns();
     InstallCompositionWindows(*this);
-    new TMainAutoCommit(
+    autoCommit_ = std::make_unique<TMainAutoCommit>(
         data_, *lstMsgs_->header(), [this] { SaveColumnLayoutNow(); }, this);
 
     connect(markReadTimer_, &QTimer::timeout, this,
@@ -129,6 +129,7 @@ void TfrmMain::ConnectStatus() {
 }
 
 TfrmMain::~TfrmMain() {
+    autoCommit_.reset();  // the closing below writes everything itself
     runs_.reset();
     tree_->SetView(nullptr);
     data_.SetView(nullptr);

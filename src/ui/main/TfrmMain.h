@@ -36,6 +36,7 @@ class TFolderTreeView;
 class TMessageListModel;
 class TMessageListView;
 class TMessageView;
+class TMainAutoCommit;
 class TMainContactPane;
 class TMainRuns;
 class TMainStatus;
@@ -283,4 +284,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     bool suspendFolderChange_ = false;
     bool markReadEnabled_ = true;
     bool showFullFrom_ = false;
+    // Last, so it goes first: the focus changes of the window's own closing must not reach
+    // a data module that is gone.
+    std::unique_ptr<TMainAutoCommit> autoCommit_;
 };
