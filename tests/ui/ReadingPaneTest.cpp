@@ -63,9 +63,14 @@ class ReadingPaneTest : public QObject {
         QCOMPARE(to->toolTip(), ToQ(many));
 
         rec.SendTo = "bob@example.org";
+        rec.FromName = "Sender";
         view.ShowMessage(rec, true);
         QCOMPARE(to->text(), QStringLiteral("bob@example.org"));
         QVERIFY(to->toolTip().isEmpty());
+        // A short value on a wide pane shows whole once the layout has settled.
+        QCoreApplication::processEvents();
+        auto* from = view.findChild<QLabel*>(QStringLiteral("lnlPnlHeaders_From"));
+        QCOMPARE(from->text(), QStringLiteral("Sender"));
     }
 
     void attachmentRowsShowFileNames() {

@@ -28,6 +28,7 @@ QSize TElidedLabel::minimumSizeHint() const {
 
 void TElidedLabel::SetFullText(const QString& text) {
     fullText_ = text;
+    updateGeometry();  // the width it asks for follows the text
     Elide();
 }
 
@@ -45,7 +46,11 @@ void TElidedLabel::Elide() {
     // Line breaks never reach a record's single-line fields, but a label would honour one.
     QString line = fullText_;
     line.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, contentsRect().width());
+    // A text as wide as the label fits: elidedText may cut it over a fraction of a pixel.
+    const int width = contentsRect().width();
+    const QString shown = fontMetrics().horizontalAdvance(line) <= width
+                              ? line
+                              : fontMetrics().elidedText(line, Qt::ElideRight, width);
     if (shown != text()) setText(shown);
     setToolTip(shown == line ? QString() : fullText_);
 }
