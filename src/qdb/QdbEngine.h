@@ -103,7 +103,6 @@ class TQDB::TImpl {
     void OpenFile(const std::string& path, bool readOnlyMode,
                   const std::function<void(std::string&)>& ask);
     bool MarkedCaseSensitive() const;
-    void PackData();
     void Reset();
 
     // QdbRepack.cpp

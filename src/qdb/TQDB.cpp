@@ -95,38 +95,6 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
     stale = password != committedPassword;
 }
 
-void TQDB::TImpl::PackData() {
-    OwnData();
-    TFd packed = CreateWorkingFile(fileName);
-    std::vector<int32_t> offsets;
-    offsets.reserve(internal.Count() + ordinary.Count());
-    TTicker ticker(pump, internal.Count() + ordinary.Count());
-    int64_t at = 0;
-    for (const auto* list : {&internal, &ordinary}) {
-        list->ForEach([&](const TQDBEntryInfo& entry) {
-            if (!InDataSection(entry.Index)) NotValid();
-            if (!CopyRange(data.get(), dataBase + entry.Index.Offset, packed.get(), at,
-                           entry.Index.Size)) {
-                ThrowQdbFileError(errno, fileName);
-            }
-            offsets.push_back(static_cast<int32_t>(at));
-            at += entry.Index.Size;
-            ticker.Tick();
-        });
-    }
-    // Entries move only once every payload has its new place.
-    size_t next = 0;
-    for (auto* list : {&internal, &ordinary}) {
-        for (size_t i = 0; i < list->Count(); ++i) list->At(i).Index.Offset = offsets[next++];
-    }
-    data = std::move(packed);
-    dataBase = 0;
-    dataShared = false;
-    dataSize = at;
-    foldNeeded = true;
-    Changed();
-}
-
 void TQDB::TImpl::Reset() {
     fileName.clear();
     open = readOnly = modified = stale = false;
