@@ -25,7 +25,7 @@ bool StoreMessage(TSourceMessage& message, TDataMain& data, TQDB& engine,
     msg.ParseRaw(message.Raw);
     TConvertedMessage converted = ConvertMessage(std::move(msg), "");
     converted.Record.IsRead = message.IsRead;
-    if (!SaveAttachments(converted, options.AttachmentsDir)) {
+    if (!SaveAttachments(converted, options.AttachmentsDir, TAttachmentFlush::WithCommit)) {
         summary.Skip(message.Name + ": its attachments could not be saved");
         return false;
     }

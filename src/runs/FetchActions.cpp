@@ -139,8 +139,9 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
 
 bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mailbox) {
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
-    const bool stored = box && SaveAttachments(message, Locations().AttachmentsDir) &&
-                        data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
+    const bool stored =
+        box && SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit) &&
+        data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
     const TLineList& files = message.Record.Attachments;
     if (stored) {
         // Until the commit, the attachment files go if their message goes.

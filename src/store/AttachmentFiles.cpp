@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -25,15 +27,21 @@ std::string CutUtf8(const std::string& text, size_t maxBytes) {
     return text.substr(0, end);
 }
 
-// The next free number per name within one save; each try creates the file or moves on.
+// The next number to try per folder and name, kept for the life of the process: a name
+// that recurs in message after message ("image001.png") costs one try each time, not one
+// per file of that name already there. Each try creates the file or moves on.
 class AttachmentNamer {
   public:
-    explicit AttachmentNamer(std::string folder) : folder_(std::move(folder)) {}
-
-    std::string Write(const std::string& name, const std::string& data) {
-        int& k = next_[name];
+    static std::string Write(const std::string& folder, const std::string& name,
+                             const std::string& data) {
+        static AttachmentNamer namer;
+        std::lock_guard<std::mutex> lock(namer.mutex_);
+        if (namer.next_.size() > kMaxRemembered) namer.next_.clear();
+        int& k = namer.next_[folder + '\0' + name];
+        // A name freed since (its message deleted) is taken again from the start.
+        if (k > 0 && !FileExists(folder + AttachmentFileName(name, k - 1))) k = 0;
         for (;; ++k) {
-            std::string path = folder_ + AttachmentFileName(name, k);
+            std::string path = folder + AttachmentFileName(name, k);
             if (WriteNewFile(path, data, 0600)) {
                 ++k;
                 return path;
@@ -42,8 +50,37 @@ class AttachmentNamer {
     }
 
   private:
-    std::string folder_;
+    static constexpr size_t kMaxRemembered = 4096;
+    std::mutex mutex_;
     std::unordered_map<std::string, int> next_;
+};
+
+// Files written and not yet flushed, per folder: their messages wait for them at the
+// next commit.
+class UnflushedFolders {
+  public:
+    static UnflushedFolders& Get() {
+        static UnflushedFolders folders;
+        return folders;
+    }
+    void Add(const std::string& folder) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+            folders_.push_back(folder);
+        }
+    }
+    void Flush() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!folders_.empty()) {
+            // One flush of the file system covers every file and name in the folder.
+            SyncFileSystemOf(folders_.back());
+            folders_.pop_back();
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> folders_;
 };
 
 bool ReportSaveFailure(const std::exception& e, const std::string& path) {
@@ -74,27 +111,34 @@ std::string MakeAttachmentPath(const std::string& dir, const std::string& name) 
     }
 }
 
-bool SaveAttachments(TConvertedMessage& message, const std::string& dir) {
+bool SaveAttachments(TConvertedMessage& message, const std::string& dir, TAttachmentFlush flush) {
     const TAttachedFiles& files = message.Attachments;
     if (files.Empty()) return true;
     if (!FolderExists(dir)) ForceDirectories(dir);
-    AttachmentNamer namer(AddTrailingBackslash(dir));
+    const std::string folder = AddTrailingBackslash(dir);
     for (size_t i = 0; i < files.Count(); ++i) {
         const TAttachedFile& item = files[i];
         try {
             if (!item.HasData) throw std::runtime_error("Invalid op.");
-            message.Record.Attachments.push_back(namer.Write(item.FileName, item.Data));
+            message.Record.Attachments.push_back(
+                AttachmentNamer::Write(folder, item.FileName, item.Data));
         } catch (const std::exception& e) {
-            return ReportSaveFailure(e, AddTrailingBackslash(dir) + item.FileName);
+            return ReportSaveFailure(e, folder + item.FileName);
         }
     }
     try {
-        SyncFileSystemOf(dir);
+        if (flush == TAttachmentFlush::Now) {
+            SyncFileSystemOf(dir);
+        } else {
+            UnflushedFolders::Get().Add(dir);
+        }
     } catch (const std::exception& e) {
         return ReportSaveFailure(e, dir);
     }
     return true;
 }
+
+void FlushSavedAttachments() { UnflushedFolders::Get().Flush(); }
 
 void RemoveAttachmentFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) ::unlink(path.c_str());

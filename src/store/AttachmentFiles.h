@@ -19,13 +19,24 @@ std::string AttachmentFileName(const std::string& name, int k);
 // `dir` + the first AttachmentFileName(name, k) for k = 0, 1, 2 ... that names no file.
 std::string MakeAttachmentPath(const std::string& dir, const std::string& name);
 
+// When the files of SaveAttachments reach the disk: at once, or with the next commit
+// of a mailbox through the store (FlushSavedAttachments), which a run storing many
+// messages pays once instead of once a message.
+enum class TAttachmentFlush { Now, WithCommit };
+
 // Saves every attachment of `message` into `dir` (made when missing) as new files
 // (mode 0600) under the first free AttachmentFileName, never replacing a file, and adds
-// each path to its record's Attachments. Within one call each name continues from the
-// last number it used, so many parts of one name cost one try each. Stops at the first
-// failure, reports it as "'<failure>' has occured while saving an attachment to <path>"
-// and returns false.
-bool SaveAttachments(TConvertedMessage& message, const std::string& dir);
+// each path to its record's Attachments. A name this process used before continues from
+// the number it reached (or from the start when that file is gone), so a name in every
+// message costs one try. Stops at the first failure, reports it as "'<failure>' has
+// occured while saving an attachment to <path>" and returns false.
+bool SaveAttachments(TConvertedMessage& message, const std::string& dir,
+                     TAttachmentFlush flush = TAttachmentFlush::Now);
+
+// Flushes the attachment files saved WithCommit and not flushed yet; a commit calls it
+// before its mailbox's changes become durable. Throws EFileError.
+void FlushSavedAttachments();
+
 // Removes the files at `paths` (attachments of a message that was not kept); a file
 // already gone is no failure.
 void RemoveAttachmentFiles(const std::vector<std::string>& paths);

@@ -7,6 +7,7 @@
 #include "app/ErrorLog.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
+#include "store/AttachmentFiles.h"
 #include "store/BusyScope.h"
 #include "store/FolderTree.h"
 #include "store/IStoreView.h"
@@ -71,6 +72,12 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
 bool TDataMain::CloseEngine(const TQDBRef& engine) {
     bool ok = true;
     Committed(*engine);
+    try {
+        FlushSavedAttachments();
+    } catch (const std::exception& e) {
+        ReportError(std::string("Error finalizing QDB: ") + e.what());
+        ok = false;
+    }
     try {
         engine->Close();
     } catch (const std::exception& e) {
@@ -150,6 +157,8 @@ bool TDataMain::IsCurrent(const TQDB& engine) const { return current_.get() == &
 bool TDataMain::CommitMailbox(TQDB& engine) {
     try {
         BusyScope scope(*this, engine);
+        // A message is durable only with its attachment files.
+        FlushSavedAttachments();
         engine.Commit();
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while saving the mailbox " +

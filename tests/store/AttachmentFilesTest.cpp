@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AtomicFile.h"
 #include "app/Utils.h"
@@ -72,6 +73,28 @@ TEST(AttachmentFiles, AnOverlongNameIsSavedShortened) {
     ASSERT_EQ(m.Record.Attachments.size(), 2u);
     EXPECT_EQ(ReadWholeFile(dir.file(std::string(251, 'n') + ".pdf")), "0");
     EXPECT_EQ(ReadWholeFile(dir.file(std::string(247, 'n') + " (1).pdf")), "1");
+}
+
+TEST(AttachmentFiles, ANameInMessageAfterMessageContinuesWhereItStopped) {
+    TempDir dir;
+    auto save = [&](TAttachmentFlush flush) {
+        TConvertedMessage m = WithParts("image001.png", 1);
+        EXPECT_TRUE(SaveAttachments(m, dir.path(), flush));
+        return m.Record.Attachments.at(0);
+    };
+    // Two thousand messages with one same-named part each: a search from the start for
+    // each message made this quadratic in the folder's files of that name.
+    for (int i = 0; i < 2000; ++i) save(TAttachmentFlush::WithCommit);
+    FlushSavedAttachments();
+    EXPECT_TRUE(FileExists(dir.file("image001 (1999).png")));
+    // The last file removed (its message was not kept): its name is free again.
+    ASSERT_EQ(::unlink(dir.file("image001 (1999).png").c_str()), 0);
+    EXPECT_EQ(save(TAttachmentFlush::Now), dir.file("image001 (1999).png"));
+    EXPECT_EQ(save(TAttachmentFlush::Now), dir.file("image001 (2000).png"));
+    // Every file gone: the name itself comes first again.
+    for (int k = 0; k <= 2000; ++k)
+        ::unlink(dir.file(AttachmentFileName("image001.png", k)).c_str());
+    EXPECT_EQ(save(TAttachmentFlush::Now), dir.file("image001.png"));
 }
 
 }  // namespace
