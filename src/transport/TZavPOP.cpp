@@ -1,6 +1,7 @@
 #include "transport/TZavPOP.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "transport/ProtocolReplies.h"
@@ -16,6 +17,15 @@ constexpr int kErrStat = 2006;
 // No more than this is reserved up front on the word of a server's LIST reply.
 constexpr uint64_t kMaxReserve = 64 << 20;
 
+// Whether a CAPA line names `name` (capabilities are compared without regard to case).
+bool IsCapability(std::string_view line, std::string_view name) {
+    const std::string_view word = line.substr(0, line.find(' '));
+    return word.size() == name.size() &&
+           std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
+               return std::toupper(static_cast<unsigned char>(a)) == b;
+           });
+}
+
 }  // namespace
 
 bool TZavPOP::ReceiveReply() {
@@ -29,9 +39,43 @@ bool TZavPOP::ReceiveReply() {
 }
 
 bool TZavPOP::Command(const std::string& text, const std::string& logText) {
-    SendCommand(text, logText, ReplyTimeOut);
-    return ReceiveReply();
+    if (queuedDeletes_.empty()) {
+        SendCommand(text, logText, ReplyTimeOut);
+        return ReceiveReply();
+    }
+    // The queued deletions go out with this command in one write, and their replies
+    // come first: one wait serves them all.
+    const std::vector<uint32_t> deletes = std::move(queuedDeletes_);
+    queuedDeletes_.clear();
+    std::string batch;
+    for (uint32_t n : deletes) {
+        batch += DeleCommand(n) + "\r\n";
+        if (OnSendTextToSocket) OnSendTextToSocket(*this, DeleCommand(n) + "\r\n");
+    }
+    SendCommand(batch + text, logText.empty() ? text : logText, ReplyTimeOut);
+    std::string refusal;
+    bool deleted = true;
+    for (uint32_t n : deletes) {
+        if (ReceiveReply()) {
+            if (OnDelete) OnDelete(*this, n);
+        } else if (deleted) {
+            deleted = false;
+            refusal = lastReplyText_;
+        }
+    }
+    const bool ok = ReceiveReply();
+    if (deleted) return ok;
+    lastReplyText_ = refusal;
+    Fail(kErrDele);
+    return false;
 }
+
+void TZavPOP::Fail(int code) {
+    // A refusal already reported (a queued deletion's) closed the connection.
+    if (connected_) SignalError(code);
+}
+
+std::string TZavPOP::DeleCommand(uint32_t msgIndex) { return "DELE " + std::to_string(msgIndex); }
 
 void TZavPOP::OpenConnection() {
     uint16_t port = PortNumber(Port, Security == TransportSecurity::Tls ? 995 : 110);
@@ -59,7 +103,7 @@ bool TZavPOP::Login() {
     if (!connected_) throw ETransportError("Invalid Op. Not connected.");
     return Guarded([&] {
         if (!Command("USER " + UserId) || !Command("PASS " + UserPasswd, "PASS ****")) {
-            SignalError(kErrLogin);
+            Fail(kErrLogin);
             return false;
         }
         loggedIn_ = true;
@@ -70,7 +114,7 @@ bool TZavPOP::Login() {
 bool TZavPOP::Stat() {
     return Guarded([&] {
         if (!Command("STAT")) {
-            SignalError(kErrStat);
+            Fail(kErrStat);
             return false;
         }
         messageCount_ = static_cast<uint32_t>(
@@ -126,7 +170,7 @@ std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, const std::strin
             message->Size = WordAsNumber(lastReplyText_, 1, 100);
         }
         if (!Command(command)) {
-            SignalError(kErrRetrieve);
+            Fail(kErrRetrieve);
             return false;
         }
         ReadMessageLines(*message);
@@ -186,6 +230,7 @@ bool TZavPOP::ListMessages() {
     return Guarded([&] {
         listedSizes_.assign(messageCount_ + 1, 0);
         listedUidls_.assign(messageCount_ + 1, std::string());
+        AskCapabilities();
         if (!Command("LIST")) {
             listedSizes_.clear();
             listedUidls_.clear();
@@ -201,6 +246,17 @@ bool TZavPOP::ListMessages() {
             [&](uint32_t n, std::string_view rest) { listedUidls_[n] = std::string(rest); });
         return true;
     });
+}
+
+void TZavPOP::AskCapabilities() {
+    // A server without CAPA answers -ERR: nothing is pipelined then.
+    if (!Command("CAPA")) return;
+    for (;;) {
+        std::string_view line = socket_.ReadLine(ReplyTimeOut);
+        if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
+        if (line == ".") return;
+        if (IsCapability(line, "PIPELINING")) pipelining_ = true;
+    }
 }
 
 const std::string* TZavPOP::ListedUidl(uint32_t msgIndex) const {
@@ -226,9 +282,15 @@ std::string TZavPOP::GetUidl(uint32_t msgIndex) {
 
 bool TZavPOP::Dele(uint32_t msgIndex) {
     if (!connected_) throw ETransportError("Not connected.");
+    if (pipelining_) {
+        // Sent with the next command; a refusal is reported there (as code 2003).
+        queuedDeletes_.push_back(msgIndex);
+        if (messageCount_ > 0) --messageCount_;
+        return true;
+    }
     return Guarded([&] {
-        if (!Command("DELE " + std::to_string(msgIndex))) {
-            SignalError(kErrDele);
+        if (!Command(DeleCommand(msgIndex))) {
+            Fail(kErrDele);
             return false;
         }
         if (messageCount_ > 0) --messageCount_;
@@ -241,7 +303,7 @@ bool TZavPOP::Quit() {
     if (!connected_) return true;
     return Guarded([&] {
         if (!Command("QUIT")) {
-            SignalError(kErrQuit);
+            Fail(kErrQuit);
             return false;
         }
         CloseSocket();

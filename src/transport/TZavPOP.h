@@ -95,6 +95,8 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     // The unique id, or empty with ErrorFlag set when the server refused (now or, after
     // ListMessages, once for the whole connection).
     std::string GetUidl(uint32_t msgIndex);
+    // Marks a message for deletion. A server that offers PIPELINING (learnt by
+    // ListMessages) gets the command with the next one, which reads its reply first.
     bool Dele(uint32_t msgIndex);
     // Sends QUIT so the server applies the deletions, then closes. Without a
     // connection it does nothing and returns true.
@@ -105,7 +107,13 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
 
   private:
     bool ReceiveReply();
+    // Sends `text` (after any queued deletions) and reads its reply; false when refused.
     bool Command(const std::string& text, const std::string& logText = {});
+    // Reports a refusal with `code` unless the connection is already closed by one.
+    void Fail(int code);
+    static std::string DeleCommand(uint32_t msgIndex);
+    // Asks CAPA whether the server takes several commands in one write.
+    void AskCapabilities();
     void OpenConnection();
     static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
     std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, const std::string& command);
@@ -122,4 +130,7 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     std::vector<uint64_t> listedSizes_;
     std::vector<std::string> listedUidls_;
     bool uidlRefused_ = false;
+    bool pipelining_ = false;
+    // Deletions not sent yet: they go out with the next command (QUIT at the latest).
+    std::vector<uint32_t> queuedDeletes_;
 };

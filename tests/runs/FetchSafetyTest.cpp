@@ -127,6 +127,7 @@ TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
                            {"USER u", {"+OK\r\n"}},
                            {"PASS p", {"+OK\r\n"}},
                            {"STAT", {"+OK 1 46\r\n"}},
+                           {"CAPA", {"-ERR unknown command\r\n"}},
                            {"LIST", {"+OK\r\n1 46\r\n.\r\n"}},
                            {"UIDL", {"-ERR no UIDL here\r\n"}},
                            {"RETR 1", {"+OK\r\n" + message + ".\r\n"}},
@@ -141,8 +142,9 @@ TEST(FetchSafety, RefusedUidlFetchesTheMessageAndLeavesItOnTheServer) {
     EXPECT_TRUE(observer.Logged("Server does not support UIDL, \"leave mail on server\" disabled"));
 }
 
-// An account that deletes after fetching lists the sizes and ids once; a server that
-// refuses UIDL is not asked again for each message it is to delete.
+// An account that deletes after fetching lists the sizes and ids once (each deletion goes
+// out with the next command, as the server offers PIPELINING); a server that refuses
+// UIDL is not asked again for each message it is to delete.
 TEST(FetchSafety, DeletingAccountListsOnceAndAsksARefusingServerForIdsOnce) {
     const std::string first = "From: a@example.org\r\nSubject: one\r\n\r\nbody\r\n";
     const std::string second = "From: a@example.org\r\nSubject: two\r\n\r\nbody\r\n";
@@ -150,6 +152,7 @@ TEST(FetchSafety, DeletingAccountListsOnceAndAsksARefusingServerForIdsOnce) {
                            {"USER u", {"+OK\r\n"}},
                            {"PASS p", {"+OK\r\n"}},
                            {"STAT", {"+OK 2 90\r\n"}},
+                           {"CAPA", {"+OK\r\nPIPELINING\r\n.\r\n"}},
                            {"LIST", {"+OK\r\n1 45\r\n2 45\r\n.\r\n"}},
                            {"UIDL", {"-ERR no UIDL here\r\n"}},
                            {"RETR 1", {"+OK\r\n" + first + ".\r\n"}},

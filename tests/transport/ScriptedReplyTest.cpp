@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "ScriptedServer.h"
 #include "TestClients.h"
@@ -64,6 +65,7 @@ TEST(Pop3Scripted, ListingServesSizesAndIdsWithoutFurtherCommands) {
         {"USER ann", {"+OK\r\n"}},
         {"PASS pw", {"+OK\r\n"}},
         {"STAT", {"+OK 3 300\r\n"}},
+        {"CAPA", {"-ERR unknown command\r\n"}},
         {"LIST", {"+OK\r\n1 120\r\n2 80\r\n", "3 100\r\n9 5\r\n.\r\n"}},
         {"UIDL", {"+OK\r\n1 id-one\r\nnonsense\r\n2 id-two\r\n.\r\n"}},
         {"RETR 2", {"+OK\r\nSubject: y\r\n\r\nbody\r\n.\r\n"}},
@@ -82,6 +84,45 @@ TEST(Pop3Scripted, ListingServesSizesAndIdsWithoutFurtherCommands) {
     EXPECT_TRUE(pop.client.Quit());
     server.Finish();
     EXPECT_EQ(server.Received().back(), "QUIT");
+}
+
+// A server that offers PIPELINING gets each deletion with the next command, whose write
+// carries both: the server here answers a DELE only once that command has come. A
+// refusal among them is reported once, as a refused DELE, and ends the connection
+// without QUIT, so the server deletes nothing.
+TEST(Pop3Scripted, DeletionsGoOutWithTheNextCommandAndARefusalEndsTheSession) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"+OK ready\r\n"}},
+        {"USER ann", {"+OK\r\n"}},
+        {"PASS pw", {"+OK\r\n"}},
+        {"STAT", {"+OK 3 300\r\n"}},
+        {"CAPA", {"+OK\r\nTOP\r\n", "pipelining\r\nUIDL\r\n.\r\n"}},
+        {"LIST", {"+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n"}},
+        {"UIDL", {"+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n"}},
+        {"DELE 1", {}},
+        {"RETR 2", {"+OK\r\n+OK\r\nSubject: y\r\n\r\nbody\r\n.\r\n"}},
+        {"DELE 2", {}},
+        {"RETR 3", {"-ERR [IN-USE] locked\r\n+OK\r\n"}},
+    });
+    PopClient pop(server.Port());
+    std::vector<uint32_t> deleted;
+    pop.client.OnDelete = [&](TZavPOP&, uint32_t n) { deleted.push_back(n); };
+    ASSERT_TRUE(LogInAndCount(pop));
+    ASSERT_TRUE(pop.client.ListMessages());
+    EXPECT_TRUE(pop.client.Dele(1));
+    auto raw = pop.client.RetrieveRaw(2);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Raw, "Subject: y\n\nbody\n");
+    EXPECT_EQ(deleted, (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(pop.client.Dele(2));
+    EXPECT_FALSE(pop.client.RetrieveRaw(3));
+    ASSERT_EQ(pop.errors.size(), 1u);
+    EXPECT_EQ(pop.errors[0].code, 2003);
+    EXPECT_EQ(pop.errors[0].text, "[IN-USE] locked");
+    EXPECT_FALSE(pop.client.Connected());
+    EXPECT_TRUE(pop.client.Quit());
+    server.Finish();
+    EXPECT_EQ(server.Received().back(), "RETR 3");
 }
 
 TEST(SmtpScripted, LoginSplitRepliesA251AndAFailedQuitKeepTheMessageSent) {
