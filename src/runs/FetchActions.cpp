@@ -114,7 +114,6 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
     if (effect.Store) {
         if (!StoreMessage(message, rule.DownloadDestination)) return false;
         ++newCount_;  // the new-mail count counts what was stored
-        ++uncommittedNew_;
     }
     if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
     if (effect.Forward) ForwardMessage(message.Record, rule.ForwardAddress);
@@ -139,12 +138,13 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
 
 bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mailbox) {
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
+    std::string key;
     const bool stored =
         box && SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit) &&
-        data_.AddMessage(*box, message.Record, "", nullptr, TCommit::Later);
+        data_.AddMessage(*box, message.Record, "", &key, TCommit::Later);
     const TLineList& files = message.Record.Attachments;
     if (stored) {
-        // Until the commit, the attachment files go if their message goes.
+        uncommittedStores_.push_back({box, key});
         uncommittedFiles_.insert(uncommittedFiles_.end(), files.begin(), files.end());
     } else {
         RemoveAttachmentFiles(files);
@@ -153,6 +153,16 @@ bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mail
                        "mail check");
     }
     return stored;
+}
+
+void TFetchRun::WithdrawUncommitted() {
+    // The server keeps these messages for the next fetch: the mailboxes must not keep
+    // them too, not even one whose own commit worked (closing it commits the removal).
+    for (const TUncommittedStore& store : uncommittedStores_) {
+        data_.DeleteMessage(*store.Box, store.Key, TCommit::Later);
+    }
+    RemoveAttachmentFiles(uncommittedFiles_);
+    newCount_ -= static_cast<int>(uncommittedStores_.size());
 }
 
 bool TFetchRun::ForwardMessage(const cPR3Message& rec, const std::string& address) {

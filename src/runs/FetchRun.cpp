@@ -260,12 +260,10 @@ void TFetchRun::EndSession(bool failed) {
     const bool committed = mailboxes_->CommitAll();
     if (!committed) {
         uidSaveBlocked_ = true;
-        // Their messages are not stored; the server keeps them for the next fetch.
-        RemoveAttachmentFiles(uncommittedFiles_);
-        newCount_ -= uncommittedNew_;
+        WithdrawUncommitted();
     }
+    uncommittedStores_.clear();
     uncommittedFiles_.clear();
-    uncommittedNew_ = 0;
     if (committed && account_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {
         if (committed) {

@@ -32,6 +32,7 @@
 
 class IPrompter;
 class TDataMain;
+class TQDB;
 class TZavPOP;
 class TZavMsg;
 struct cPR3Message;
@@ -109,6 +110,8 @@ class TFetchRun {
     void SaveIdsBeforeQuit();
     void ForgetConfirmedDeletions();
     void EndSession(bool failed);
+    // Takes the messages stored since the last commit out of their mailboxes again.
+    void WithdrawUncommitted();
     void FinishRun();
     void CloseRun();
     bool MayForgetIds() const;
@@ -134,7 +137,14 @@ class TFetchRun {
     // falls with every DELE, and the status shows the count the run started with.
     uint32_t serverCount_ = 0;
     std::vector<std::string> completeAccounts_;
-    // Attachment files of messages stored since the last commit.
+    // Messages stored since the last commit, with their attachment files: taken out again
+    // when the commit fails, so that no later commit (of a mailbox another holder keeps
+    // open) stores what the server still holds.
+    struct TUncommittedStore {
+        TQDB* Box;
+        std::string Key;
+    };
+    std::vector<TUncommittedStore> uncommittedStores_;
     std::vector<std::string> uncommittedFiles_;
     int accountIndex_ = -1;
     bool uidSaveBlocked_ = false;  // the list could not be read, or a commit failed
@@ -144,7 +154,6 @@ class TFetchRun {
     bool running_ = false;
     bool popError_ = false;  // the POP3 client signalled an error on this connection
     int newCount_ = 0;
-    int uncommittedNew_ = 0;  // of newCount_, those stored since the last commit
     bool sizeLimitExists_ = false;
     int sizeLimitKB_ = 500;
 };

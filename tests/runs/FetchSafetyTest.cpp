@@ -97,6 +97,45 @@ TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
     EXPECT_FALSE(observer.errors.empty());
 }
 
+// The Inbox is held open elsewhere (the main window shows it) when the commit at the end
+// of a fetch fails (here its file is moved away meanwhile). Once the file is back, the
+// holder's next commit must not store what the server kept: every message is then in
+// exactly one of the two places.
+TEST(FetchSafety, AFailedCommitLeavesNothingForTheNextCommitOfAHeldMailbox) {
+    DovecotFixture server;
+    RunsHome home;
+    CollectingErrorSink reports;
+    home.AddAccount(PopAccount("Work", server));
+    std::vector<std::string> subjects;
+    for (int i = 0; i < 4; ++i) {
+        subjects.push_back("m" + std::to_string(i));
+        server.AddMessage(MessageWithAttachments(subjects.back(), {"a.txt"}));
+    }
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    RecordingFetch observer;
+    TDataMain data(&prompter);
+    TQDBRef inbox;
+    ASSERT_TRUE(data.OpenMailbox(home.Mailbox("Inbox"), "shown", inbox));
+    const std::string away = home.Mailbox("Inbox") + ".away";
+    {
+        TFetchRun run(data, observer, prompts, prompter);
+        observer.onPump = [&] {
+            if (run.NewCount() == 2 && !std::filesystem::exists(away)) {
+                std::filesystem::rename(home.Mailbox("Inbox"), away);
+            }
+        };
+        run.Run();
+        EXPECT_EQ(run.NewCount(), 0);
+    }
+    EXPECT_EQ(server.MessageCount(), subjects.size());
+    std::filesystem::rename(away, home.Mailbox("Inbox"));
+    EXPECT_TRUE(data.CommitMailbox(*inbox));
+    data.CloseMailbox(inbox);
+    EXPECT_THAT(home.Subjects("Inbox"), ::testing::IsEmpty());
+    EXPECT_TRUE(std::filesystem::is_empty(home.AttachmentsDir()));
+}
+
 // One fetch run of the account "Old" (user "u", password "p") from a scripted server,
 // to the end of the script; the new-mail count.
 int FetchFromScript(ScriptedServer& server, RunsHome& home, bool leaveOnServer,
