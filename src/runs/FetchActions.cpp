@@ -37,6 +37,8 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
         }
         msg = pop_->Retrieve(n);
         if (!msg || popError_ || stopRequested_) return false;
+        // The next message travels while this one is parsed and stored.
+        if (nextNumber_ != 0 && WillRetrieve(nextNumber_)) pop_->Prefetch(nextNumber_);
         for (const std::string& note : msg->ParseNotes) {
             log_->AddError("Msg #" + number + ": " + note, "mail check");
         }
@@ -80,6 +82,14 @@ bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
         uids_->AddSeen(uid);
     }
     return true;
+}
+
+bool TFetchRun::WillRetrieve(uint32_t n) const {
+    // Without a listed id the message's turn decides (it may have to ask the server).
+    const std::string* uid = pop_->ListedUidl(n);
+    if (!uid) return false;
+    if (account_->Settings.LeaveMailOnServer) return !uids_->Known(*uid);
+    return !pending_->Any(account_->Name) || !pending_->Pending(account_->Name, *uid);
 }
 
 std::optional<TExceedingSizeInfo> TFetchRun::OversizeInfo(const TZavMsg& msg) const {

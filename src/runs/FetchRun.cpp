@@ -239,7 +239,9 @@ bool TFetchRun::MessageLoop() {
         if (serverCount_ > 0 && !pop_->ListMessages() && !pop_->Connected()) return true;
     }
     bool complete = true;
-    for (uint32_t n : numbers) {
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const uint32_t n = numbers[i];
+        nextNumber_ = i + 1 < numbers.size() ? numbers[i + 1] : 0;
         observer_.Pump();
         if (stopRequested_) return false;
         const bool ok = ProcessMessage(n);

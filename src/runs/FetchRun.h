@@ -110,6 +110,8 @@ class TFetchRun {
     void SaveIdsBeforeQuit();
     void ForgetConfirmedDeletions();
     void EndSession(bool failed);
+    // Whether CheckNew will find message `n` new, judged from the listing alone.
+    bool WillRetrieve(uint32_t n) const;
     // Takes the messages stored since the last commit out of their mailboxes again.
     void WithdrawUncommitted();
     void FinishRun();
@@ -133,6 +135,7 @@ class TFetchRun {
 
     std::vector<std::string> accountNames_;
     std::vector<uint32_t> messageNumbers_;
+    uint32_t nextNumber_ = 0;  // the message after the one in hand (0: none)
     // The server's count before this session deleted anything: the client's own count
     // falls with every DELE, and the status shows the count the run started with.
     uint32_t serverCount_ = 0;

@@ -39,35 +39,56 @@ bool TZavPOP::ReceiveReply() {
 }
 
 bool TZavPOP::Command(const std::string& text, const std::string& logText) {
-    if (queuedDeletes_.empty()) {
-        SendCommand(text, logText, ReplyTimeOut);
-        return ReceiveReply();
-    }
-    // The queued deletions go out with this command in one write, and their replies
-    // come first: one wait serves them all.
-    const std::vector<uint32_t> deletes = std::move(queuedDeletes_);
-    queuedDeletes_.clear();
+    if (!SettlePrefetch()) return false;
+    SendWithQueued(text, logText);
+    return ReadOwedDeletes() && ReceiveReply();
+}
+
+void TZavPOP::SendWithQueued(const std::string& text, const std::string& logText) {
+    // The queued deletions go out with this command in one write, and their replies come
+    // first: one wait serves them all.
     std::string batch;
-    for (uint32_t n : deletes) {
+    for (uint32_t n : queuedDeletes_) {
         batch += DeleCommand(n) + "\r\n";
         if (OnSendTextToSocket) OnSendTextToSocket(*this, DeleCommand(n) + "\r\n");
     }
     SendCommand(batch + text, logText.empty() ? text : logText, ReplyTimeOut);
-    std::string refusal;
-    bool deleted = true;
-    for (uint32_t n : deletes) {
-        if (ReceiveReply()) {
-            if (OnDelete) OnDelete(*this, n);
-        } else if (deleted) {
-            deleted = false;
-            refusal = lastReplyText_;
+    owedDeletes_.insert(owedDeletes_.end(), queuedDeletes_.begin(), queuedDeletes_.end());
+    queuedDeletes_.clear();
+}
+
+bool TZavPOP::ReadOwedDeletes() {
+    const std::vector<uint32_t> owed = std::move(owedDeletes_);
+    owedDeletes_.clear();
+    for (uint32_t n : owed) {
+        if (!ReceiveReply()) {
+            Fail(kErrDele);
+            return false;
         }
+        if (OnDelete) OnDelete(*this, n);
     }
-    const bool ok = ReceiveReply();
-    if (deleted) return ok;
-    lastReplyText_ = refusal;
-    Fail(kErrDele);
-    return false;
+    return true;
+}
+
+bool TZavPOP::SettlePrefetch() {
+    if (!ReadOwedDeletes()) return false;
+    if (prefetched_ == 0) return true;
+    prefetched_ = 0;
+    // A message sent ahead that nobody asked for after all is read and let go.
+    if (ReceiveReply()) {
+        TPop3Message unused;
+        ReadMessageLines(unused);
+    }
+    return true;
+}
+
+void TZavPOP::Prefetch(uint32_t msgIndex) {
+    if (!pipelining_ || prefetched_ != 0 || !connected_) return;
+    Guarded([&] {
+        SendWithQueued("RETR " + std::to_string(msgIndex), {});
+        prefetched_ = msgIndex;
+        return true;
+    });
 }
 
 void TZavPOP::Fail(int code) {
@@ -134,11 +155,11 @@ std::vector<std::string> TPop3Message::Lines() const {
 }
 
 std::unique_ptr<TPop3Message> TZavPOP::RetrieveRaw(uint32_t msgIndex) {
-    return Fetch(msgIndex, "RETR " + std::to_string(msgIndex));
+    return Fetch(msgIndex, true);
 }
 
 std::unique_ptr<TPop3Message> TZavPOP::RetrieveHeadersRaw(uint32_t msgIndex) {
-    return Fetch(msgIndex, "TOP " + std::to_string(msgIndex) + " 0");
+    return Fetch(msgIndex, false);
 }
 
 std::unique_ptr<TZavMsg> TZavPOP::Retrieve(uint32_t msgIndex) {
@@ -158,18 +179,30 @@ std::unique_ptr<TZavMsg> TZavPOP::Parsed(std::unique_ptr<TPop3Message> raw) {
     return message;
 }
 
-std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, const std::string& command) {
+std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, bool whole) {
     if (!connected_) throw ETransportError("Not connected.");
     if (OnBeforeRetrieve) OnBeforeRetrieve(*this, msgIndex);
     auto message = std::make_unique<TPop3Message>();
     bool ok = Guarded([&] {
-        if (msgIndex < listedSizes_.size() && listedSizes_[msgIndex] > 0) {
+        const bool ahead = whole && prefetched_ == msgIndex;
+        const bool listed = msgIndex < listedSizes_.size() && listedSizes_[msgIndex] > 0;
+        if (listed) {
             message->Size = listedSizes_[msgIndex];
+        } else if (ahead) {
+            message->Size = 100;
         } else {
             Command("LIST " + std::to_string(msgIndex));  // only the size matters here
             message->Size = WordAsNumber(lastReplyText_, 1, 100);
         }
-        if (!Command(command)) {
+        bool accepted = false;
+        if (ahead) {
+            prefetched_ = 0;
+            accepted = ReadOwedDeletes() && ReceiveReply();
+        } else {
+            const std::string number = std::to_string(msgIndex);
+            accepted = Command(whole ? "RETR " + number : "TOP " + number + " 0");
+        }
+        if (!accepted) {
             Fail(kErrRetrieve);
             return false;
         }

@@ -92,6 +92,13 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     // refuses UIDL is not asked for ids again on this connection. False when the
     // connection was lost (or LIST was refused).
     bool ListMessages();
+    // Sends RETR for `msgIndex` ahead of time when the server offers PIPELINING (learnt by
+    // ListMessages), so that the message is on its way while the caller works on the one
+    // before; Retrieve of that message then reads it. Any other command first reads it and
+    // lets it go. Does nothing without PIPELINING or with a message already on its way.
+    void Prefetch(uint32_t msgIndex);
+    // The id ListMessages found for `msgIndex`, or nullptr; never asks the server.
+    const std::string* ListedUidl(uint32_t msgIndex) const;
     // The unique id, or empty with ErrorFlag set when the server refused (now or, after
     // ListMessages, once for the whole connection).
     std::string GetUidl(uint32_t msgIndex);
@@ -108,7 +115,14 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
   private:
     bool ReceiveReply();
     // Sends `text` (after any queued deletions) and reads its reply; false when refused.
+    // What a prefetch left owed is read first.
     bool Command(const std::string& text, const std::string& logText = {});
+    // Sends the queued deletions and `text` in one write; the deletions are owed then.
+    void SendWithQueued(const std::string& text, const std::string& logText);
+    // Reads the replies owed for deletions; a refusal is reported (2003) and closes.
+    bool ReadOwedDeletes();
+    // Reads what a prefetch left owed; a message nobody took is let go.
+    bool SettlePrefetch();
     // Reports a refusal with `code` unless the connection is already closed by one.
     void Fail(int code);
     static std::string DeleCommand(uint32_t msgIndex);
@@ -116,13 +130,13 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     void AskCapabilities();
     void OpenConnection();
     static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
-    std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, const std::string& command);
+    // RETR (`whole`) or TOP n 0, read into one buffer.
+    std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, bool whole);
     void ReadMessageLines(TPop3Message& message);
     // The lines of a multi-line reply up to the ".", each as "number rest": `take` gets
     // the number and the rest.
     template <typename F>
     void ReadListing(F&& take);
-    const std::string* ListedUidl(uint32_t msgIndex) const;
 
     bool loggedIn_ = false;
     uint32_t messageCount_ = 0;
@@ -133,4 +147,7 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     bool pipelining_ = false;
     // Deletions not sent yet: they go out with the next command (QUIT at the latest).
     std::vector<uint32_t> queuedDeletes_;
+    // Deletions sent whose replies are not read yet, and the message sent ahead (0: none).
+    std::vector<uint32_t> owedDeletes_;
+    uint32_t prefetched_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ScriptedServer.h"
@@ -123,6 +124,44 @@ TEST(Pop3Scripted, DeletionsGoOutWithTheNextCommandAndARefusalEndsTheSession) {
     EXPECT_TRUE(pop.client.Quit());
     server.Finish();
     EXPECT_EQ(server.Received().back(), "RETR 3");
+}
+
+// A message sent ahead (with the deletion queued before it) is taken by its Retrieve
+// without asking again; one nobody takes is read and let go before the next command.
+TEST(Pop3Scripted, AMessageSentAheadIsTakenByItsRetrieveOrLetGo) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"+OK ready\r\n"}},
+        {"USER ann", {"+OK\r\n"}},
+        {"PASS pw", {"+OK\r\n"}},
+        {"STAT", {"+OK 3 300\r\n"}},
+        {"CAPA", {"+OK\r\nPIPELINING\r\n.\r\n"}},
+        {"LIST", {"+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n"}},
+        {"UIDL", {"+OK\r\n1 a\r\n2 b\r\n3 c\r\n.\r\n"}},
+        {"RETR 1", {"+OK\r\nSubject: x\r\n\r\none\r\n.\r\n"}},
+        {"DELE 1", {}},
+        {"RETR 2", {"+OK\r\n+OK\r\nSubject: y\r\n\r\ntwo\r\n.\r\n"}},
+        {"RETR 3", {"+OK\r\nSubject: z\r\n\r\n", "three\r\n.\r\n"}},
+        {"QUIT", {"+OK\r\n"}},
+    });
+    PopClient pop(server.Port());
+    std::vector<uint32_t> deleted;
+    pop.client.OnDelete = [&](TZavPOP&, uint32_t n) { deleted.push_back(n); };
+    ASSERT_TRUE(LogInAndCount(pop));
+    ASSERT_TRUE(pop.client.ListMessages());
+    ASSERT_TRUE(pop.client.RetrieveRaw(1));
+    EXPECT_TRUE(pop.client.Dele(1));
+    pop.client.Prefetch(2);
+    auto raw = pop.client.RetrieveRaw(2);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Raw, "Subject: y\n\ntwo\n");
+    EXPECT_EQ(deleted, (std::vector<uint32_t>{1}));
+    pop.client.Prefetch(3);
+    EXPECT_TRUE(pop.client.Quit());
+    server.Finish();
+    EXPECT_TRUE(pop.errors.empty());
+    const std::vector<std::string> received = server.Received();
+    const std::vector<std::string> tail(received.end() - 5, received.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"RETR 1", "DELE 1", "RETR 2", "RETR 3", "QUIT"}));
 }
 
 TEST(SmtpScripted, LoginSplitRepliesA251AndAFailedQuitKeepTheMessageSent) {
