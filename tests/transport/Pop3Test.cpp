@@ -192,10 +192,16 @@ TEST(Pop3Dovecot, SecureConnectionsVerifyTheCertificate) {
             continue;
         }
         ASSERT_TRUE(pop.client.Login());
+        ASSERT_TRUE(pop.client.Stat());
+        ASSERT_TRUE(pop.client.ListMessages());
+        // The server offers PIPELINING: the message is sent for ahead and read after.
+        pop.client.Prefetch(1);
+        EXPECT_TRUE(pop.log.ends_with("> RETR 1\r\n")) << pop.log;
         auto raw = pop.client.RetrieveRaw(1);
         ASSERT_TRUE(raw);
         EXPECT_EQ(raw->Lines(), Lines(kDots));
         EXPECT_TRUE(pop.client.Quit());
+        EXPECT_TRUE(pop.errors.empty());
     }
 }
 
