@@ -64,10 +64,6 @@ std::string SingleLine(std::string value) {
     return value;
 }
 
-}  // namespace
-
-namespace {
-
 // Hands each line of `text` to `take`; CR LF, LF and a lone CR end a line. Line ends
 // are found with memchr, which reads many bytes per step: this loop runs over every
 // byte of every message. The next CR is looked for only once it has been passed, so

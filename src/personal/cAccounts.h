@@ -42,7 +42,8 @@ struct cAccount {
 };
 
 // Reads the account `name`; a missing key reads as its default. A password comes from the
-// keyring when it holds one for this settings folder and account, else from the file.
+// file when it holds one (it is there only when the keyring could not take it), else from
+// the keyring's entry for this settings folder and account.
 // "DoNotCheckMail" (and every boolean) is true for any non-zero number, "-1" included.
 // Without `withPasswords` both passwords read as empty and the keyring is not asked
 // (lists that show only names and addresses).
