@@ -124,6 +124,9 @@ inline constexpr BoolOption ContactPaneVisible{"MainWndVisibility", "ContactPane
 inline constexpr BoolOption MessageHeadersVisible{"MainWndVisibility", "MessageHeaders", true,
                                                   true};
 inline constexpr BoolOption StatusBarVisible{"MainWndVisibility", "StatusBar", true, true};
+// Whether "Fetch mail from default account", in no menu, stands on the main toolbar.
+inline constexpr BoolOption FetchDefaultButton{"MainWndVisibility", "FetchDefaultButton", false,
+                                               false};
 // Empty: the first group of the list.
 inline constexpr StringOption LastSelectedGroup{"ContactPane", "LastSelectedGroup", ""};
 inline constexpr BoolOption MsgCompCCField{"MsgComp", "CCField", true, true};

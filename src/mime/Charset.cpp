@@ -101,6 +101,80 @@ bool IsUtf8OrUnknown(const std::string& name) {
            name == "default";
 }
 
+// Labels that mail carries and iconv either does not know or reads as a smaller charset
+// than the senders' programs wrote: each maps to the iconv name of what is really meant
+// (the Korean, Chinese and Japanese labels to the Windows supersets those programs use).
+struct CharsetAlias {
+    std::string_view label;
+    const char* iconvName;
+};
+constexpr CharsetAlias kCharsetAliases[] = {
+    {"ks_c_5601-1987", "cp949"},
+    {"ks_c_5601-1989", "cp949"},
+    {"ks_c_5601", "cp949"},
+    {"ksc5601", "cp949"},
+    {"korean", "cp949"},
+    {"x-windows-949", "cp949"},
+    {"euc-kr", "cp949"},
+    {"windows-949", "cp949"},
+    {"gb2312", "gb18030"},
+    {"csgb2312", "gb18030"},
+    {"x-gbk", "gb18030"},
+    {"gbk", "gb18030"},
+    {"cp936", "gb18030"},
+    {"x-euc-cn", "gb18030"},
+    {"euc-cn", "gb18030"},
+    {"chinese", "gb18030"},
+    {"iso-ir-58", "gb18030"},
+    {"gb_2312-80", "gb18030"},
+    {"shift_jis", "cp932"},
+    {"shift-jis", "cp932"},
+    {"x-sjis", "cp932"},
+    {"sjis", "cp932"},
+    {"x-shift_jis", "cp932"},
+    {"ms_kanji", "cp932"},
+    {"csshiftjis", "cp932"},
+    {"x-euc-jp", "euc-jp"},
+    {"x-euc-tw", "euc-tw"},
+    {"big5", "big5-hkscs"},
+    {"x-big5", "big5-hkscs"},
+    {"x-x-big5", "big5-hkscs"},
+    {"unicode-1-1-utf-7", "utf-7"},
+    {"x-unicode-2-0-utf-7", "utf-7"},
+    {"utf7", "utf-7"},
+    {"iso-8859-8-i", "iso-8859-8"},
+    {"iso-8859-8-e", "iso-8859-8"},
+    {"logical", "iso-8859-8"},
+    {"visual", "iso-8859-8"},
+    {"iso-8859-6-i", "iso-8859-6"},
+    {"iso-8859-6-e", "iso-8859-6"},
+    {"windows-874", "cp874"},
+    {"x-windows-874", "cp874"},
+    {"dos-874", "cp874"},
+    {"tis-620", "cp874"},
+    {"iso-8859-11", "cp874"},
+    {"x-mac-roman", "macintosh"},
+    {"x-mac", "macintosh"},
+    {"mac", "macintosh"},
+    {"x-mac-cyrillic", "mac-cyrillic"},
+    {"x-mac-ce", "mac-centraleurope"},
+    {"iso-10646-ucs-2", "ucs-2be"},
+    {"cp-850", "cp850"},
+};
+
+// The iconv name (in lower case) for a normalised label: an alias of the table; "x-cp1250" and
+// "x-windows-1250" as "windows-1250"; any other label as it is.
+std::string IconvName(const std::string& name) {
+    for (const CharsetAlias& alias : kCharsetAliases) {
+        if (alias.label == name) return alias.iconvName;
+    }
+    for (std::string_view prefix : {"x-cp", "x-windows-"}) {
+        if (name.starts_with(prefix) && name.size() > prefix.size())
+            return "windows-" + name.substr(prefix.size());
+    }
+    return name;
+}
+
 // One converter per charset and thread; iconv_open is far too slow to repeat per part.
 class ConverterCache {
   public:
@@ -203,7 +277,7 @@ static bool IsSevenBitEncoding(const std::string& name) {
 }
 
 std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
-    const std::string name = NormalName(charset);
+    const std::string name = IconvName(NormalName(charset));
     if (IsAscii(text) && !IsSevenBitEncoding(name)) return std::string(text);
     if (IsUtf8OrUnknown(name)) return EnsureUtf8(text);
     if (IsWindows1252(name)) return Windows1252ToUtf8(text);
@@ -221,7 +295,10 @@ bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_vie
     const std::string name = NormalName(charset);
     const bool utf8 = IsUtf8OrUnknown(name);
     if (!utf8 && !IsWindows1252(name)) return false;
-    out.reserve(out.size() + lines.size());
+    // Parts append one after another: the vector grows by doubling, so a message of many
+    // small parts costs linear time and not a copy of every earlier line per part.
+    if (out.capacity() < out.size() + lines.size())
+        out.reserve(std::max(out.size() + lines.size(), out.capacity() * 2));
     for (std::string_view line : lines) {
         if (IsAscii(line)) {
             out.emplace_back(line);

@@ -1,6 +1,8 @@
 // Reading received messages: header fields, parts, attachments, text conversion.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "mime/Charset.h"
 #include "mime/MimeParts.h"
 #include "mime/TZavMsg.h"
@@ -355,6 +357,19 @@ TEST(Parser, LongHostileHeadersAreReadInOnePass) {
                             "<c@d>\nSubject: " + words + "?=\n\nx\n");
     EXPECT_EQ(m.CC, "\"\" <c@d>");
     EXPECT_EQ(m.Subject.size(), words.size() + 2);
+}
+
+TEST(Parser, AHundredThousandTinyPartsParseInLinearTime) {
+    // Every part's lines were once copied again for each later part: 10,000 parts took a
+    // minute instrumented, so 100,000 took hours; linear work takes seconds.
+    std::string raw = "Content-Type: multipart/mixed; boundary=b\n\n";
+    for (int i = 0; i < 100000; ++i) raw += "--b\nContent-Type: text/plain\n\nx\n";
+    raw += "--b--\n";
+    const auto start = std::chrono::steady_clock::now();
+    const TZavMsg m = Parse(raw);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(m.Text.size(), 100000u);
+    EXPECT_LT(took, std::chrono::seconds(60));
 }
 
 TEST(Parser, FromFallsBackToAMailboxSeparatorLineOnly) {

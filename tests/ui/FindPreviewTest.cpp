@@ -124,6 +124,13 @@ class FindPreviewTest : public QObject, public MainWindowFixture {
         find->close();
         QTRY_VERIFY(window_->findChildren<TfrmFindMessage*>().isEmpty());
         QCOMPARE(IniFile(Locations().OptionsFile).ReadInteger("FindWnd", "Width", 0), 500);
+
+        // Esc closes it the same way.
+        find = OpenFind();
+        find->resize(520, 520);
+        QTest::keyClick(find, Qt::Key_Escape);
+        QTRY_VERIFY(window_->findChildren<TfrmFindMessage*>().isEmpty());
+        QCOMPARE(IniFile(Locations().OptionsFile).ReadInteger("FindWnd", "Width", 0), 520);
     }
 
     void previewListsSortsErasesTickedAndDownloadsChosen() {

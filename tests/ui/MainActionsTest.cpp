@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <set>
 
+#include "app/Options.h"
 #include "app/Utils.h"
 #include "store/StoreTestSupport.h"
 #include "ui/MainWindowFixture.h"
@@ -43,12 +44,15 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         std::set<QString> shortcuts;
         QList<QAction*> placed = window_->findChild<QToolBar*>()->actions();
         for (const QMenu* menu : window_->findChildren<QMenu*>()) placed += menu->actions();
+        // Commands of no menu are offered by the toolbar's popup, under their own caption.
+        const QStringList offered =
+            Titles(window_->findChild<QMenu*>(QStringLiteral("ToolbarPopup"))->actions());
         for (const TActionRow& row : window_->Actions().Rows()) {
             QVERIFY2(names.insert(row.name).second, row.name);
             QAction* action = window_->Actions().Action(row.name);
             QCOMPARE(action->objectName(), QString::fromLatin1(row.name));
             QCOMPARE(window_->findChild<QAction*>(QString::fromLatin1(row.name)), action);
-            QVERIFY2(placed.contains(action), row.name);
+            QVERIFY2(placed.contains(action) || offered.contains(action->text()), row.name);
             const QString keys = action->shortcut().toString();
             if (!keys.isEmpty()) QVERIFY2(shortcuts.insert(keys).second, qPrintable(keys));
         }
@@ -180,6 +184,34 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QVERIFY(!Action("popSendNow")->isVisible());
     }
 
+    void theToolbarOffersAFetchOfTheDefaultAccount() {
+        AddAccount(110, "u", "p", 25);
+        WriteOption(opt::DefaultAccount, std::string("Test"));
+        Open();
+        std::vector<std::string> fetched;
+        TfrmMain::TRunHooks hooks;
+        hooks.StartGetMail = [&](const std::string& account, bool, bool) {
+            fetched.push_back(account);
+        };
+        window_->SetRunHooks(std::move(hooks));
+        QToolBar* toolbar = window_->findChild<QToolBar*>();
+        QAction* offer = window_->findChild<QAction*>(QStringLiteral("tbOfferFetchDefault"));
+        QVERIFY(offer);
+        QCOMPARE(offer->text(), QStringLiteral("Fetch mail from default account"));
+        QVERIFY(!toolbar->actions().contains(Action("mnuFetchDefault")));
+        offer->trigger();
+        const QStringList titles = Titles(toolbar->actions());
+        QCOMPARE(titles.indexOf(QStringLiteral("Fetch mail from default account")),
+                 titles.indexOf(QStringLiteral("Send unsent messages")) + 1);
+        QVERIFY(ReadOption(opt::FetchDefaultButton));
+        Action("mnuFetchDefault")->trigger();
+        QCOMPARE(fetched, std::vector<std::string>{"Test"});
+        // The choice holds for the next start.
+        window_.reset();
+        Open();
+        QVERIFY(window_->findChild<QToolBar*>()->actions().contains(Action("mnuFetchDefault")));
+    }
+
     void titleNamesTheProgramVersionAndTheShownMailbox() {
         Open();
         Select(npInbox);
@@ -248,12 +280,23 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QTextBrowser* viewer = window_->View().Viewer();
         QVERIFY(!viewer->toPlainText().isEmpty());
         QVERIFY(!Action("mnuCopySelection")->isEnabled());
+        QCOMPARE(Action("mnuCopySelection")->shortcut(), QKeySequence(QKeySequence::Copy));
         viewer->selectAll();
         QVERIFY(Action("mnuCopySelection")->isEnabled());
         QTextCursor cursor = viewer->textCursor();
         cursor.clearSelection();
         viewer->setTextCursor(cursor);
         QVERIFY(!Action("mnuCopySelection")->isEnabled());
+    }
+
+    void theContactPopupOffersTheRuleBeforeMailToTheGroup() {
+        Open();
+        const QMenu* popup = window_->findChild<QMenu*>(QStringLiteral("popContact"));
+        QVERIFY(popup);
+        QCOMPARE(Titles(popup->actions()),
+                 Names({"New Contact", "", "Send Mail", "Visit Home Page",
+                        "Create an incoming rule...", "Send mail to group", "", "Properties",
+                        "Rename", "Delete", "", "Hide Contact Pane", "Open Address Book"}));
     }
 
     void sendingAnEmptyUnsentSaysThereIsNothingToSend() {

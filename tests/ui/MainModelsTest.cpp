@@ -188,9 +188,10 @@ class MainModelsTest : public QObject {
         QTest::newRow("https, full stop left out")
             << L({"go https://a.b/x."})
             << L({"go <a\r\nhref=\"https://a.b/x\">https://a.b/x</a>."});
-        QTest::newRow("only first, capitals not")
-            << L({"HTTP://no http://a http://b"})
-            << L({"HTTP://no <a\r\nhref=\"http://a\">http://a</a> http://b"});
+        QTest::newRow("every address, capitals not")
+            << L({"HTTP://no http://a http://b, end"})
+            << L({"HTTP://no <a\r\nhref=\"http://a\">http://a</a> "
+                  "<a\r\nhref=\"http://b\">http://b</a>, end"});
         QTest::newRow("markup escaped")
             << L({"<b>&</b>", "http://x\"><script>"})
             << L({"&lt;b&gt;&amp;&lt;/b&gt;",

@@ -88,7 +88,10 @@ class RulesWindowsTest : public QObject, protected MainWindowFixture {
             QString::fromStdString(reread[0].Criteria + reread[1].Criteria + reread[2].Criteria),
             QStringLiteral("bac"));
 
+        // A deletion fills the list anew, focused on its first line.
+        window.RulesList->setCurrentItem(window.RulesList->topLevelItem(2));
         window.btnDelete->click();
+        QCOMPARE(window.FocusedRule(), 0);
         window.btnDelete->click();
         window.btnDelete->click();
         QCOMPARE(window.RulesList->topLevelItemCount(), 0);

@@ -50,6 +50,8 @@ class TfrmFindMessage : public QDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the window as its Close button does, saving where it stood.
+    void reject() override { close(); }
 
   private:
     QWidget* BuildCriteria();

@@ -27,13 +27,19 @@ namespace {
 
 using K = QKeySequence;
 
-const std::vector<std::string_view> kContactPopup = {"popNewContact",        "-",
-                                                     "popSendMail",          "popVisitHomePage",
-                                                     "popSendToGroup",       "-",
-                                                     "popContactProperties", "popRenameContact",
-                                                     "popDeleteContact",     "-",
-                                                     "popContactRule",       "-",
-                                                     "popHideContactPane",   "popOpenAddressBook"};
+const std::vector<std::string_view> kContactPopup = {"popNewContact",
+                                                     "-",
+                                                     "popSendMail",
+                                                     "popVisitHomePage",
+                                                     "popContactRule",
+                                                     "popSendToGroup",
+                                                     "-",
+                                                     "popContactProperties",
+                                                     "popRenameContact",
+                                                     "popDeleteContact",
+                                                     "-",
+                                                     "popHideContactPane",
+                                                     "popOpenAddressBook"};
 const std::vector<std::string_view> kPanePopup = {"popAddContact", "-", "popHideContactPane",
                                                   "popOpenAddressBook"};
 

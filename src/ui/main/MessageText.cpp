@@ -40,12 +40,14 @@ std::string LineToHtml(const std::string& line) {
     std::string out;
     for (size_t i = 0; i < blanks; ++i) out += "&nbsp;";
     const std::string text = line.substr(blanks);
-    const TTextSpan link = FindWebAddress(text);
-    if (!link.Found()) return out + EscapeHtml(text);
-    const size_t end = link.Start + link.Length;
-    const std::string address = EscapeHtml(text.substr(link.Start, link.Length));
-    return out + EscapeHtml(text.substr(0, link.Start)) + "<a\r\nhref=\"" + address + "\">" +
-           address + "</a>" + EscapeHtml(text.substr(end));
+    size_t from = 0;
+    for (TTextSpan link = FindWebAddress(text); link.Found(); link = FindWebAddress(text, from)) {
+        const std::string address = EscapeHtml(text.substr(link.Start, link.Length));
+        out += EscapeHtml(text.substr(from, link.Start - from)) + "<a\r\nhref=\"" + address +
+               "\">" + address + "</a>";
+        from = link.Start + link.Length;
+    }
+    return out + EscapeHtml(text.substr(from));
 }
 
 // Byte offset of character `n` (0-based) of UTF-8 `text`, or its size when shorter.

@@ -9,7 +9,7 @@
 #include "store/cPR3Message.h"
 
 // "<html>", "<body>", then one line per body line: "<br>" before every line but the
-// first, leading blanks as "&nbsp;", the first "http://" or "https://" address of the line
+// first, leading blanks as "&nbsp;", every "http://" or "https://" address of the line
 // (FindWebAddress) as a link. "<", ">", "&" and '"' of the text are escaped, so a plain
 // message can never bring markup of its own.
 TLineList PlainTextToHtml(const TLineList& lines);

@@ -76,6 +76,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     BuildMenus();
     BuildToolbar();
     BuildPopups();
+    BuildToolbarPopup();
     contacts_ = new TMainContactPane(*this, *cboContactGroups_, *lstContacts_, *prompter_, [this] {
         if (mnuContactPane->isChecked()) mnuContactPane->trigger();
     });

@@ -215,6 +215,11 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void EnableMessageCommands(bool haveRow);
     void CheckMailCommand();
     void CheckMailUsingCommand();
+    // "Fetch mail from default account": a fetch of "Accounts"/"DefaultAccount" when set.
+    void FetchDefaultAccountCommand();
+    // The toolbar's popup offers the commands of no menu as buttons (checked: on the toolbar).
+    void BuildToolbarPopup();
+    void PlaceFetchDefaultButton(bool onToolbar);
     // folders (TfrmMainFolders.cpp)
     void FolderChanged(TFolderNode* node);
     void NewMailboxCommand();
@@ -273,6 +278,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMessageView* view_;
     QWidget* fullScreenHolder_;
     QToolBar* toolbar_;
+    QMenu* toolbarPopup_ = nullptr;
     QMenu* messagePopup_;
     QMenu* folderPopup_;
     QMenu* mailboxPopup_;

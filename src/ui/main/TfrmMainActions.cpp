@@ -130,7 +130,7 @@ std::vector<TActionRow> TfrmMain::MessageActionRows() {
          kOnMessage, 0, QIcon(), false, &mnuSaveMessageAs},
         {"mnuPrint", "Print", K(Qt::CTRL | Qt::Key_P), [this] { PrintCommand(); }, kOnMessage, 0,
          CommandPicture("document-print", QStyle::SP_FileDialogDetailedView)},
-        {"mnuCopySelection", "&Copy selection", K(), [this] { view_->Viewer()->copy(); },
+        {"mnuCopySelection", "&Copy selection", K(K::Copy), [this] { view_->Viewer()->copy(); },
          kHasTextSelection},
         {"mnuSelectAll", "&Select all", K(K::SelectAll), [this] { SelectAllCommand(); },
          kOnMessage},
@@ -186,6 +186,9 @@ std::vector<TActionRow> TfrmMain::RunActionRows() {
         {"mnuSendUnsent", "Send unsent messages", K(Qt::CTRL | Qt::Key_E),
          [this] { SendUnsentCommand(); }, 0, kCanSend,
          CommandPicture("mail-send", QStyle::SP_ArrowForward), false, &mnuSendUnsent},
+        {"mnuFetchDefault", "Fetch mail from default account", K(),
+         [this] { FetchDefaultAccountCommand(); }, 0, kCanFetch,
+         CommandPicture("mail-receive", QStyle::SP_BrowserReload)},
     };
 }
 
@@ -241,6 +244,39 @@ void TfrmMain::BuildToolbar() {
     }
 }
 
+void TfrmMain::BuildToolbarPopup() {
+    toolbarPopup_ = new QMenu(this);
+    toolbarPopup_->setObjectName(QStringLiteral("ToolbarPopup"));
+    QAction* offer = toolbarPopup_->addAction(actions_->Action("mnuFetchDefault")->text());
+    offer->setObjectName(QStringLiteral("tbOfferFetchDefault"));
+    offer->setCheckable(true);
+    offer->setChecked(ReadOption(opt::FetchDefaultButton));
+    PlaceFetchDefaultButton(offer->isChecked());
+    connect(offer, &QAction::toggled, this, [this](bool on) {
+        Guarded([this, on] {
+            PlaceFetchDefaultButton(on);
+            WriteOption(opt::FetchDefaultButton, on);
+        });
+    });
+    toolbar_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(toolbar_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { toolbarPopup_->popup(toolbar_->mapToGlobal(at)); });
+}
+
+void TfrmMain::PlaceFetchDefaultButton(bool onToolbar) {
+    QAction* button = actions_->Action("mnuFetchDefault");
+    const QList<QAction*> shown = toolbar_->actions();
+    if (!onToolbar) {
+        toolbar_->removeAction(button);
+        return;
+    }
+    if (shown.contains(button)) return;
+    // It stands beside the other fetch and send buttons.
+    const qsizetype after = shown.indexOf(actions_->Action("mnuSendUnsent"));
+    QAction* before = after >= 0 && after + 1 < shown.size() ? shown[after + 1] : nullptr;
+    toolbar_->insertAction(before, button);
+}
+
 void TfrmMain::BuildPopups() {
     messagePopup_ = new QMenu(this);
     messagePopup_->setObjectName(QStringLiteral("MessagePopup"));
@@ -291,6 +327,12 @@ void TfrmMain::CheckMailCommand() {
     } else if (hooks_.StartGetMail) {
         hooks_.StartGetMail(std::string(), false, true);
     }
+}
+
+void TfrmMain::FetchDefaultAccountCommand() {
+    const std::string name =
+        cAccounts(Locations().AccountsFile, Locations().OptionsFile).GetDefaultAccount();
+    if (!name.empty() && hooks_.StartGetMail) hooks_.StartGetMail(name, false, true);
 }
 
 void TfrmMain::CheckMailUsingCommand() {

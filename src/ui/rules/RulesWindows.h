@@ -27,7 +27,7 @@ class TRulesWindowOf : public TfrmRulesWndTemplate {
     void NewRule() override {
         Editor editor(Place(), this);
         if (editor.exec() == QDialog::Accepted && rules_.Add(editor.Read())) {
-            Fill(static_cast<int>(rules_.Count()) - 1);
+            Fill(0);
         }
     }
     void EditRule(int index) override {
@@ -35,7 +35,7 @@ class TRulesWindowOf : public TfrmRulesWndTemplate {
         editor.Load(rules_.At(static_cast<size_t>(index)));
         if (editor.exec() == QDialog::Accepted &&
             rules_.Replace(static_cast<size_t>(index), editor.Read())) {
-            Fill(index);
+            Fill(0);
         }
     }
 

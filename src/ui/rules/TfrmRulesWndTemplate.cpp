@@ -157,5 +157,5 @@ void TfrmRulesWndTemplate::DeleteRule() {
     const int index = FocusedRule();
     if (index < 0) return;
     rules_->Delete(static_cast<size_t>(index));
-    Fill(index);
+    Fill(0);
 }

@@ -39,7 +39,8 @@ class TfrmRulesWndTemplate : public QDialog {
     // Loads the rules from their file and fills the list; called by the derived window once
     // its rules exist.
     void Start(cRulesManager& rules);
-    // Fills the list again and focuses line `focus` (the last one when past the end).
+    // Fills the list again and focuses line `focus` (the last one when past the end). After a
+    // new, changed or deleted rule the list is filled anew from its first line.
     void Fill(int focus);
     const TRulePlace& Place() const { return place_; }
 
