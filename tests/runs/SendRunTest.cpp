@@ -71,9 +71,10 @@ class SendRunTest : public ::testing::Test {
                       const std::string& from = "me@example.org") {
         return home.Store("Unsent", OutgoingRecord(account, subject, to, from));
     }
-    void SendUnsent() {
+    // Sends everything in "Unsent"; the runs' windows go to `into` (default `windows`).
+    void SendUnsent(RecordingWindows* into = nullptr) {
         TDataMain data(&prompter);
-        TSendRegistry registry(data, prompter, &windows);
+        TSendRegistry registry(data, prompter, into ? into : &windows);
         registry.SendUnsentMessages(home.Mailbox("Unsent"));
         EXPECT_TRUE(registry.Runs().empty());
     }
@@ -242,11 +243,7 @@ TEST_F(SendRunTest, DiskThatFillsWhileSendingSendsNothingTwice) {
 
     std::filesystem::remove(home.MailDir() + "filler");
     RecordingWindows again;
-    {
-        TDataMain data(&prompter);
-        TSendRegistry registry(data, prompter, &again);
-        registry.SendUnsentMessages(home.Mailbox("Unsent"));
-    }
+    SendUnsent(&again);
     std::multiset<std::string> subjects;
     for (const auto& stored : server.Received()) {
         const size_t at = stored.data.find("Subject: ");
@@ -256,6 +253,36 @@ TEST_F(SendRunTest, DiskThatFillsWhileSendingSendsNothingTwice) {
     EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
     EXPECT_THAT(home.Subjects("Sent Items"), UnorderedElementsAre("m1", "m2", "m3"));
     EXPECT_THAT(again.windows["Work"].errors, IsEmpty());
+}
+
+// The mailbox a rule files sent messages into lies on a full disk: the messages go out and
+// stay marked as sent, and the run says that it could not file them; once there is room,
+// the next send files them without sending them again.
+TEST_F(SendRunTest, MessagesThatCouldNotBeFiledAreFiledLaterWithoutBeingSentAgain) {
+    SmallDisk disk(home.MailDir() + "Full", 256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    AddAccount("Work", "work@example.org");
+    home.CreateMailbox("Full/Archive");
+    home.WriteFile("PR35_OutgoingRules.ini",
+                   "[Rule #1]\nCriteria=you\nCriteriaType=2\nCriteriaField=2\nActionType=0\n"
+                   "MoveDestination=Full/Archive.prm\n");
+    Queue("Work", "a1");
+    Queue("Work", "a2");
+    disk.Fill();
+    SendUnsent();
+    EXPECT_EQ(server.Received().size(), 2u);
+    RecordingSend& w = windows.windows["Work"];
+    EXPECT_THAT(w.errors, Contains("Message #1 was sent but could not be filed; it stays marked as "
+                                   "sent, and the next send files it without sending it again."));
+    EXPECT_EQ(w.mainStatus, "Error sending mail");
+    EXPECT_EQ(home.Subjects("Unsent").size(), 2u);
+
+    std::filesystem::remove(home.MailDir() + "Full/filler");
+    RecordingWindows again;
+    SendUnsent(&again);
+    EXPECT_EQ(server.Received().size(), 2u);
+    EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
+    EXPECT_THAT(home.Subjects("Full/Archive"), UnorderedElementsAre("a1", "a2"));
 }
 
 class RefusingSendRunTest : public SendRunTest {
