@@ -48,7 +48,9 @@ TFiling TSentFiling::File(const cPR3Message& rec, const std::string& mailboxPath
         const bool inPlace =
             std::find(targets.begin(), targets.end(), mailboxPath) != targets.end();
         if (!recovering) {
-            if (inPlace || !source || !source->FindKey(key) || source->FindKey(key + kSentMark)) {
+            // Taken out of its mailbox meanwhile: there is nothing left that could go again.
+            if (source && !source->FindKey(key)) return TFiling::Filed;
+            if (inPlace || !source || source->FindKey(key + kSentMark)) {
                 // Cannot be marked: moved the slow way, every mailbox committed in turn.
                 return FileSentMessage(data_, result, mailboxPath, key, folders_)
                            ? TFiling::Filed
