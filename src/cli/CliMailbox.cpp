@@ -5,6 +5,8 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
@@ -141,20 +143,37 @@ int Show(const std::string& path, const std::string& key, bool json) {
     return box.Close() ? 0 : 1;
 }
 
-int Import(const std::string& path, const std::vector<std::string>& files) {
-    const std::string attachments = Locations().AttachmentsDir;
-    OpenedMailbox box(path, false);
-    for (const std::string& file : files) {
+// Stores one message file; false (reported) when it could not be.
+bool ImportFile(OpenedMailbox& box, const std::string& file, std::string& key) {
+    try {
         TZavMsg msg;
         msg.ParseRaw(ReadWholeFile(file));
         // The record and attachment files a fetch makes of the same message.
         TConvertedMessage m = ConvertMessage(std::move(msg), "");
-        if (!SaveAttachments(m, attachments)) return 1;
-        std::string key;
-        if (!box.Data().AddMessage(box.Engine(), m.Record, "", &key, TCommit::Later)) return 1;
-        std::cout << file << '\t' << key << '\n';
+        return SaveAttachments(m, Locations().AttachmentsDir) &&
+               box.Data().AddMessage(box.Engine(), m.Record, "", &key, TCommit::Later);
+    } catch (const std::exception& e) {
+        CliFailure(e.what());
+        return false;
     }
-    return box.Close() ? 0 : 1;
+}
+
+// A key is printed only once its message is on disk: the keys come after the mailbox was
+// written back, and none when that failed. A file that cannot be stored ends the import;
+// what was stored before it is kept.
+int Import(const std::string& path, const std::vector<std::string>& files) {
+    OpenedMailbox box(path, false);
+    std::vector<std::pair<std::string, std::string>> stored;
+    bool complete = true;
+    for (const std::string& file : files) {
+        std::string key;
+        complete = ImportFile(box, file, key);
+        if (!complete) break;
+        stored.emplace_back(file, key);
+    }
+    if (!box.Close()) return CliFailure("nothing was imported: " + path + " could not be saved");
+    for (const auto& [file, key] : stored) std::cout << file << '\t' << key << '\n';
+    return complete ? 0 : 1;
 }
 
 int Compress(const std::string& path) {

@@ -119,7 +119,8 @@ class LineTarget : public TStreamTarget {
 
 // The header lines from Message-Id to Subject, in their fixed order.
 void AppendLeadingHeaders(const TZavMsg& msg, const TBuildOptions& options, TLines& out) {
-    AppendHeader(out, "Message-Id", GenerateMessageId(options.LocalHostName));
+    AppendHeader(out, "Message-Id",
+                 msg.MessageId.empty() ? GenerateMessageId(options.LocalHostName) : msg.MessageId);
     if (!msg.InReplyTo.empty()) AppendHeader(out, "In-Reply-To", msg.InReplyTo);
     AppendHeader(out, "Date", msg.Date);
     AppendHeader(out, "X-Priority", std::to_string(static_cast<int>(msg.Priority) + 1));
@@ -140,8 +141,9 @@ void AppendPartHeaders(const TAttachedFile& item, const std::string& delimiter, 
     AppendHeader(out, "Content-Type",
                  OneLine(item.ContentType) + "; " + FileNameParams(item.FileName, "name"));
     out.push_back("Content-Transfer-Encoding: base64");
+    // A file the user attached is offered for saving under its name, not shown in the text.
     AppendHeader(out, "Content-Disposition",
-                 "inline; " + FileNameParams(item.FileName, "FileName"));
+                 "attachment; " + FileNameParams(item.FileName, "filename"));
     out.push_back("");
 }
 

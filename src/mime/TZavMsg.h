@@ -116,8 +116,9 @@ class TZavMsg {
     void ParseRaw(std::string_view raw);
 
     // The lines to send after DATA: header lines, an empty line, the body. The lines are
-    // dot-stuffed already; no header value carries CR or LF. Reads the attachment files
-    // (EncodeAttachment); throws EFileError when one cannot be read.
+    // dot-stuffed already; no header value carries CR or LF. The Message-Id is MessageId
+    // when set, else a new one. Reads the attachment files (EncodeAttachment); throws
+    // EFileError when one cannot be read.
     TLines BuildMessageLines(const TBuildOptions& options);
     // Fills `item.EncodedLines` with the Base64 lines (76 characters) of the file
     // `item.PathName`, reading it in blocks. Throws EFileError when it cannot be read.

@@ -1,11 +1,17 @@
 // One account's send run: settings, connection, the queue, the end of the run.
 #include "runs/SendRun.h"
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "app/Digest.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "mime/HeaderUtils.h"
+#include "mime/TZavMsg.h"
 #include "personal/cAccounts.h"
 #include "rules/OutgoingRules.h"
 #include "runs/AccountClients.h"
@@ -20,6 +26,41 @@ namespace {
 
 // The line above each error of a send run in the error log.
 constexpr char kErrorOrigin[] = "While Sending mail:";
+
+// Room held back beyond the item itself: journal records and their headers.
+constexpr int64_t kReserveSlack = 64 * 1024;
+
+// What a queued item says, with its key: the same bytes for the same item, whenever read.
+std::string ItemIdentity(const cQueuedItem& item) {
+    const cPR3Message& r = item.Record;
+    std::string text = item.Key;
+    for (const std::string* field : {&r.Subject, &r.From, &r.ReplyTo, &r.SendTo, &r.CC, &r.BCC}) {
+        text += '\0' + *field;
+    }
+    text += '\0' + std::to_string(r.Date);
+    for (const TLineList* lines : {&r.Body, &r.Headers, &r.Attachments}) {
+        text += '\0' + std::to_string(lines->size());
+        for (const std::string& line : *lines) text += '\n' + line;
+    }
+    return text;
+}
+
+// The Message-Id a queued item is sent with: the same at every try, so that the copies
+// of a message that went out twice (the connection was lost before the server confirmed
+// it) are known as one message. The domain is the sender's.
+std::string QueuedMessageId(const cQueuedItem& item, const std::string& sender) {
+    const std::string address = sender.empty() ? ExtractAddress(item.Record.From, false) : sender;
+    const size_t at = address.rfind('@');
+    std::string domain = at == std::string::npos ? "" : address.substr(at + 1);
+    const bool plain = std::all_of(domain.begin(), domain.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    });
+    if (domain.empty() || !plain) domain = "localhost";
+    const std::string digest = Sha256Hex(ItemIdentity(item));
+    return "<ZAV." + digest.substr(0, 32) + "@" + domain + ">";
+}
+
+std::string MessageNumber(size_t index) { return "Message #" + std::to_string(index + 1); }
 
 cRuleFolders SendFolders() {
     const std::string& mailDir = Locations().MailDir;
@@ -131,7 +172,13 @@ void TSendRun::AttachSmtp() {
     smtp.OnConnect = [this](TZavSMTP&) { observer_->ConnectionStatusChanged("Connected"); };
     smtp.OnQuit = [this](TZavSMTP&) { observer_->ConnectionStatusChanged("Disconnected"); };
     smtp.OnError = [this](TZavSMTP&, int code, const std::string& text) {
-        log_->AddError("Err #" + std::to_string(code) + ": " + text, kErrorOrigin);
+        const std::string line = "Err #" + std::to_string(code) + ": " + text;
+        if (quitting_) {
+            // Every message was done with before QUIT: its failure takes none of them back.
+            log_->Line("Warning: " + line, TLogColour::Black);
+            return;
+        }
+        log_->AddError(line, kErrorOrigin);
         SetImage(current_, tiFailed);
     };
     smtp.OnSendProgress = [this](TZavSMTP&, uint16_t percent) {
@@ -162,14 +209,15 @@ void TSendRun::SendQueue() {
         queueClosed_ = true;
         log_->AddError("Nothing was sent: the \"Sent Items\" mailbox cannot be opened.",
                        kErrorOrigin);
-        smtp_->Quit();
+        QuitServer();
         return;
     }
+    filing.FreeRoom = [this] { return reserve_.Release(); };
     filing_ = &filing;
     for (size_t i = 0;; ++i) {
         if (i > 0 && images_[i - 1] != tiFailed) SetImage(i - 1, tiFinished);
         // The remaining items stay in "Unsent" after a failed message.
-        if (i >= queue_.size() || smtp_->ErrorFlag()) {
+        if (i >= queue_.size() || smtp_->ErrorFlag() || halted_) {
             observer_->OperationChanged("All tasks completed, quitting...");
             return EndQueue(filing);
         }
@@ -186,8 +234,20 @@ void TSendRun::SendQueue() {
 void TSendRun::EndQueue(TSentFiling& filing) {
     queueClosed_ = true;
     filing_ = nullptr;
-    filing.Flush();
+    if (!filing.Flush()) {
+        log_->AddError(
+            "The messages sent could not all be filed; they stay marked as sent, and the next "
+            "send files them without sending them again.",
+            kErrorOrigin);
+    }
+    reserve_.Release();
+    QuitServer();
+}
+
+void TSendRun::QuitServer() {
+    quitting_ = true;
     smtp_->Quit();
+    quitting_ = false;
 }
 
 void TSendRun::SendOne(size_t index) {
@@ -197,7 +257,7 @@ void TSendRun::SendOne(size_t index) {
     SetImage(index, tiInProgress);
     if (stopRequested_) {
         SetImage(index, tiFailed);
-        smtp_->Quit();
+        QuitServer();
         return;
     }
     cQueuedItem& item = queue_[index];
@@ -206,18 +266,10 @@ void TSendRun::SendOne(size_t index) {
             // Sent by a run cut off before it had filed it: filed now, not sent again.
             log_->Line("Queued msg #" + std::to_string(index + 1) + " was sent already",
                        TLogColour::Green);
-            filing_->File(item.Record, item.MailboxPath, item.Key);
-            pr3m_Dispose(item.Record);
-            return;
+            Filed(index, filing_->File(item.Record, item.MailboxPath, item.Key));
+        } else if (MakeRoomFor(item)) {
+            Deliver(index);
         }
-        TZavMsg msg;
-        BuildZavMsg(item.Record, msg);
-        log_->Line("Sending queued msg #" + std::to_string(index + 1), TLogColour::Black);
-        AttachLog(false);
-        const bool sent = smtp_->SendMail(msg, envelopeSender_);
-        AttachLog(true);
-        observer_->ProgressChanged(0);
-        if (sent && !smtp_->ErrorFlag()) filing_->File(item.Record, item.MailboxPath, item.Key);
     } catch (const std::exception& e) {
         AttachLog(true);
         // Nothing went out for this message: it stays in "Unsent" and is not shown as sent.
@@ -226,6 +278,72 @@ void TSendRun::SendOne(size_t index) {
                     std::to_string(index + 1) + " on account " + account_);
     }
     pr3m_Dispose(item.Record);
+}
+
+bool TSendRun::MakeRoomFor(const cQueuedItem& item) {
+    // The mark is a copy of the item in its mailbox's journal; a commit may also rewrite
+    // the whole mailbox file.
+    std::error_code error;
+    const auto container = std::filesystem::file_size(item.MailboxPath, error);
+    const int64_t need = 2 * static_cast<int64_t>(pr3m_SaveToStream(item.Record).size()) +
+                         (error ? 0 : static_cast<int64_t>(container)) + kReserveSlack;
+    const std::string dir = std::filesystem::path(item.MailboxPath).parent_path().string();
+    if (reserve_.Hold(dir.empty() ? "." : dir, need)) return true;
+    halted_ = true;
+    SetImage(current_, tiFailed);
+    log_->AddError(
+        "Nothing more was sent: the disk of the mail folder is full, so a message "
+        "sent could not be marked as sent.",
+        kErrorOrigin);
+    return false;
+}
+
+void TSendRun::Deliver(size_t index) {
+    cQueuedItem& item = queue_[index];
+    TZavMsg msg;
+    BuildZavMsg(item.Record, msg);
+    msg.MessageId = QueuedMessageId(item, envelopeSender_);
+    log_->Line("Sending queued msg #" + std::to_string(index + 1), TLogColour::Black);
+    AttachLog(false);
+    // Whether the server took the message is told by its reply to the end of the data,
+    // whatever happens to the connection afterwards.
+    handedOver_ = false;
+    dataReply_.clear();
+    smtp_->OnSendTextToSocket = [this](TZavSMTP&, const std::string& s) {
+        if (s == "\r\n.\r\n") handedOver_ = true;
+    };
+    smtp_->OnReceiveTextFromSocket = [this](TZavSMTP&, const std::string& s) {
+        if (handedOver_ && dataReply_.empty()) dataReply_ = s;
+    };
+    const bool sent = smtp_->SendMail(msg, envelopeSender_);
+    AttachLog(true);
+    observer_->ProgressChanged(0);
+    if ((sent && !smtp_->ErrorFlag()) || DataAccepted()) {
+        Filed(index, filing_->File(item.Record, item.MailboxPath, item.Key));
+    } else if (handedOver_ && dataReply_.empty()) {
+        log_->AddError(MessageNumber(index) + " (\"" + item.Record.Subject +
+                           "\") may have been delivered; it will be sent again.",
+                       kErrorOrigin);
+    }
+}
+
+bool TSendRun::DataAccepted() const { return !dataReply_.empty() && dataReply_[0] == '2'; }
+
+void TSendRun::Filed(size_t index, TFiling outcome) {
+    if (outcome == TFiling::Filed) return;
+    SetImage(index, tiFailed);
+    if (outcome == TFiling::Marked) {
+        log_->AddError(MessageNumber(index) +
+                           " was sent but could not be filed; it stays marked as sent, and the "
+                           "next send files it without sending it again.",
+                       kErrorOrigin);
+        return;
+    }
+    halted_ = true;
+    log_->AddError(MessageNumber(index) +
+                       " was sent, but the mark that it was sent could not be saved, so a "
+                       "later send may send it again. Nothing more is sent now.",
+                   kErrorOrigin);
 }
 
 void TSendRun::FinishRun() {

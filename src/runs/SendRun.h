@@ -4,6 +4,13 @@
 // stays in "Unsent" and, because the SMTP client's error flag stays set, so do the
 // remaining messages of the account.
 //
+// Nothing is sent twice that the run knows was accepted: a message goes out only while
+// the disk has room to mark it as sent (room is held back for that mark), and when the
+// mark cannot be saved all the same, the run stops before the next message. A message
+// the server may have taken without confirming it (the connection was lost after the
+// message was handed over) stays queued and goes out again with the same Message-Id, so
+// its copies are known as one. A failing QUIT after the messages is only a warning.
+//
 // The envelope sender (MAIL FROM) is the account's own address, so a forwarded or
 // redirected message whose header From is someone else is not refused by the
 // submission server.
@@ -18,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "runs/DiskReserve.h"
 #include "runs/RunObserver.h"
 #include "store/cPR3Message.h"
 
@@ -26,6 +34,7 @@ class TDataMain;
 class TZavSMTP;
 class TRunLog;
 class TSentFiling;
+enum class TFiling;
 
 // One queued message: where it lies and its record (owned by the queue).
 struct cQueuedItem {
@@ -70,6 +79,15 @@ class TSendRun {
     bool LoadSmtpSettings();
     void SendQueue();
     void SendOne(size_t index);
+    // Holds the disk room the item's mark needs; false (the run stops) when there is none.
+    bool MakeRoomFor(const cQueuedItem& item);
+    void Deliver(size_t index);
+    // The filing's outcome in the task picture and the Errors list.
+    void Filed(size_t index, TFiling outcome);
+    // Whether the server's reply to the end of the message data was positive.
+    bool DataAccepted() const;
+    // QUIT, whose failure is logged as a warning.
+    void QuitServer();
     // Ends the queue: the filing made durable, then QUIT.
     void EndQueue(TSentFiling& filing);
     void FinishRun();
@@ -94,5 +112,12 @@ class TSendRun {
     bool finished_ = false;
     bool stopRequested_ = false;
     bool queueClosed_ = false;  // the run has passed the end of its queue
+    bool halted_ = false;       // nothing more may be sent: a mark could not be saved
+    bool quitting_ = false;     // QUIT is under way
     size_t current_ = 0;        // the item being sent
+    // While a message is sent: its data has been handed over (the final "." went out),
+    // and the first reply line after it.
+    bool handedOver_ = false;
+    std::string dataReply_;
+    TDiskReserve reserve_;
 };

@@ -37,39 +37,53 @@ bool TSentFiling::MarkedSent(const std::string& key) {
            key.compare(key.size() - kSentMarkSize, kSentMarkSize, kSentMark) == 0;
 }
 
-bool TSentFiling::File(const cPR3Message& rec, const std::string& mailboxPath,
-                       const std::string& key) {
+TFiling TSentFiling::File(const cPR3Message& rec, const std::string& mailboxPath,
+                          const std::string& key) {
+    const bool recovering = MarkedSent(key);
+    bool marked = recovering;
     try {
         const cOutgoingRule result = EvaluateOutgoingRules(rules_, rec, folders_, prompter_);
         const std::vector<std::string> targets = SentMessageTargets(result, mailboxPath, folders_);
         TQDB* source = held_.GetQDBForFile(mailboxPath);
-        const bool recovering = MarkedSent(key);
         const bool inPlace =
             std::find(targets.begin(), targets.end(), mailboxPath) != targets.end();
-        std::string marked = key;
         if (!recovering) {
-            if (inPlace || !source || !data_.RenameMessage(*source, key, key + kSentMark)) {
+            // Taken out of its mailbox meanwhile: there is nothing left that could go again.
+            if (source && !source->FindKey(key)) return TFiling::Filed;
+            if (inPlace || !source || source->FindKey(key + kSentMark)) {
                 // Cannot be marked: moved the slow way, every mailbox committed in turn.
-                return FileSentMessage(data_, result, mailboxPath, key, folders_);
+                return FileSentMessage(data_, result, mailboxPath, key, folders_)
+                           ? TFiling::Filed
+                           : TFiling::NotMarked;
             }
-            marked = key + kSentMark;
-            // Durable before the next message goes out. A failed commit is reported; the
-            // copies still follow, and a later commit may yet keep the mark.
-            data_.CommitMailbox(*source);
+            // Durable before the next message goes out.
+            marked = Mark(*source, key);
+            if (!marked) return TFiling::NotMarked;
         }
-        if (!source) return false;
+        if (!source) return TFiling::Marked;
+        const std::string markedKey = recovering ? key : key + kSentMark;
         bool ok = true;
         for (const std::string& target : targets) {
-            ok = CopyInto(target, *source, marked, recovering) && ok;
+            ok = CopyInto(target, *source, markedKey, recovering) && ok;
         }
         // A message whose copy failed stays marked: the next run files it again.
-        if (!ok) return false;
+        if (!ok) return TFiling::Marked;
         if (result.ActionType == oaPlaySound) PlayEventSound(result.SoundFile, true);
-        filed_.emplace_back(mailboxPath, marked);
-        return filed_.size() < kFlushEvery || Flush();
+        filed_.emplace_back(mailboxPath, markedKey);
+        return filed_.size() < kFlushEvery || Flush() ? TFiling::Filed : TFiling::Marked;
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while calling ProcessMessagesAfterSend");
-        return false;
+        return marked ? TFiling::Marked : TFiling::NotMarked;
+    }
+}
+
+bool TSentFiling::Mark(TQDB& source, const std::string& key) {
+    const std::string marked = key + kSentMark;
+    for (bool retried = false;; retried = true) {
+        // A rename cut off half-way leaves both keys: the mark is there to be committed.
+        const bool renamed = source.FindKey(marked) || data_.RenameMessage(source, key, marked);
+        if (renamed && data_.CommitMailbox(source)) return true;
+        if (retried || !FreeRoom || !FreeRoom()) return false;
     }
 }
 

@@ -11,6 +11,7 @@
 // target (same key, subject, recipients, date and message id) is not made twice.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,13 @@ class TDataMain;
 class TQDB;
 class TRunMailboxes;
 struct cPR3Message;
+
+// What became of a message handed to the filing.
+enum class TFiling {
+    Filed,      // marked and copied; the copies become durable at the next Flush
+    Marked,     // durably marked as sent, not filed: the next run files it
+    NotMarked,  // the mark could not be saved: as far as the disk knows, it was never sent
+};
 
 class TSentFiling {
   public:
@@ -38,15 +46,19 @@ class TSentFiling {
     static bool MarkedSent(const std::string& key);
 
     // Files the item `key` of `mailboxPath` (record `rec`), which the server accepted or
-    // which a cut-off run had marked as sent. On return the item is durably marked (or,
-    // where it cannot be, moved the way a single message is). False when anything failed
-    // (reported).
-    bool File(const cPR3Message& rec, const std::string& mailboxPath, const std::string& key);
+    // which a cut-off run had marked as sent. The item is first durably marked (or,
+    // where it cannot be, moved the way a single message is). Failures are reported.
+    TFiling File(const cPR3Message& rec, const std::string& mailboxPath, const std::string& key);
     // Commits the copies made so far, then deletes their marked items. False when a commit
     // failed: the marked items then stay, to be filed by the next run.
     bool Flush();
 
+    // Called when the mark could not be saved; returns whether it made room on the disk,
+    // in which case the mark is tried once more.
+    std::function<bool()> FreeRoom;
+
   private:
+    bool Mark(TQDB& source, const std::string& key);
     bool CopyInto(const std::string& target, TQDB& source, const std::string& marked,
                   bool recovering);
 

@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/AtomicFile.h"
+#include "support/SmallDisk.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -76,6 +79,34 @@ TEST_F(CliExchange, BadSourcesFailWithOneLine) {
         EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments;
         EXPECT_EQ(r.err.rfind("postrider-cli: ", 0), 0u) << c.arguments << ": " << r.err;
     }
+}
+
+// The disk fills during an import (here at the end, when the mailbox is written back): a
+// key is printed only for a message that was kept.
+TEST_F(CliExchange, ImportOnAFullDiskPrintsOnlyTheKeysOfMessagesKept) {
+    SmallDisk disk(home.file("disk"), 4 << 20);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    std::string files;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".eml";
+        std::string body;
+        for (int line = 0; line < 170; ++line) body += std::string(60, 'x') + "\n";
+        WriteTestFile(home.file(name), "Subject: m" + std::to_string(i) + "\n\n" + body);
+        files += " " + name;
+    }
+    const CliResult imported = Run("mailbox import disk/box.prm" + files);
+    const std::string listed = Run("mailbox list disk/box.prm --json").out;
+    std::vector<std::string> lost;  // printed, not kept
+    size_t start = 0;
+    int printed = 0;
+    for (size_t end; (end = imported.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = imported.out.substr(start, end - start);
+        const std::string key = line.substr(line.find('\t') + 1);
+        if (listed.find("\"" + key + "\"") == std::string::npos) lost.push_back(line);
+        ++printed;
+    }
+    EXPECT_TRUE(lost.empty()) << lost.size() << " printed but not kept, " << lost.front();
+    EXPECT_EQ(imported.exitCode == 0, printed == 300) << imported.err;
 }
 
 }  // namespace

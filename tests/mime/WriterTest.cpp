@@ -112,7 +112,7 @@ TEST(Writer, OneAttachmentMakesAMultipart) {
                                      "----_ZAV_bound_B\n"
                                      "Content-Type: image/jpeg; name=\"photo.jpg\"\n"
                                      "Content-Transfer-Encoding: base64\n"
-                                     "Content-Disposition: inline; FileName=\"photo.jpg\"\n"
+                                     "Content-Disposition: attachment; filename=\"photo.jpg\"\n"
                                      "\n"
                                      "TWFu\n"
                                      "\n"
@@ -195,7 +195,7 @@ TEST(Writer, FileNamesAreQuotedSafely) {
     const std::string text = Normalized(m.BuildMessageLines(Options()));
     EXPECT_NE(text.find("Content-Type: text/plain; name=\"say \\\"hi\\\"  .txt\"\n"),
               std::string::npos);
-    EXPECT_NE(text.find("Content-Disposition: inline; FileName=\"say \\\"hi\\\"  .txt\"\n\n\n"),
+    EXPECT_NE(text.find("Content-Disposition: attachment; filename=\"say \\\"hi\\\"  .txt\"\n\n\n"),
               std::string::npos)
         << "an empty file gives no encoded lines";
 }

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
 #include <filesystem>
 #include <set>
 
@@ -12,6 +10,7 @@
 #include "runs/RunsTestSupport.h"
 #include "runs/UidlBook.h"
 #include "store/TDataMain.h"
+#include "support/SmallDisk.h"
 #include "transport/ScriptedServer.h"
 #include "transport/fixtures/DovecotFixture.h"
 
@@ -46,24 +45,6 @@ TEST(FetchSafety, FailedCommitDropsTheConnectionSoTheServerKeepsEverything) {
     // The attachment files of the messages that were never stored are gone with them.
     EXPECT_TRUE(std::filesystem::is_empty(home.AttachmentsDir()));
 }
-
-// A small file system of its own at `path`, for a disk that fills; unmounted at the end.
-class SmallDisk {
-  public:
-    SmallDisk(const std::string& path, size_t bytes) : path_(path) {
-        std::filesystem::create_directories(path);
-        const std::string size = "size=" + std::to_string(bytes);
-        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
-    }
-    ~SmallDisk() {
-        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-    }
-    bool Mounted() const { return mounted_; }
-
-  private:
-    std::string path_;
-    bool mounted_ = false;
-};
 
 TEST(FetchSafety, DiskThatFillsStopsTheFetchAndLosesNothing) {
     DovecotFixture server;

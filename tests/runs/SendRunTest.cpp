@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
+#include <memory>
+#include <set>
 
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
@@ -12,11 +15,15 @@
 #include "runs/SendRegistry.h"
 #include "runs/SendRun.h"
 #include "store/TDataMain.h"
+#include "support/SmallDisk.h"
+#include "transport/ScriptedServer.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 // A send window that also notes the encoding of attachments.
@@ -64,9 +71,10 @@ class SendRunTest : public ::testing::Test {
                       const std::string& from = "me@example.org") {
         return home.Store("Unsent", OutgoingRecord(account, subject, to, from));
     }
-    void SendUnsent() {
+    // Sends everything in "Unsent"; the runs' windows go to `into` (default `windows`).
+    void SendUnsent(RecordingWindows* into = nullptr) {
         TDataMain data(&prompter);
-        TSendRegistry registry(data, prompter, &windows);
+        TSendRegistry registry(data, prompter, into ? into : &windows);
         registry.SendUnsentMessages(home.Mailbox("Unsent"));
         EXPECT_TRUE(registry.Runs().empty());
     }
@@ -207,6 +215,76 @@ TEST_F(SendRunTest, MissingServerIsReportedLoggedAndNothingIsSent) {
     EXPECT_THAT(home.Subjects("Unsent"), ElementsAre("stays"));
 }
 
+// The disk of the mail folder fills while the first of three messages is sent. The run
+// still marks that one as sent (it held room back for the mark), sends nothing more and
+// says so; the next send, with room again, files it without sending it again and sends
+// the others: every message reaches the server once.
+TEST_F(SendRunTest, DiskThatFillsWhileSendingSendsNothingTwice) {
+    SmallDisk disk(home.MailDir(), 512 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    AddAccount("Work", "work@example.org");
+    cPR3Message big = OutgoingRecord("Work", "m1", "you@example.org");
+    big.Body.assign(200, std::string(60, 'x'));  // its mark needs fresh room on the disk
+    home.Store("Unsent", big);
+    Queue("Work", "m2");
+    Queue("Work", "m3");
+    RecordingSend& first = windows.windows["Work"];
+    first.onPump = [&] {
+        if (first.Logged("Sending queued msg #1") &&
+            !std::filesystem::exists(home.MailDir() + "filler")) {
+            disk.Fill();
+        }
+    };
+    SendUnsent();
+    EXPECT_EQ(server.Received().size(), 1u);
+    EXPECT_FALSE(first.errors.empty());
+    EXPECT_THAT(first.finished, ElementsAre(true));
+    EXPECT_EQ(first.mainStatus, "Error sending mail");
+
+    std::filesystem::remove(home.MailDir() + "filler");
+    RecordingWindows again;
+    SendUnsent(&again);
+    std::multiset<std::string> subjects;
+    for (const auto& stored : server.Received()) {
+        const size_t at = stored.data.find("Subject: ");
+        subjects.insert(stored.data.substr(at + 9, 2));
+    }
+    EXPECT_THAT(subjects, UnorderedElementsAre("m1", "m2", "m3"));
+    EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
+    EXPECT_THAT(home.Subjects("Sent Items"), UnorderedElementsAre("m1", "m2", "m3"));
+    EXPECT_THAT(again.windows["Work"].errors, IsEmpty());
+}
+
+// The mailbox a rule files sent messages into lies on a full disk: the messages go out and
+// stay marked as sent, and the run says that it could not file them; once there is room,
+// the next send files them without sending them again.
+TEST_F(SendRunTest, MessagesThatCouldNotBeFiledAreFiledLaterWithoutBeingSentAgain) {
+    SmallDisk disk(home.MailDir() + "Full", 256 * 1024);
+    if (!disk.Mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    AddAccount("Work", "work@example.org");
+    home.CreateMailbox("Full/Archive");
+    home.WriteFile("PR35_OutgoingRules.ini",
+                   "[Rule #1]\nCriteria=you\nCriteriaType=2\nCriteriaField=2\nActionType=0\n"
+                   "MoveDestination=Full/Archive.prm\n");
+    Queue("Work", "a1");
+    Queue("Work", "a2");
+    disk.Fill();
+    SendUnsent();
+    EXPECT_EQ(server.Received().size(), 2u);
+    RecordingSend& w = windows.windows["Work"];
+    EXPECT_THAT(w.errors, Contains("Message #1 was sent but could not be filed; it stays marked as "
+                                   "sent, and the next send files it without sending it again."));
+    EXPECT_EQ(w.mainStatus, "Error sending mail");
+    EXPECT_EQ(home.Subjects("Unsent").size(), 2u);
+
+    std::filesystem::remove(home.MailDir() + "Full/filler");
+    RecordingWindows again;
+    SendUnsent(&again);
+    EXPECT_EQ(server.Received().size(), 2u);
+    EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
+    EXPECT_THAT(home.Subjects("Full/Archive"), UnorderedElementsAre("a1", "a2"));
+}
+
 class RefusingSendRunTest : public SendRunTest {
   protected:
     static SmtpServerFixture::Options Refusing() {
@@ -241,6 +319,96 @@ TEST_F(RefusingSendRunTest, SuppressedErrorsCloseTheRunAsAfterACleanOne) {
     RecordingSend& w = windows.windows["Work"];
     EXPECT_THAT(w.finished, ElementsAre(false));
     EXPECT_EQ(w.mainStatus, " 3 email(s) sent.");
+}
+
+// Send runs against scripted SMTP servers, for what a real server will not do.
+class ScriptedSendTest : public ::testing::Test {
+  protected:
+    using Steps = std::vector<ScriptedServer::Step>;
+    // The dialogue up to DATA, then `end`.
+    static Steps Script(const Steps& end) {
+        Steps steps = {{ScriptedServer::kNoLine, {"220 ready\r\n"}},
+                       {ScriptedServer::kAnyLine, {"250 hello\r\n"}},
+                       {"MAIL FROM:<work@example.org>", {"250 ok\r\n"}},
+                       {"RCPT TO:<you@example.org>", {"250 ok\r\n"}},
+                       {"DATA", {"354 go on\r\n"}}};
+        steps.insert(steps.end(), end.begin(), end.end());
+        return steps;
+    }
+    static Steps Accepting(const std::string& quitReply = "221 bye\r\n") {
+        return Script({{ScriptedServer::kMessageData, {"250 taken\r\n"}},
+                       {"RSET", {"250 ok\r\n"}},
+                       {"QUIT", {quitReply}}});
+    }
+    // One send of "Unsent" as the account "Work" through `server`, to the end of its
+    // script; the run's window.
+    RecordingSend& Send(ScriptedServer& server) {
+        TestAccount a;
+        a.name = "Work";
+        a.email = "work@example.org";
+        a.smtpPort = server.Port();
+        home.AddAccount(a);
+        runs.push_back(std::make_unique<RecordingWindows>());
+        {
+            TDataMain data(&prompter);
+            TSendRegistry registry(data, prompter, runs.back().get());
+            registry.SendUnsentMessages(home.Mailbox("Unsent"));
+        }
+        server.Finish();
+        return runs.back()->windows["Work"];
+    }
+    static std::string MessageIdOf(ScriptedServer& server) {
+        for (const std::string& line : server.Received()) {
+            if (line.rfind("Message-Id: ", 0) == 0) return line;
+        }
+        return "";
+    }
+
+    RunsHome home;
+    CollectingErrorSink reports;
+    CautiousPrompter prompter;
+    std::vector<std::unique_ptr<RecordingWindows>> runs;
+};
+
+// The connection is lost once the message was handed over, before the server said
+// whether it took it: the message stays queued, the run says it may have gone out, and
+// the next send gives it the same Message-Id, so the two copies are known as one.
+TEST_F(ScriptedSendTest, MessageTheServerMayHaveTakenGoesAgainWithTheSameMessageId) {
+    home.Store("Unsent", OutgoingRecord("Work", "lost", "you@example.org"));
+    ScriptedServer dropping(Script({{ScriptedServer::kMessageData, {}, 0, true}}));
+    RecordingSend& first = Send(dropping);
+    EXPECT_THAT(first.errors,
+                Contains("Message #1 (\"lost\") may have been delivered; it will be sent again."));
+    EXPECT_THAT(home.Subjects("Unsent"), ElementsAre("lost"));
+
+    ScriptedServer taking(Accepting());
+    EXPECT_THAT(Send(taking).errors, IsEmpty());
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("lost"));
+    EXPECT_NE(MessageIdOf(dropping), "");
+    EXPECT_EQ(MessageIdOf(dropping), MessageIdOf(taking));
+}
+
+// The server took the message, then the connection was lost (at the RSET that follows):
+// the message was sent and is filed, not sent again.
+TEST_F(ScriptedSendTest, MessageTakenBeforeTheConnectionWasLostIsFiled) {
+    home.Store("Unsent", OutgoingRecord("Work", "taken", "you@example.org"));
+    ScriptedServer server(Script({{ScriptedServer::kMessageData, {"250 taken\r\n"}, 0, true}}));
+    Send(server);
+    EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("taken"));
+}
+
+// Every message was sent and filed when QUIT is refused: the run ends as a clean one,
+// with the refusal as a warning in its log.
+TEST_F(ScriptedSendTest, RefusedQuitIsOnlyAWarning) {
+    home.Store("Unsent", OutgoingRecord("Work", "done", "you@example.org"));
+    ScriptedServer server(Accepting("500 no\r\n"));
+    RecordingSend& w = Send(server);
+    EXPECT_THAT(w.errors, IsEmpty());
+    EXPECT_THAT(w.finished, ElementsAre(false));
+    EXPECT_EQ(w.mainStatus, " 1 email(s) sent.");
+    EXPECT_TRUE(w.Logged("Warning: Err #500: no"));
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("done"));
 }
 
 }  // namespace

@@ -72,16 +72,24 @@ void ScriptedServer::Play() {
     if (fd < 0) return;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     std::string line;
+    bool hungUp = false;
     for (const Step& step : script_) {
-        if (step.expect != kNoLine &&
-            (!ReadLine(fd, line) || (step.expect != kAnyLine && line != step.expect)))
+        if (step.expect == kMessageData) {
+            while (ReadLine(fd, line) && line != ".") {
+            }
+            if (line != ".") break;
+        } else if (step.expect != kNoLine &&
+                   (!ReadLine(fd, line) || (step.expect != kAnyLine && line != step.expect))) {
             break;
+        }
         for (size_t i = 0; i < step.pieces.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
             ::send(fd, step.pieces[i].data(), step.pieces[i].size(), MSG_NOSIGNAL);
         }
+        hungUp = step.hangUp;
+        if (hungUp) break;
     }
-    while (ReadLine(fd, line)) {
+    while (!hungUp && ReadLine(fd, line)) {
     }  // keep what the client still sends until it closes
     ::close(fd);
 }

@@ -15,11 +15,14 @@ class ScriptedServer {
     // `expect` values that are no line: read nothing first; read any one line.
     static constexpr const char* kNoLine = "<no line>";
     static constexpr const char* kAnyLine = "<any line>";
+    // Read the lines of a message after DATA, up to and with the line ".".
+    static constexpr const char* kMessageData = "<message data>";
 
     struct Step {
         std::string expect;               // the line the client sends first
         std::vector<std::string> pieces;  // written one by one
         int pauseMs = 60;                 // before each piece but the first
+        bool hangUp = false;              // close the connection after the pieces
     };
 
     // Listens on 127.0.0.1, or on ::1 when `ipv6` is set.
