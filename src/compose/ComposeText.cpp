@@ -1,9 +1,11 @@
 #include "compose/ComposeText.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "app/Utils.h"
 #include "compose/HtmlText.h"
+#include "mime/HeaderUtils.h"
 #include "mime/InternetDate.h"
 
 std::string PrefixSubject(const std::string& prefix, const std::string& subject) {
@@ -39,13 +41,41 @@ TLineList QuotableBody(const cPR3Message& source) {
     return source.IsHtml ? HtmlToReadableLines(source.Body) : source.Body;
 }
 
-std::string ReplyAllRecipients(const cPR3Message& source) {
-    std::string to = source.FromEmail;
-    for (const std::string* part : {&source.ReplyTo, &source.CC, &source.BCC}) {
-        if (part->empty()) continue;
-        if (!to.empty()) to += ',';
-        to += *part;
+namespace {
+
+// One mailbox as a recipient field holds it: the bare address, or the name quoted before it.
+std::string MailboxText(const TMailbox& box) {
+    if (box.Name.empty() || box.Name == box.Address) return box.Address;
+    std::string name;
+    for (char c : box.Name) {
+        if (c == '"' || c == '\\') name.push_back('\\');
+        name.push_back(c);
     }
+    return "\"" + name + "\" <" + box.Address + ">";
+}
+
+}  // namespace
+
+std::string ReplyAllRecipients(const cPR3Message& source,
+                               const std::vector<std::string>& ownAddresses) {
+    std::vector<std::string> seen;
+    for (const std::string& own : ownAddresses) seen.push_back(LowerCase(own));
+    const size_t owned = seen.size();
+    std::string to;
+    const auto add = [&](const std::string& list, bool skipOwn) {
+        for (const TMailbox& box : ReadMailboxes(list)) {
+            const std::string address = LowerCase(box.Address);
+            if (address.empty()) continue;
+            const auto from = skipOwn ? seen.begin() : seen.begin() + static_cast<long>(owned);
+            if (std::find(from, seen.end(), address) != seen.end()) continue;
+            seen.push_back(address);
+            if (!to.empty()) to += ',';
+            to += MailboxText(box);
+        }
+    };
+    for (const std::string* part : {&source.FromEmail, &source.ReplyTo, &source.CC, &source.BCC})
+        add(*part, false);
+    add(source.SendTo, true);
     return to;
 }
 
@@ -63,6 +93,7 @@ std::string Rot13(std::string text) {
 std::string HeaderFieldText(const std::string& typed) { return pr3m_SingleLine(typed); }
 
 std::string FormatShortDateTime(double date) {
+    if (!HasDate(date)) return std::string();
     const TDateParts p = DecodeDateTime(date);
     std::tm tm{};
     tm.tm_year = p.year - 1900;

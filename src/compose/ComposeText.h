@@ -24,9 +24,11 @@ TLineList QuoteLines(const TLineList& lines, const std::string& prefix);
 // The text a reply quotes: the body, or for an HTML message its readable text.
 TLineList QuotableBody(const cPR3Message& source);
 
-// "Reply all": FromEmail, then ReplyTo, CC and BCC, each only when not empty, joined by
-// ","; the message's own To recipients are left out.
-std::string ReplyAllRecipients(const cPR3Message& source);
+// "Reply all": FromEmail, then ReplyTo, CC and BCC, then the message's own To recipients
+// except `ownAddresses` (the user's own, compared without regard to case), joined by ",".
+// Each address comes once, at its first place; a named one as '"Name" <address>'.
+std::string ReplyAllRecipients(const cPR3Message& source,
+                               const std::vector<std::string>& ownAddresses);
 
 // Letters a-m and A-M move 13 places forward, n-z and N-Z 13 back; other bytes stay.
 std::string Rot13(std::string text);
@@ -35,7 +37,8 @@ std::string Rot13(std::string text);
 // text can start a header of its own.
 std::string HeaderFieldText(const std::string& typed);
 
-// A record date as the user reads it: local short date and time ("%x %X").
+// A record date as the user reads it: local short date and time ("%x %X"); empty for a
+// message without a date.
 std::string FormatShortDateTime(double date);
 
 // Completion of the last address of a recipient field: `head` is the text up to and

@@ -1,7 +1,12 @@
 #include "compose/CompositionStore.h"
 
+#include <algorithm>
+
 #include "app/Utils.h"
 #include "compose/ComposeText.h"
+#include "mime/HeaderUtils.h"
+#include "mime/InternetDate.h"
+#include "mime/OutgoingText.h"
 #include "store/TDataMain.h"
 
 namespace {
@@ -34,6 +39,43 @@ bool HasKey(TQDB& engine, const std::string& key) {
     }
 }
 
+// Fields the deliveries of the original wrote about themselves: its envelope and route,
+// and the signatures and verdicts of the domains it passed. A copy sent on is another
+// delivery; these would speak falsely of it.
+bool IsTraceField(const std::string& line) {
+    static const char* const kTrace[] = {"return-path",
+                                         "received",
+                                         "x-received",
+                                         "delivered-to",
+                                         "dkim-signature",
+                                         "domainkey-signature",
+                                         "authentication-results",
+                                         "arc-seal",
+                                         "arc-message-signature",
+                                         "arc-authentication-results"};
+    const std::string name = LowerCase(Trim(std::string_view(line).substr(0, line.find(':'))));
+    return std::any_of(std::begin(kTrace), std::end(kTrace),
+                       [&](const char* trace) { return name == trace; });
+}
+
+// Lines that begin with a blank continue the field above them and go with it.
+void DropDeliveryLines(TLineList& headers) {
+    bool dropping = false;
+    std::erase_if(headers, [&dropping](const std::string& line) {
+        const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (!continued) dropping = !IsHeaderField(line) || IsTraceField(line);
+        return dropping;
+    });
+}
+
+// Who resends, when and to whom, as a block of its own above any older one.
+TLineList ResentFields(const std::string& resentFrom, const std::string& to, TDateTime now) {
+    const size_t at = resentFrom.rfind('@');
+    const std::string host = at == std::string::npos ? "localhost" : resentFrom.substr(at + 1);
+    return {"Resent-From: " + resentFrom, "Resent-Date: " + FormatInternetDate(now),
+            "Resent-To: " + EncodeAddressList(to), "Resent-Message-ID: " + GenerateMessageId(host)};
+}
+
 }  // namespace
 
 bool StoreComposition(TDataMain& data, cStoredItem& item, const std::string& targetPath,
@@ -51,17 +93,24 @@ bool StoreComposition(TDataMain& data, cStoredItem& item, const std::string& tar
     return true;
 }
 
-cPR3Message RedirectedRecord(const cPR3Message& source, const std::string& to, bool fullRedirect) {
+bool DeleteComposition(TDataMain& data, cStoredItem& item) {
+    if (!item.StoredInMailbox) return true;
+    TOpenMailbox mailbox(data, item.MailboxPath, "MsgCompWindow");
+    if (!mailbox || !data.DeleteMessages(*mailbox, {item.Key}, true)) return false;
+    item = cStoredItem{};
+    return true;
+}
+
+cPR3Message RedirectedRecord(const cPR3Message& source, const std::string& to, bool fullRedirect,
+                             const std::string& resentFrom, TDateTime now) {
     cPR3Message rec = source;
     rec.SendTo = HeaderFieldText(to);
-    // The delivering server wrote the return path; a message sent on must not carry one.
-    // Lines that begin with a blank continue the field above them.
-    bool dropping = false;
-    std::erase_if(rec.Headers, [&dropping](const std::string& line) {
-        const bool continued = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-        if (!continued) dropping = LowerCase(line.substr(0, 12)) == "return-path:";
-        return dropping;
-    });
+    DropDeliveryLines(rec.Headers);
+    const std::string from = HeaderFieldText(resentFrom);
+    if (!from.empty()) {
+        const TLineList resent = ResentFields(from, rec.SendTo, now);
+        rec.Headers.insert(rec.Headers.begin(), resent.begin(), resent.end());
+    }
     if (!fullRedirect) {
         rec.CC.clear();
         rec.BCC.clear();
@@ -71,9 +120,9 @@ cPR3Message RedirectedRecord(const cPR3Message& source, const std::string& to, b
 
 bool FileRedirectedMessage(TDataMain& data, const std::string& unsentPath,
                            const cPR3Message& source, const std::string& to, bool fullRedirect,
-                           std::string& key) {
+                           const std::string& resentFrom, std::string& key) {
     TOpenMailbox mailbox(data, unsentPath, "RedirectCommand");
     if (!mailbox) return false;
-    return data.AddMessage(*mailbox, RedirectedRecord(source, to, fullRedirect), std::string(),
-                           &key);
+    return data.AddMessage(*mailbox, RedirectedRecord(source, to, fullRedirect, resentFrom, Now()),
+                           std::string(), &key);
 }

@@ -21,12 +21,22 @@ struct cStoredItem {
 bool StoreComposition(TDataMain& data, cStoredItem& item, const std::string& targetPath,
                       const cPR3Message& rec);
 
-// The redirected copy of `source`: To becomes `to` (made one line), CC and BCC are kept
-// only with `fullRedirect`; every other field, flag, line and attachment stays.
-cPR3Message RedirectedRecord(const cPR3Message& source, const std::string& to, bool fullRedirect);
+// Deletes the composition's item from its mailbox; `item` then stores nothing. Failures
+// are reported by the data module and leave `item` as it was.
+bool DeleteComposition(TDataMain& data, cStoredItem& item);
 
-// Adds the redirected copy to the mailbox at `unsentPath`; `key` receives its key.
-// Failures are reported by the data module.
+// The redirected copy of `source`: To becomes `to` (made one line), CC and BCC are kept
+// only with `fullRedirect`. What the deliveries of the original wrote is left out: lines
+// that are no header field (a mailbox separator "From sender date") and the trace fields
+// (Return-Path, Received, Delivered-To, the DKIM and ARC signatures, the verdicts). With a
+// `resentFrom` address, Resent-From, Resent-Date (`now`), Resent-To and Resent-Message-ID
+// go on top (RFC 5322 3.6.6); older Resent- fields stay below them. Every other field,
+// flag, line and attachment stays as it was.
+cPR3Message RedirectedRecord(const cPR3Message& source, const std::string& to, bool fullRedirect,
+                             const std::string& resentFrom, double now);
+
+// Adds the redirected copy, resent now by `resentFrom`, to the mailbox at `unsentPath`;
+// `key` receives its key. Failures are reported by the data module.
 bool FileRedirectedMessage(TDataMain& data, const std::string& unsentPath,
                            const cPR3Message& source, const std::string& to, bool fullRedirect,
-                           std::string& key);
+                           const std::string& resentFrom, std::string& key);

@@ -116,6 +116,23 @@ cCompositionContent PrepareComposition(const cCompositionRequest& r, const cComp
     return c;
 }
 
+std::vector<std::string> OwnAddresses(const cAccounts& accounts) {
+    std::vector<std::string> own;
+    for (const std::string& name : accounts.Names()) {
+        const cAccount account = accounts.Read(name, false);
+        for (const std::string* address : {&account.Email, &account.ReplyAddress}) {
+            if (!address->empty()) own.push_back(*address);
+        }
+    }
+    return own;
+}
+
+std::string AccountAddress(const cAccounts& accounts, const std::string& account) {
+    const std::string name =
+        !account.empty() && accounts.Exists(account) ? account : accounts.EffectiveDefaultAccount();
+    return name.empty() ? std::string() : accounts.Read(name, false).Email;
+}
+
 cCompositionContent ContentFromRecord(const cPR3Message& rec) {
     cCompositionContent c;
     c.Subject = rec.Subject;

@@ -61,6 +61,14 @@ cCompositionContent PrepareComposition(const cCompositionRequest& request,
 std::string ChooseSignatureName(const std::string& given, const std::string& account,
                                 const cAccounts& accounts, const cSignatures& signatures);
 
+// The user's own addresses: the "email" and "ReplyAddress" of every account, those
+// that hold one. "Reply all" leaves them out of the recipients it copies.
+std::vector<std::string> OwnAddresses(const cAccounts& accounts);
+
+// The "email" of the account `account`, or of the default account when there is no such
+// account; empty without any. Who redirects a message that came in on that account.
+std::string AccountAddress(const cAccounts& accounts, const std::string& account);
+
 // A stored message's fields shown again for editing ("Continue Editing", "Edit as new").
 cCompositionContent ContentFromRecord(const cPR3Message& rec);
 

@@ -41,10 +41,14 @@ bool IsField(std::string_view line, std::string_view upperName, size_t& nameLeng
     return colon < line.size() && line[colon] == ':';
 }
 
+// The first field `name` at or after line `from` of the header block, unfolded into
+// `result`; the index of the line after it, or 0 when there is none.
 template <typename Lines>
-bool FindHeaderIn(std::string_view name, const Lines& lines, std::string& result) {
-    size_t i = 0;
-    while (i < lines.size() && lines[i].empty()) ++i;
+size_t FindHeaderFrom(std::string_view name, const Lines& lines, size_t from, std::string& result) {
+    size_t i = from;
+    if (from == 0) {
+        while (i < lines.size() && lines[i].empty()) ++i;
+    }
     for (; i < lines.size() && IsHeaderLine(lines[i]); ++i) {
         const std::string_view line = lines[i];
         size_t nameLength = 0, colon = 0;
@@ -62,9 +66,14 @@ bool FindHeaderIn(std::string_view name, const Lines& lines, std::string& result
             result.push_back(' ');
             result += piece;
         }
-        return true;
+        return i + 1;
     }
-    return false;
+    return 0;
+}
+
+template <typename Lines>
+bool FindHeaderIn(std::string_view name, const Lines& lines, std::string& result) {
+    return FindHeaderFrom(name, lines, 0, result) != 0;
 }
 
 size_t FindUpper(std::string_view line, std::string_view upperWord) {
@@ -88,6 +97,21 @@ std::string Trim(std::string_view text) {
     while (b < e && IsBlank(text[b])) ++b;
     while (e > b && IsBlank(text[e - 1])) --e;
     return std::string(text.substr(b, e - b));
+}
+
+bool IsHeaderField(std::string_view line) {
+    const size_t colon = FieldColon(line);
+    return colon != std::string_view::npos && colon > 0;
+}
+
+std::vector<std::string> FindHeaders(std::string_view name, const TLines& lines) {
+    std::vector<std::string> found;
+    std::string line;
+    for (size_t next = FindHeaderFrom(name, lines, 0, line); next != 0;
+         next = FindHeaderFrom(name, lines, next, line)) {
+        found.push_back(line);
+    }
+    return found;
 }
 
 bool FindHeader(std::string_view name, const std::vector<std::string_view>& lines,

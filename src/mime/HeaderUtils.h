@@ -24,6 +24,13 @@ bool IsHeaderLine(std::string_view line);
 bool FindHeader(std::string_view name, const std::vector<std::string_view>& lines,
                 std::string& line);
 bool FindHeader(std::string_view name, const TLines& lines, std::string& line);
+// Every field `name` of the header block, in order, each unfolded as FindHeader does:
+// for fields a mailer wrote more than once (a second "Cc:" line).
+std::vector<std::string> FindHeaders(std::string_view name, const TLines& lines);
+// Whether `line` starts a header field: a name of printable characters, then its colon
+// (blanks before the colon allowed). Mailbox separators ("From sender date") and body
+// text are not fields.
+bool IsHeaderField(std::string_view line);
 bool FindHeader(std::string_view name, std::span<const std::string_view> lines, std::string& line);
 
 // The value after `word` ("CONTENT-TYPE:", "NAME", "FILENAME") in a header line, trimmed,

@@ -21,6 +21,9 @@ std::string FormatInternetDate(TDateTime value);
 // RFC 5322 allows: optional day name and seconds, numeric and named zones (UT, GMT,
 // US zones, military letters), a missing zone taken as GMT, comments.
 TDateTime ParseInternetDate(std::string_view text);
+// Whether a stored date-time holds a date: 0 is what a missing or unreadable Date header
+// gives, and is shown as no date at all, never as 30 December 1899.
+inline bool HasDate(TDateTime value) { return value != 0; }
 // Zone text as a fraction of a day; named zones included; anything else 0. With
 // `relativeToLocal` the local offset is subtracted.
 double ParseZoneOffset(std::string_view zone, bool relativeToLocal);

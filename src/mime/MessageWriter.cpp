@@ -36,7 +36,8 @@ void AppendExtraHeaders(const TLines& extra, TLines& out) {
         const std::string line = OneLine(raw);
         if (Trim(line).empty()) continue;  // an empty line would end the header block
         const bool continuation = line[0] == ' ' || line[0] == '\t';
-        if (!continuation) skipping = WriterOwnsField(line) || line.find(':') == std::string::npos;
+        // A line that is no field (a mailbox separator "From sender date") is never sent.
+        if (!continuation) skipping = WriterOwnsField(line) || !IsHeaderField(line);
         if (!skipping) out.push_back(line);
     }
 }

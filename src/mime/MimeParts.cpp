@@ -260,8 +260,19 @@ void ReadHeaderFields(TZavMsg& msg) {
     read("IN-REPLY-TO:", msg.InReplyTo, asWritten);
     read("RETURN-PATH:", msg.ReturnPath, asWritten);
     read("REPLY-TO:", msg.ReplyTo, FormatAddressList);
-    read("TO:", msg.SendTo, DecodeAddressList);
-    read("CC:", msg.CC, FormatAddressList);
+    // A mailer that writes the recipients in several fields means all of them.
+    auto readEvery = [&](const char* name, std::string& field, Reading how) {
+        std::string joined;
+        for (const std::string& each : FindHeaders(name, h)) {
+            const std::string value = how(GetHeaderValue(each));
+            if (value.empty()) continue;
+            if (!joined.empty()) joined += ", ";
+            joined += value;
+        }
+        if (!joined.empty()) field = SingleLine(joined);
+    };
+    readEvery("TO:", msg.SendTo, DecodeAddressList);
+    readEvery("CC:", msg.CC, FormatAddressList);
     read("DATE:", msg.Date, asWritten);
     read("SUBJECT:", msg.Subject, DecodeEncodedWords);
     // A field without a value counts as missing, as it does for the parts.

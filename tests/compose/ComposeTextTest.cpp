@@ -39,16 +39,25 @@ TEST(ComposeText, QuotesEveryLineWithoutBlank) {
     EXPECT_EQ(QuoteLines({"one", "", " two"}, ">"), (TLineList{">one", ">", "> two"}));
 }
 
-TEST(ComposeText, ReplyAllNamesSenderReplyToAndCopiesButNotTo) {
+TEST(ComposeText, ReplyAllAddsTheOriginalToButNeitherOneselfNorAnyAddressTwice) {
     cPR3Message rec;
     rec.FromEmail = "a@x.org";
     rec.ReplyTo = "b@x.org";
-    rec.CC = "c@x.org";
-    rec.SendTo = "me@x.org";
-    EXPECT_EQ(ReplyAllRecipients(rec), "a@x.org,b@x.org,c@x.org");
+    rec.CC = "\"Carl\" <c@x.org>, \"d@x.org\" <d@x.org>";
+    rec.SendTo =
+        "Me <ME@example.org>, \"Lee, Ann\" <ann@x.org>, a@x.org, c@X.org, "
+        "replies@example.org, \"Say \\\"hi\\\"\" <hi@x.org>";
+    EXPECT_EQ(ReplyAllRecipients(rec, {"me@example.org", "replies@example.org"}),
+              "a@x.org,b@x.org,\"Carl\" <c@x.org>,d@x.org,\"Lee, Ann\" <ann@x.org>,"
+              "\"Say \\\"hi\\\"\" <hi@x.org>");
     rec.ReplyTo.clear();
-    rec.BCC = "d@x.org";
-    EXPECT_EQ(ReplyAllRecipients(rec), "a@x.org,c@x.org,d@x.org");
+    rec.CC.clear();
+    rec.BCC = "e@x.org";
+    rec.SendTo = "me@example.org";
+    EXPECT_EQ(ReplyAllRecipients(rec, {"me@example.org"}), "a@x.org,e@x.org");
+    // One's own address is left out only of the To it copies: a copy to oneself stays.
+    rec.CC = "me@example.org";
+    EXPECT_EQ(ReplyAllRecipients(rec, {"me@example.org"}), "a@x.org,me@example.org,e@x.org");
 }
 
 TEST(ComposeText, Rot13MovesLettersOnly) {

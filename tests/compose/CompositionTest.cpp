@@ -8,6 +8,7 @@
 #include "compose/ComposeText.h"
 #include "compose/CompositionStore.h"
 #include "compose/cComposition.h"
+#include "mime/InternetDate.h"
 #include "personal/cAccounts.h"
 #include "personal/cSignatures.h"
 #include "store/TDataMain.h"
@@ -93,6 +94,15 @@ TEST_F(CompositionFixture, QuotingOnAndOff) {
     cCompositionRequest quoted = Reply();
     quoted.ForceQuote = true;  // "Reply quoted"
     EXPECT_EQ(Prepare(quoted).Body.back(), ">Ann");
+}
+
+TEST_F(CompositionFixture, AReplyToAMessageWithoutDateLeavesTheDateOut) {
+    settings.InsertDefSig = false;
+    settings.ReplyFormat = "On $DATE, $FROM wrote:";
+    cPR3Message undated = Source();
+    undated.Date = 0;  // what a missing or unreadable Date header gives
+    EXPECT_EQ(Prepare(Reply(undated)).Body.at(2), "On , Ann Lee wrote:");
+    EXPECT_EQ(FormatShortDateTime(0), "");
 }
 
 TEST_F(CompositionFixture, SignatureBeforeOrAfterTheQuote) {
@@ -210,29 +220,60 @@ TEST_F(CompositionFixture, RedirectKeepsEveryFieldButTheRecipients) {
     source.SendTo = "me@example.org";
     source.CC = "c@x.org";
     source.BCC = "b@x.org";
-    source.Headers = {"Received: by a", "\tid 1", "Return-Path:", "  <b@x.org>", "X-Orig: 1"};
+    source.Headers = {"X-Orig: 1"};
     source.HasAttachments = true;
     source.Attachments = {"/att/a.pdf"};
-    cPR3Message rec = RedirectedRecord(source, "new@x.org", true);
+    cPR3Message rec = RedirectedRecord(source, "new@x.org", true, "", 46001.5);
     cPR3Message expected = source;
     expected.SendTo = "new@x.org";
-    expected.Headers = {"Received: by a", "\tid 1", "X-Orig: 1"};  // no return path sent on
     const auto fields = [](const cPR3Message& m) {
         return std::tie(m.Subject, m.From, m.FromName, m.FromEmail, m.ReplyTo, m.SendTo, m.CC,
                         m.BCC, m.MessageId, m.Account, m.ContentType, m.Sender, m.IsHtml, m.IsRead,
                         m.HasAttachments, m.Date, m.Body, m.Headers, m.Attachments);
     };
     EXPECT_TRUE(fields(rec) == fields(expected));
-    rec = RedirectedRecord(source, "new@x.org\r\nBcc: e@y", false);
+    rec = RedirectedRecord(source, "new@x.org\r\nBcc: e@y", false, "", 46001.5);
     EXPECT_EQ(rec.SendTo, "new@x.org  Bcc: e@y");
     EXPECT_EQ(rec.CC, "");
     EXPECT_EQ(rec.BCC, "");
 
     TDataMain data;
     std::string key;
-    ASSERT_TRUE(
-        FileRedirectedMessage(data, loc.MailDir + "Unsent.prm", source, "new@x.org", true, key));
+    ASSERT_TRUE(FileRedirectedMessage(data, loc.MailDir + "Unsent.prm", source, "new@x.org", true,
+                                      "me@example.org", key));
     EXPECT_FALSE(key.empty());
+}
+
+// The copy is another delivery: the original's envelope and trace lines never go out with
+// it, and it says who resent it, when and to whom.
+TEST_F(CompositionFixture, RedirectDropsTheOriginalsDeliveryAndSaysWhoResends) {
+    cPR3Message source = Source();
+    source.Headers = {"From ann@x.org Tue May 10 12:34:56 2005",
+                      "Return-Path:",
+                      "  <b@x.org>",
+                      "Received: by a",
+                      "\tid 1; Tue, 10 May 2005 12:34:56 +0000",
+                      "X-Orig: 1",
+                      "DKIM-Signature: v=1; d=x.org;",
+                      " b=abc",
+                      "DomainKey-Signature: a=rsa-sha1;",
+                      "delivered-to: me@example.org",
+                      "Resent-From: earlier@x.org",
+                      "X-Received-By: kept",
+                      ">From the body",
+                      "X-Last: 2"};
+    EXPECT_EQ(AccountAddress(accounts, "Gone"), "me@example.org");  // the default account
+    const cPR3Message rec = RedirectedRecord(source, "Neu <new@x.org>", true,
+                                             AccountAddress(accounts, "Work"), 46001.5);
+    ASSERT_EQ(rec.Headers.size(), 8u);
+    EXPECT_EQ(rec.Headers[0], "Resent-From: me@example.org");
+    EXPECT_EQ(rec.Headers[1], "Resent-Date: " + FormatInternetDate(46001.5));
+    EXPECT_EQ(rec.Headers[2], "Resent-To: Neu <new@x.org>");
+    EXPECT_TRUE(rec.Headers[3].starts_with("Resent-Message-ID: <"));
+    EXPECT_TRUE(rec.Headers[3].ends_with("@example.org>"));
+    EXPECT_EQ(
+        TLineList(rec.Headers.begin() + 4, rec.Headers.end()),
+        (TLineList{"X-Orig: 1", "Resent-From: earlier@x.org", "X-Received-By: kept", "X-Last: 2"}));
 }
 
 TEST_F(CompositionFixture, MissingAttachmentsAreFound) {

@@ -114,6 +114,16 @@ TEST(Parser, AddressFieldsAreDecoded) {
     EXPECT_EQ(m.Text, (TLines{"body"}));
 }
 
+// Recipients spread over several fields, each folded, are all read; a "Cc:" line in the
+// body is no field.
+TEST(Parser, EveryToAndCcFieldIsRead) {
+    const TZavMsg m = Parse(
+        "To: a@x.org,\r\n b@x.org\r\nCc: Carl <c@x.org>,\r\n\td@x.org\r\n"
+        "Subject: s\r\ncc: e@x.org\r\nTo: f@x.org\r\nCC:\r\n\r\nCc: body@x.org\r\n");
+    EXPECT_EQ(m.SendTo, "a@x.org, b@x.org, f@x.org");
+    EXPECT_EQ(m.CC, "\"Carl\" <c@x.org>, \"d@x.org\" <d@x.org>, \"e@x.org\" <e@x.org>");
+}
+
 TEST(Parser, TextPartsAreConvertedFromTheirCharset) {
     struct Case {
         const char* headers;

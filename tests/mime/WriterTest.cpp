@@ -212,6 +212,22 @@ TEST(Writer, ExtraHeadersNeverRepeatAWrittenFieldOrABcc) {
     EXPECT_EQ(head.size(), 14u);
 }
 
+TEST(Writer, ExtraLinesThatAreNoFieldAreNeverSent) {
+    TZavMsg m = Simple();
+    // A mailbox separator (its time has colons), a continuation of it, and stray text.
+    m.ExtraHeaders = {"From ann@x.org Tue May 10 12:34:56 2005",
+                      " more",
+                      "X-Kept: 1",
+                      "not a field",
+                      "bad name: 2",
+                      ": empty name",
+                      "X-Also: 3"};
+    const TLines head = HeaderBlock(m.BuildMessageLines(Options()));
+    const TLines tail(head.end() - 2, head.end());
+    EXPECT_EQ(tail, (TLines{"X-Kept: 1", "X-Also: 3"}));
+    EXPECT_EQ(head.size(), 12u);
+}
+
 TEST(Writer, Base64TextEncoding) {
     TZavMsg m = Simple();
     m.TextEncoding = TTextEncoding::teBase64;

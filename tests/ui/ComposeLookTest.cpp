@@ -88,7 +88,7 @@ class ComposeLookTest : public QObject, public MainWindowFixture {
         font.bold = true;
         font.color = 0x0000C0;  // red in 0x00BBGGRR
         const std::string strip = dir_->file("glyphs.bmp");
-        WriteStrip(strip, iconSize, 8);
+        WriteStrip(strip, iconSize, 10);
         IniFile ini(Locations().OptionsFile);
         SaveFontSetting(ini, opt::kMsgCompFont, font);
         WriteOption(ini, opt::CustomMsgComp, true);
@@ -103,12 +103,13 @@ class ComposeLookTest : public QObject, public MainWindowFixture {
         // The header fields take the typeface, not the size.
         QCOMPARE(after->edtSubject->font().family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(after->edtTo->font().pointSize(), before->edtTo->font().pointSize());
-        // Send Now, Send Later, Save, Cut, Copy, Paste, Attachment, Signatures.
+        // Send Now, Send Later, Save, Undo, Cut, Copy, Paste, Select all, Attachment,
+        // Signatures.
         QCOMPARE(Middle(after->Actions().Action("mnuSendNow")->icon(), iconSize),
                  PictureColour(0).rgb());
         QCOMPARE(Middle(after->Actions().Action("mnuCut")->icon(), iconSize),
-                 PictureColour(3).rgb());
-        QCOMPARE(Middle(after->tbSignatures->icon(), iconSize), PictureColour(7).rgb());
+                 PictureColour(4).rgb());
+        QCOMPARE(Middle(after->tbSignatures->icon(), iconSize), PictureColour(9).rgb());
         // A window already open keeps what it had.
         QCOMPARE(before->RichEdit->font(), desktop);
         QCOMPARE(Middle(before->Actions().Action("mnuSendNow")->icon(), iconSize), sendNowBefore);

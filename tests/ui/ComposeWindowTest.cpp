@@ -1,5 +1,6 @@
 // The composition window over the main window: the commands that open it, saving and the
 // close question, completion, attachments, redirect, and Send Now through the test server.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -12,9 +13,11 @@
 #include <filesystem>
 
 #include "compose/CompositionStore.h"
+#include "compose/DraftKeeper.h"
 #include "mime/TZavMsg.h"
 #include "personal/ContactsSupport.h"
 #include "personal/cTemplates.h"
+#include "store/MessageConversion.h"
 #include "support/ScriptedPrompter.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 #include "ui/MainWindowFixture.h"
@@ -118,10 +121,26 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
 
         Trigger("mnuReplyAll");
         QCOMPARE(Latest()->edtTo->text(),
-                 QStringLiteral("s1@example.org,list@example.org,c@example.org"));
+                 QStringLiteral("s1@example.org,list@example.org,c@example.org,rcpt1@example.org"));
         Trigger("mnuForward");
         QCOMPARE(Latest()->edtSubject->text(), QStringLiteral("FW:Re: Lunch"));
         QCOMPARE(OpenCompositionWindows().size(), size_t(3));  // each window its own
+    }
+
+    void replyAllReachesEveryoneTheMessageWentTo() {
+        AddAccount(110, "me", "", 25);  // me@example.org
+        TZavMsg msg;
+        msg.ParseRaw(
+            "From: Ann <ann@x.org>\r\nTo: me@example.org, Bob <bob@x.org>\r\n"
+            "Cc: c1@x.org,\r\n\tc2@x.org\r\nCc: ann@x.org, c3@x.org\r\nSubject: "
+            "Plan\r\n\r\nHi\r\n");
+        Store("Inbox", ConvertMessage(std::move(msg), "Test").Record);
+        OpenMain();
+        FocusFirstRow(npInbox);
+        Trigger("mnuReplyAll");
+        QVERIFY(Latest());
+        QCOMPARE(Latest()->edtTo->text(),
+                 QStringLiteral("ann@x.org,c1@x.org,c2@x.org,c3@x.org,\"Bob\" <bob@x.org>"));
     }
 
     void saveTwiceStoresOneItemAndTheCloseQuestionFollowsChanges() {
@@ -149,6 +168,111 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QVERIFY(w->close());  // saved: no question
         QCOMPARE(prompter_.asked.size(), size_t(1));
         QCOMPARE(ItemCount("Unfinished"), 1);
+    }
+
+    void toolbarOffersEveryEditCommandOnTheFocusedField() {
+        OpenMain();
+        OpenComposition(cCompositionRequest{});
+        TfrmNewMessage* w = Latest();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("CompositionToolbar"));
+        QStringList texts;
+        for (QAction* a : toolbar->actions()) {
+            if (a->text().startsWith(QLatin1Char('&'))) texts << a->text();
+        }
+        QCOMPARE(texts, (QStringList{QStringLiteral("&Undo"), QStringLiteral("&Cut"),
+                                     QStringLiteral("&Copy"), QStringLiteral("&Paste"),
+                                     QStringLiteral("&Select all")}));
+        const auto button = [toolbar, w](const char* name) {
+            return qobject_cast<QAbstractButton*>(
+                toolbar->widgetForAction(w->Actions().Action(name)));
+        };
+        w->activateWindow();
+        w->edtSubject->setFocus();
+        QTRY_VERIFY(w->edtSubject->hasFocus());
+        QTest::keyClicks(w->edtSubject, QStringLiteral("Plans"));
+        button("mnuSelectAll")->click();
+        QCOMPARE(w->edtSubject->selectedText(), QStringLiteral("Plans"));
+        w->RichEdit->setFocus();
+        QTRY_VERIFY(w->RichEdit->hasFocus());
+        w->RichEdit->insertPlainText(QStringLiteral("Hi"));
+        button("mnuUndo")->click();
+        QCOMPARE(w->RichEdit->toPlainText(), QString());
+        QCOMPARE(w->edtSubject->text(), QStringLiteral("Plans"));
+    }
+
+    void anOpenCompositionIsKeptInUnfinishedAndSaidRecoveredAfterACrash() {
+        OpenMain();
+        OpenComposition(cCompositionRequest{});
+        TfrmNewMessage* w = Latest();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->tmrAutoSave->interval(), 30000);
+        QVERIFY(!w->tmrAutoSave->isActive());  // nothing typed, nothing to keep
+        w->tmrAutoSave->setInterval(20);
+        w->edtSubject->setText(QStringLiteral("Plans"));
+        QVERIFY(w->tmrAutoSave->isActive());
+        QTest::keyClicks(w->RichEdit, QStringLiteral("Draft"));
+        QTRY_COMPARE(ItemCount("Unfinished"), 1);
+        QCOMPARE(Item("Unfinished").Body, TLineList{"Draft"});
+        QVERIFY(prompter_.asked.empty());  // never asks, not even for an empty To
+        QVERIFY(w->IsModified());          // the user has still not saved it
+        // Losing the focus keeps what came since, in the same item.
+        w->tmrAutoSave->setInterval(60000);
+        QTest::keyClicks(w->RichEdit, QStringLiteral(" two"));
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(w, &deactivate);
+        QCOMPARE(ItemCount("Unfinished"), 1);
+        QCOMPARE(Item("Unfinished").Body, TLineList{"Draft two"});
+
+        window_.reset();  // the program ends with the window open: no close, no question
+        QVERIFY(OpenCompositionWindows().empty());
+        OpenMain();
+        QCOMPARE(ItemCount("Unfinished"), 1);
+        QTRY_COMPARE(prompter_.asked.size(), size_t(1));
+        QVERIFY(prompter_.asked[0].starts_with("Recovered messages: "));
+        QVERIFY(prompter_.asked[0].find("\nPlans") != std::string::npos);
+        window_.reset();
+        OpenMain();  // said once
+        QTest::qWait(50);
+        QCOMPARE(prompter_.asked.size(), size_t(1));
+    }
+
+    void anAutoSavedDraftGoesWhenSentOrDiscarded() {
+        cPR3Message draft = TestMessage(2, true);
+        draft.Subject = "Draft";
+        Store("Unfinished", draft);
+        OpenMain();
+        const auto autoSaved = [this](TfrmNewMessage* w, const QString& typed) {
+            w->tmrAutoSave->setInterval(20);
+            QTest::keyClicks(w->RichEdit, typed);
+            QTRY_VERIFY(!w->tmrAutoSave->isActive());
+        };
+        // A new message: "No" on closing takes the auto-saved item away again.
+        OpenComposition(cCompositionRequest{});
+        autoSaved(Latest(), QStringLiteral("Scrap"));
+        QCOMPARE(ItemCount("Unfinished"), 2);
+        prompter_.answers = {PromptAnswer::No};
+        QVERIFY(Latest()->close());
+        QCOMPARE(ItemCount("Unfinished"), 1);
+        // A draft opened again: "No" gives it back what it held.
+        FocusFirstRow(npUnfinished);
+        Trigger("popContinueEditing");
+        autoSaved(Latest(), QStringLiteral("Changed "));
+        QCOMPARE(Item("Unfinished").Body, TLineList{"Changed Body of message 2"});
+        prompter_.answers = {PromptAnswer::No};
+        QVERIFY(Latest()->close());
+        QCOMPARE(ItemCount("Unfinished"), 1);
+        QCOMPARE(Item("Unfinished").Body, draft.Body);
+        // Sent (later): the auto-saved item moves to "Unsent", none stays behind.
+        OpenComposition(cCompositionRequest{});
+        Latest()->edtTo->setText(QStringLiteral("bob@example.org"));
+        autoSaved(Latest(), QStringLiteral("Off it goes"));
+        QCOMPARE(ItemCount("Unfinished"), 2);
+        Latest()->SendLater();
+        QCOMPARE(ItemCount("Unfinished"), 1);
+        QCOMPARE(ItemCount("Unsent"), 1);
+        QCOMPARE(Item("Unsent").Body, TLineList{"Off it goes"});
+        QVERIFY(TakeRecoveredDrafts(DraftMarksFile()).empty());  // every window closed
     }
 
     void emptyToAsksAndAFailedStoreKeepsTheText() {
@@ -268,7 +392,8 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
     void redirectKeepsEverythingButTheRecipients() {
         cPR3Message source = TestMessage(3, true);
         source.CC = "c@example.org";
-        source.Headers = {"X-Original: yes"};
+        source.Headers = {"From s3@example.org Tue May 10 12:34:56 2005", "Received: by mx",
+                          "\tid 7", "X-Original: yes"};
         Store("Inbox", source);
         OpenMain();
         FocusFirstRow(npInbox);
@@ -286,7 +411,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QCOMPARE(rec.From, source.From);
         QCOMPARE(rec.Subject, source.Subject);
         QCOMPARE(rec.Body, source.Body);
-        QCOMPARE(rec.Headers, source.Headers);
+        QCOMPARE(rec.Headers, TLineList{"X-Original: yes"});  // no account: no Resent- fields
         QCOMPARE(rec.Date, source.Date);
     }
 

@@ -187,6 +187,24 @@ class FindPreviewTest : public QObject, public MainWindowFixture {
         QCOMPARE(fetched, (std::vector<std::string>{"m2", "m4"}));
         QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
     }
+
+    void aMessageWithoutDateShowsNoDate() {
+        DovecotFixture server;
+        server.AddMessage(ServerMessage("dated"));
+        server.AddMessage("From: ann@example.org\r\nSubject: undated\r\n\r\nHello.\r\n");
+        AddAccount(server.Pop3Port(), server.User(), server.Password(), 0);
+        Open();
+        ScriptedPrompter prompter(PromptAnswer::Yes);
+        TfrmPreviewMail preview(prompter);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        QTest::mouseClick(preview.btnFetchHeaders, Qt::LeftButton);
+        QCOMPARE(Column(preview.Model(), pcSubject), Texts({"dated", "undated"}));
+        const QStringList dates = Column(preview.Model(), pcDate);
+        QVERIFY(!dates[0].isEmpty());
+        QCOMPARE(dates[1], QString());
+        QTest::mouseClick(preview.btnDisconnect, Qt::LeftButton);
+    }
 };
 
 QTEST_MAIN(FindPreviewTest)

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
@@ -271,18 +272,22 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
 
     void theAboutBoxShowsVersionAndDateAndCloses() {
         TfrmAbout about;
-        QVERIFY(!(about.windowFlags() & Qt::FramelessWindowHint));
-        QCOMPARE(about.windowTitle(), QStringLiteral("About Halvorn Post Rider..."));
-        QCOMPARE(about.lblVersion->text(), ToQ(AboutVersionText()));
-        QVERIFY(about.lblVersion->text().contains(ToQ(ReleaseDateText(kProgramDate))));
-        QVERIFY(about.btnClose->isDefault());
+        QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(about.lblHeading->text(), QStringLiteral("About Halvorn Post Rider..."));
+        QCOMPARE(about.lblVersion->text(),
+                 ToQ(VersionLabel()) + QStringLiteral(" (Jan 18th, 2000)"));
+        QCOMPARE(about.btnOK->text(), QStringLiteral("&OK"));
+        QCOMPARE(about.btnSystemInfo->text(), QStringLiteral("&System Info"));
+        QVERIFY(about.btnOK->isDefault());
         QVERIFY(!SystemInfoText().isEmpty());
         about.show();
         QVERIFY(QTest::qWaitForWindowExposed(&about));
+        const QRect screen = about.screen()->availableGeometry();
+        QVERIFY((about.geometry().center() - screen.center()).manhattanLength() <= 2);
         QTest::keyClick(&about, Qt::Key_Escape);
         QVERIFY(!about.isVisible());
         about.show();
-        about.btnClose->click();
+        about.btnOK->click();
         QVERIFY(!about.isVisible());
     }
 };

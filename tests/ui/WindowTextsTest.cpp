@@ -2,15 +2,18 @@
 // count texts, and the fetch window's caption, percent figure and end of a run.
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QWindow>
 #include <QtTest>
 
 #include "support/ScriptedPrompter.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/compose/TfrmRedirectEmail.h"
 #include "ui/runs/RunWindows.h"
 #include "ui/startup/AppIdentity.h"
 #include "ui/widgets/TfrmErrorDialog.h"
@@ -57,6 +60,41 @@ class WindowTextsTest : public QObject, protected MainWindowFixture {
             QCOMPARE(widget->windowTitle(), title);
             QCOMPARE(widget->windowHandle()->title(), title);
         }
+    }
+
+    void promptsCarryTheirCaptionTitleAndDescription() {
+        TfrmRedirectEmail redirect;
+        TfrmPOP3Prompt pop3(QStringLiteral("work"));
+        TfrmPasswordPrompt password;
+        const struct {
+            TfrmAddItemTemplate* prompt;
+            const char* caption;
+            const char* title;
+            const char* description;
+        } cases[] = {
+            {&redirect, "Redirect email", "Redirect email to another address",
+             "Enter the email where the email will be resent preserving all its fields."},
+            {&pop3, "POP3 Prompt", "Enter POP3 Password",
+             "You haven't specified a pop3 password for this account, you must enter one now."},
+            {&password, "Password required", "Password-protected folder",
+             "This folder is protected by a password which you need to enter now to access it"},
+        };
+        for (const auto& c : cases) {
+            QCOMPARE(c.prompt->windowTitle(), QString::fromUtf8(c.caption));
+            QCOMPARE(c.prompt->lblTitle->text(), QString::fromUtf8(c.title));
+            QVERIFY(c.prompt->lblTitle->font().bold());
+            QCOMPARE(c.prompt->lblDescription->text(), QString::fromUtf8(c.description));
+        }
+        QCOMPARE(pop3.lblAccount->text(), QStringLiteral("work"));  // whose password it is
+        QCOMPARE(pop3.edtName->echoMode(), QLineEdit::Password);
+        // Redirect: "Put in Unsent" is the prompt's OK; both ways out wait for an address.
+        QCOMPARE(redirect.btnPutInUnsent->text(), QStringLiteral("Put in Unsent"));
+        QVERIFY(redirect.btnPutInUnsent->isDefault());
+        QVERIFY(!redirect.btnSendNow->isEnabled() && !redirect.btnPutInUnsent->isEnabled());
+        redirect.edtName->setText(QStringLiteral("a@example.org"));
+        QVERIFY(redirect.btnSendNow->isEnabled() && redirect.btnPutInUnsent->isEnabled());
+        redirect.btnSendNow->click();
+        QCOMPARE(redirect.Chosen(), TfrmRedirectEmail::Choice::SendNow);
     }
 
     void trayHintIsTheApplicationTitleAndCountsTakeTheSingular() {

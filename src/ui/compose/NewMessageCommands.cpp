@@ -58,9 +58,9 @@ const std::vector<TMenuLayout> kMenuBar = {
       "mnuDecodeRot13"}},
     {"&Help", {"mnuAbout"}},
 };
-const std::vector<std::string_view> kToolbar = {"mnuSendNow",   "mnuSendLater", "mnuSave",  "-",
-                                                "mnuCut",       "mnuCopy",      "mnuPaste", "-",
-                                                "mnuAttachment"};
+const std::vector<std::string_view> kToolbar = {
+    "mnuSendNow", "mnuSendLater", "mnuSave",      "-", "mnuUndo",      "mnuCut",
+    "mnuCopy",    "mnuPaste",     "mnuSelectAll", "-", "mnuAttachment"};
 const std::vector<std::string_view> kBodyPopup = {"mnuUndo",       "-",        "mnuCut",
                                                   "mnuCopy",       "mnuPaste", "mnuPasteQuoted",
                                                   "mnuDeleteText", "-",        "mnuSelectAll"};
@@ -130,14 +130,16 @@ std::vector<TActionRow> TfrmNewMessage::ActionRows() {
         {"mnuSave", "Save", K(Qt::CTRL | Qt::Key_S), [this] { Save(); }, 0, 0,
          CommandPicture("document-save", QStyle::SP_DialogSaveButton)},
         {"mnuClose", "Close", K(), [this] { close(); }},
-        {"mnuUndo", "&Undo", K(Qt::CTRL | Qt::Key_Z), edit("undo")},
+        {"mnuUndo", "&Undo", K(Qt::CTRL | Qt::Key_Z), edit("undo"), 0, 0,
+         CommandPicture("edit-undo", QStyle::SP_ArrowBack)},
         {"mnuCut", "&Cut", K(Qt::CTRL | Qt::Key_X), edit("cut"), 0, 0,
          CommandPicture("edit-cut", QStyle::SP_DialogResetButton)},
         {"mnuCopy", "&Copy", K(Qt::CTRL | Qt::Key_C), edit("copy"), 0, 0,
          CommandPicture("edit-copy", QStyle::SP_FileDialogContentsView)},
         {"mnuPaste", "&Paste", K(Qt::CTRL | Qt::Key_V), edit("paste"), 0, 0,
          CommandPicture("edit-paste", QStyle::SP_DialogApplyButton)},
-        {"mnuSelectAll", "&Select all", K(Qt::CTRL | Qt::Key_A), edit("selectAll")},
+        {"mnuSelectAll", "&Select all", K(Qt::CTRL | Qt::Key_A), edit("selectAll"), 0, 0,
+         CommandPicture("edit-select-all", QStyle::SP_FileDialogListView)},
         {"mnuPasteQuoted", "Paste &Quoted", K(Qt::CTRL | Qt::Key_Q),
          [this] { PasteQuoted(QApplication::clipboard()->text()); }},
         {"mnuDeleteText", "&Delete", K(), [this] { RichEdit->textCursor().removeSelectedText(); }},
@@ -331,6 +333,7 @@ void TfrmNewMessage::AddAttachment(const std::string& path) {
     item->setToolTip(qpath);
     attachmentPaths_.push_back(path);
     AttachmentPanel->show();
+    NoteChange();
 }
 
 void TfrmNewMessage::RemoveSelectedAttachments() {
@@ -338,6 +341,7 @@ void TfrmNewMessage::RemoveSelectedAttachments() {
         if (!lstAttachments->item(row)->isSelected()) continue;
         delete lstAttachments->takeItem(row);
         attachmentPaths_.erase(attachmentPaths_.begin() + row);
+        NoteChange();
     }
     if (attachmentPaths_.empty()) AttachmentPanel->hide();
 }

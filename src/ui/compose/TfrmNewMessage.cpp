@@ -18,6 +18,7 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "app/Utils.h"
+#include "compose/DraftKeeper.h"
 #include "mime/InternetDate.h"
 #include "personal/cAccounts.h"
 #include "personal/cAutoCompleteListLoader.h"
@@ -81,6 +82,7 @@ TfrmNewMessage::TfrmNewMessage(ICompositionHost& host, QWidget* parent)
     setMinimumSize(kDesignWidth, kMinimumHeight);
     loader_ = std::make_unique<cAutoCompleteListLoader>(
         cContactGroups(Locations().ContactsFile, Locations().ContactsDir));
+    keeper_ = std::make_unique<cDraftKeeper>(host_.Data(), DraftMarksFile());
     BuildFields();
     BuildAttachmentPanel();
     BuildStatusBar();
@@ -143,10 +145,19 @@ void TfrmNewMessage::BuildFields() {
     tmrAutoComplete->setSingleShot(true);
     tmrAutoComplete->setInterval(250);
     connect(tmrAutoComplete, &QTimer::timeout, this, [this] { CompleteAddressNow(); });
+    tmrAutoSave = new QTimer(this);
+    tmrAutoSave->setObjectName(QStringLiteral("tmrAutoSave"));
+    tmrAutoSave->setSingleShot(true);
+    tmrAutoSave->setInterval(cDraftKeeper::kAutoSaveDelayMs);
+    connect(tmrAutoSave, &QTimer::timeout, this, [this] { AutoSave(); });
     for (QLineEdit* edit : {edtTo, edtCC, edtBCC, edtSubject}) {
         edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textChanged, this, [this] { SetModified(true); });
+        connect(edit, &QLineEdit::textChanged, this, [this] {
+            SetModified(true);
+            NoteChange();
+        });
     }
+    connect(RichEdit, &QPlainTextEdit::textChanged, this, [this] { NoteChange(); });
     RichEdit->installEventFilter(this);
     connect(edtSubject, &QLineEdit::textChanged, this,
             [this](const QString& s) { setWindowTitle(CaptionFor(s)); });
@@ -245,7 +256,10 @@ void TfrmNewMessage::OpenComposition(const cCompositionRequest& request) {
 void TfrmNewMessage::LoadMessageIntoComposition(const cPR3Message& rec, const std::string& path,
                                                 bool stored, const std::string& key) {
     Fill(ContentFromRecord(rec));
-    if (stored) stored_ = {true, path, key};
+    if (stored) {
+        stored_ = {true, path, key};
+        keeper_->Kept(stored_, rec);
+    }
 }
 
 void TfrmNewMessage::Fill(const cCompositionContent& c) {
@@ -262,6 +276,8 @@ void TfrmNewMessage::Fill(const cCompositionContent& c) {
     for (const std::string& path : c.Attachments) AddAttachment(path);
     SelectAccountByName(c.Account);
     SetModified(false);
+    keeper_->Unchanged();
+    tmrAutoSave->stop();
 }
 
 void TfrmNewMessage::FocusControl(const std::string& name, const std::string& fallback) {
@@ -318,7 +334,30 @@ bool TfrmNewMessage::StoreComposition(bool unsent) {
     const cPR3Message rec = BuildMessageFromComposition(Content(), Accounts());
     if (!::StoreComposition(host_.Data(), stored_, target, rec)) return false;
     SetModified(false);
+    keeper_->Kept(stored_, rec);
+    tmrAutoSave->stop();
     return true;
+}
+
+void TfrmNewMessage::NoteChange() {
+    keeper_->Changed();
+    if (!tmrAutoSave->isActive()) tmrAutoSave->start();
+}
+
+void TfrmNewMessage::AutoSave() {
+    tmrAutoSave->stop();
+    if (!isVisible() || !IsModified() || !keeper_->Pending()) return;
+    try {
+        keeper_->AutoSave(stored_, host_.SpecialMailboxFile(npUnfinished),
+                          BuildMessageFromComposition(Content(), Accounts()));
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+bool TfrmNewMessage::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) AutoSave();
+    return QMainWindow::event(event);
 }
 
 void TfrmNewMessage::closeEvent(QCloseEvent* event) {
@@ -331,7 +370,10 @@ void TfrmNewMessage::closeEvent(QCloseEvent* event) {
             event->ignore();
             return;
         }
+        if (answer == PromptAnswer::No) keeper_->Discard(stored_);
     }
+    tmrAutoSave->stop();
+    keeper_->Closed();
     hide();
     SaveWindowState();
     loader_.reset();  // waits for its thread

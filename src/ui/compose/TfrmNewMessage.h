@@ -24,6 +24,7 @@ class QPlainTextEdit;
 class QTimer;
 class QToolButton;
 class cAutoCompleteListLoader;
+class cDraftKeeper;
 
 class TfrmNewMessage : public QMainWindow {
     Q_OBJECT
@@ -75,10 +76,14 @@ class TfrmNewMessage : public QMainWindow {
     bool AddressesLoaded() const;
     // The caption the subject gives.
     static QString CaptionFor(const QString& subject);
+    // Stores what was changed since the last store into "Unfinished" without asking (the
+    // auto-save timer's work, and when the window loses the focus).
+    void AutoSave();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -98,6 +103,7 @@ class TfrmNewMessage : public QMainWindow {
     std::string GetSelectedAccountName() const;
     void FocusControl(const std::string& name, const std::string& fallback);
     void SetModified(bool on);
+    void NoteChange();
     void BrowseInto(QLineEdit* field);
     // commands (NewMessageCommands.cpp)
     std::vector<TActionRow> ActionRows();
@@ -114,6 +120,7 @@ class TfrmNewMessage : public QMainWindow {
     ICompositionHost& host_;
     std::unique_ptr<cAutoCompleteListLoader> loader_;
     std::unique_ptr<TActionTable> actions_;
+    std::unique_ptr<cDraftKeeper> keeper_;
     cStoredItem stored_;
     std::vector<std::string> attachmentPaths_;
     std::vector<std::string> accountNames_;
@@ -137,5 +144,6 @@ class TfrmNewMessage : public QMainWindow {
     QListWidget* lstAttachments;
     QLabel* stsInsert;
     QTimer* tmrAutoComplete;
+    QTimer* tmrAutoSave;
     QToolButton* tbSignatures;
 };

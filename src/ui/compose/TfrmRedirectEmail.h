@@ -1,28 +1,24 @@
 // The prompt of "Redirect to...": the address the message is resent to, and whether it is
-// sent now or put in "Unsent".
+// sent now or put in "Unsent". A one-line prompt whose "&OK" reads "Put in Unsent".
 #pragma once
 
-#include <QDialog>
 #include <string>
 
-class QLineEdit;
-class QPushButton;
+#include "ui/widgets/TfrmAddItemTemplate.h"
 
-class TfrmRedirectEmail : public QDialog {
+class TfrmRedirectEmail : public TfrmAddItemTemplate {
     Q_OBJECT
   public:
     enum class Choice { Cancel, PutInUnsent, SendNow };
 
     explicit TfrmRedirectEmail(QWidget* parent = nullptr);
-    Choice Chosen() const { return chosen_; }
+    Choice Chosen() const;
     std::string Address() const;
 
-    QLineEdit* edtName;
     QPushButton* btnBrowse;
     QPushButton* btnSendNow;
-    QPushButton* btnPutInUnsent;
-    QPushButton* btnCancel;
+    QPushButton* btnPutInUnsent;  // the prompt's "&OK"
 
   private:
-    Choice chosen_ = Choice::Cancel;
+    bool sendNow_ = false;
 };

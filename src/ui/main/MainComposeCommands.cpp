@@ -5,12 +5,17 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 
 #include "app/Desktop.h"
+#include "app/Locations.h"
 #include "app/Options.h"
 #include "compose/ComposeText.h"
 #include "compose/CompositionStore.h"
+#include "compose/DraftKeeper.h"
+#include "compose/cComposition.h"
+#include "personal/cAccounts.h"
 #include "store/FolderNode.h"
 #include "store/FolderTree.h"
 #include "ui/compose/CompositionHost.h"
@@ -86,7 +91,8 @@ void ReplyAll(TfrmMain& main) {
     if (!main.ReadFocusedMessage(true, source)) return;
     cCompositionRequest request;
     request.Kind = CompositionKind::Reply;
-    request.To = ReplyAllRecipients(source);
+    request.To = ReplyAllRecipients(
+        source, OwnAddresses(cAccounts(Locations().AccountsFile, Locations().OptionsFile)));
     request.Source = std::move(source);
     OpenWith(main, std::move(request));
 }
@@ -109,9 +115,11 @@ void RedirectMessage(TfrmMain& main) {
     TfrmRedirectEmail dialog(&main);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string unsent = HostOf(main)->SpecialMailboxFile(npUnsent);
+    const std::string resentFrom = AccountAddress(
+        cAccounts(Locations().AccountsFile, Locations().OptionsFile), source.Account);
     std::string key;
     if (!FileRedirectedMessage(main.Data(), unsent, source, dialog.Address(),
-                               ReadOption(opt::FullRedirect), key)) {
+                               ReadOption(opt::FullRedirect), resentFrom, key)) {
         return;
     }
     if (dialog.Chosen() == TfrmRedirectEmail::Choice::SendNow) {
@@ -198,6 +206,15 @@ std::vector<TActionRow> ComposeCommandRows(TfrmMain& main) {
 void InstallCompositionWindows(TfrmMain& main) {
     (new TMainCompositionHost(main))->Install();
     PlaceCommands(main);
+    // Compositions of an earlier run that ended while they were open were auto-saved:
+    // said once the program runs.
+    QTimer::singleShot(0, &main, [m = &main] {
+        const std::string text = RecoveredDraftsText(TakeRecoveredDrafts(DraftMarksFile()));
+        if (!text.empty()) {
+            m->Prompter().Ask("Recovered messages", text, PromptButtons::Ok,
+                              PromptIcon::Information);
+        }
+    });
 }
 
 bool ContinueEditingInPlace(TfrmMain& main) {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "mime/InternetDate.h"
 #include "runs/PreviewSession.h"
 #include "ui/widgets/UiText.h"
 
@@ -44,8 +45,8 @@ QVariant TPreviewListModel::data(const QModelIndex& index, int role) const {
             return ToQ(row.From);
         case pcTo:
             return ToQ(row.To);
-        // An unreadable date is the value 0, shown as that day.
         case pcDate:
+            if (!HasDate(row.Date)) return QString();
             return QLocale().toString(DateTimeOfValue(row.Date).date(), QLocale::ShortFormat);
         case pcSize:
             return QString::number(row.Size);

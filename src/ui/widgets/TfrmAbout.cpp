@@ -1,11 +1,13 @@
 #include "ui/widgets/TfrmAbout.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QSysInfo>
 #include <QVBoxLayout>
 
@@ -13,33 +15,41 @@
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
 
-TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About Halvorn Post Rider..."));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setAutoFillBackground(true);
-    auto* picture = new QLabel(this);
+    // Without a frame the window draws its own edge.
+    auto* frame = new QFrame(this);
+    frame->setFrameShape(QFrame::Box);
+    auto* picture = new QLabel(frame);
     const QIcon icon = QApplication::windowIcon().isNull()
                            ? CommandPicture("internet-mail", QStyle::SP_MessageBoxInformation)
                            : QApplication::windowIcon();
     picture->setPixmap(icon.pixmap(64, 64));
-    auto* product = new QLabel(QStringLiteral("Halvorn Post Rider"), this);
+    lblHeading = new QLabel(windowTitle(), frame);
+    lblHeading->setObjectName(QStringLiteral("lblHeading"));
+    QFont bold = lblHeading->font();
+    bold.setBold(true);
+    lblHeading->setFont(bold);
+    auto* product = new QLabel(QStringLiteral("Halvorn Post Rider"), frame);
     QFont big = product->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     product->setFont(big);
-    lblVersion = new QLabel(ToQ(AboutVersionText()), this);
+    lblVersion = new QLabel(ToQ(VersionLabel()) + QStringLiteral(" (Jan 18th, 2000)"), frame);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btnSystemInfo = new QPushButton(QStringLiteral("&System Info"), this);
+    btnSystemInfo = new QPushButton(QStringLiteral("&System Info"), frame);
     btnSystemInfo->setObjectName(QStringLiteral("btnSystemInfo"));
     btnSystemInfo->setAutoDefault(false);
-    btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setDefault(true);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    btnOK = new QPushButton(QStringLiteral("&OK"), frame);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnSystemInfo, &QPushButton::clicked, this, [this] {
         QMessageBox::information(this, QStringLiteral("System Info"), SystemInfoText());
     });
@@ -53,11 +63,21 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnSystemInfo);
     buttons->addStretch();
-    buttons->addWidget(btnClose);
+    buttons->addWidget(btnOK);
+    auto* inner = new QVBoxLayout(frame);
+    inner->addWidget(lblHeading);
+    inner->addLayout(head, 1);
+    inner->addLayout(buttons);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(head, 1);
-    layout->addLayout(buttons);
-    setFixedSize(sizeHint().expandedTo(QSize(360, 170)));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    setFixedSize(sizeHint().expandedTo(QSize(360, 190)));
+}
+
+void TfrmAbout::showEvent(QShowEvent* event) {
+    // Centred on the screen, not over the window that opened it.
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    QDialog::showEvent(event);
 }
 
 void ShowAboutBox(QWidget* parent) {

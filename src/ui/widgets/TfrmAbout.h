@@ -8,16 +8,21 @@ class QPushButton;
 
 class QLabel;
 
-// The program's name, version and release date; "&System Info" shows the system the
-// program runs on, "&Close" (also Esc) closes it.
+// A borderless white window, centred on the screen: the program's name and version with
+// the date of its line; "&System Info" shows the system the program runs on, "&OK" (also
+// Esc) closes it.
 class TfrmAbout : public QDialog {
     Q_OBJECT
   public:
     explicit TfrmAbout(QWidget* parent = nullptr);
 
+    QLabel* lblHeading;
     QLabel* lblVersion;
     QPushButton* btnSystemInfo;
-    QPushButton* btnClose;
+    QPushButton* btnOK;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 // Shows the About window modally.

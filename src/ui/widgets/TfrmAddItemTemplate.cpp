@@ -37,14 +37,16 @@ TfrmAddItemTemplate::TfrmAddItemTemplate(const QString& caption, const QString& 
     texts->addWidget(lblTitle);
     texts->addWidget(lblDescription);
     head->addLayout(texts, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->addStretch();
+    buttonRow_->addWidget(btnOK);
+    buttonRow_->addWidget(btnCancel);
+    editRow_ = new QHBoxLayout;
+    editRow_->addWidget(edtName, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(head);
-    layout->addWidget(edtName);
-    layout->addLayout(buttons);
+    layout->addLayout(editRow_);
+    layout->addLayout(buttonRow_);
     setFixedWidth(380);
 
     connect(edtName, &QLineEdit::textChanged, this,
@@ -82,10 +84,17 @@ TfrmPasswordPrompt::TfrmPasswordPrompt(QWidget* parent)
 }
 
 TfrmPOP3Prompt::TfrmPOP3Prompt(const QString& accountName, QWidget* parent)
-    : TfrmAddItemTemplate(QStringLiteral("POP3 Prompt"),
-                          QStringLiteral("Password for '%1'").arg(accountName),
+    : TfrmAddItemTemplate(QStringLiteral("POP3 Prompt"), QStringLiteral("Enter POP3 Password"),
                           QStringLiteral("You haven't specified a pop3 password for this "
                                          "account, you must enter one now."),
                           true, parent) {
     setObjectName(QStringLiteral("frmPOP3Prompt"));
+    // With several accounts fetched in one run, the user must know whose password it is.
+    lblAccount = new QLabel(accountName, this);
+    lblAccount->setObjectName(QStringLiteral("lblAccount"));
+    lblAccount->setTextFormat(Qt::PlainText);
+    QFont bold = lblAccount->font();
+    bold.setBold(true);
+    lblAccount->setFont(bold);
+    editRow_->insertWidget(0, lblAccount);
 }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -20,6 +21,11 @@ class TfrmAddItemTemplate : public QDialog {
     QLineEdit* edtName;
     QPushButton* btnOK;
     QPushButton* btnCancel;
+
+  protected:
+    // Where a member adds its own controls: beside the edit, and before "&OK".
+    QHBoxLayout* editRow_;
+    QHBoxLayout* buttonRow_;
 };
 
 class TfrmAddMailbox : public TfrmAddItemTemplate {
@@ -41,9 +47,12 @@ class TfrmPasswordPrompt : public TfrmAddItemTemplate {
     explicit TfrmPasswordPrompt(QWidget* parent = nullptr);
 };
 
-// The POP3 password of an account that has none stored; used for one fetch only.
+// The POP3 password of an account that has none stored; used for one fetch only. The
+// account it is asked for is named under the description.
 class TfrmPOP3Prompt : public TfrmAddItemTemplate {
     Q_OBJECT
   public:
     explicit TfrmPOP3Prompt(const QString& accountName, QWidget* parent = nullptr);
+
+    QLabel* lblAccount;
 };

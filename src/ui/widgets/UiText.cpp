@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <cmath>
 
+#include "mime/InternetDate.h"
+
 namespace {
 
 constexpr qint64 kMsPerDay = 24LL * 60 * 60 * 1000;
@@ -24,7 +26,7 @@ QDateTime DateTimeOfValue(double value) {
 }
 
 QString DateTimeText(double value) {
-    if (value == 0) return {};  // a date that could not be read is stored as 0
+    if (!HasDate(value)) return {};
     static const QString dateFormat = QLocale::system().dateFormat(QLocale::ShortFormat);
     static const QString timeFormat = LongTimeFormat();
     const QDateTime dt = DateTimeOfValue(value);
