@@ -16,7 +16,14 @@ std::string PrefixSubject(const std::string& prefix, const std::string& subject)
 TLineList FormatReplyIntro(const std::string& format, const std::string& from,
                            const std::string& date) {
     if (format.empty()) return {"Original message from: " + from};
-    std::string text = ReplaceAll(format, "$FROM", from);
+    std::string text = format;
+    // Without a date the words that only frame it go too: "On $DATE, $FROM wrote:" reads
+    // "Ann Lee wrote:".
+    if (date.empty()) {
+        for (const char* framed : {"On $DATE, ", "on $DATE, ", "$DATE, ", ", $DATE", " $DATE"})
+            text = ReplaceAll(text, framed, "");
+    }
+    text = ReplaceAll(text, "$FROM", from);
     text = ReplaceAll(text, "$DATE", date);
     text = ReplaceAll(text, "$NL", "\r\n");
     TLineList lines;

@@ -101,7 +101,7 @@ TEST_F(CompositionFixture, AReplyToAMessageWithoutDateLeavesTheDateOut) {
     settings.ReplyFormat = "On $DATE, $FROM wrote:";
     cPR3Message undated = Source();
     undated.Date = 0;  // what a missing or unreadable Date header gives
-    EXPECT_EQ(Prepare(Reply(undated)).Body.at(2), "On , Ann Lee wrote:");
+    EXPECT_EQ(Prepare(Reply(undated)).Body.at(2), "Ann Lee wrote:");
     EXPECT_EQ(FormatShortDateTime(0), "");
 }
 
