@@ -8,13 +8,10 @@
 #include <functional>
 #include <map>
 
-#include <sys/resource.h>
-
-#include <csignal>
-
 #include "app/AtomicFile.h"
 #include "qdb/QdbSalvage.h"
 #include "qdb/TQDB.h"
+#include "support/FileSizeLimit.h"
 #include "support/JournalBytes.h"
 #include "support/TempDir.h"
 
@@ -347,32 +344,6 @@ TEST(QdbJournal, DamageBeforeLaterCommitsIsToldKeptAsideAndSalvaged) {
                      EQDBFileError);  // never over an existing mailbox
     }
 }
-
-namespace {
-
-// Writes past `bytes` fail with EFBIG, as on a disk that is nearly full, while it lives.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        signal_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit saved_{};
-    void (*signal_)(int) = nullptr;
-};
-
-}  // namespace
 
 TEST(QdbJournal, CommitWhoseFoldDoesNotFitStaysInTheJournal) {
     TempDir dir;
