@@ -174,7 +174,13 @@ void TJournal::KeepDamaged(int64_t stop, std::string& notice) {
     if (FindNextRecord(fd_.get(), fileSize_, stop + 1) < 0) return;  // only a torn tail
     std::string text = QdbText(kDamaged, containerPath_) + std::to_string(stop) + kLaterNotApplied;
     if (writable_) {
-        const std::string copy = CopyAside();
+        std::string copy;
+        try {
+            copy = CopyAside();
+        } catch (const EQDBFileError& e) {
+            throw EQDBFileError(text + "no copy of them could be kept (" + e.what() +
+                                "), so the mailbox is not opened for writing");
+        }
         if (::ftruncate(fd_.get(), end_) != 0 || ::fdatasync(fd_.get()) != 0) {
             ThrowQdbFileError(errno, path_);
         }

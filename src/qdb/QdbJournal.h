@@ -69,7 +69,7 @@ class TJournal {
   private:
     void Append(const char (&tag)[4], std::string body, size_t cipherFields);
     void EnsureFile();
-    // Applies nothing yet: collects the committed changes; returns where it stopped.
+    // Collects the committed changes (applied by the engine); returns where it stopped.
     int64_t Replay(int64_t fileSize, const TContainerId& id, bool& folded);
     void KeepDamaged(int64_t stop, std::string& notice);
     std::string CopyAside() const;
