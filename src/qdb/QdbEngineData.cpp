@@ -111,7 +111,8 @@ void TQDB::TImpl::Commit() {
         return;
     }
     const int64_t threshold = std::clamp(containerSize / 4, qdbj::kMinFoldSize, qdbj::kMaxFoldSize);
-    const bool foldWanted = idleFold || journal.Size() > std::max(threshold, foldRetrySize);
+    const bool foldWanted =
+        idleFold || (stale && journal.Size() > std::max(threshold, foldRetrySize));
     idleFold = false;
     if (foldNeeded || password != committedPassword) {
         Fold();
