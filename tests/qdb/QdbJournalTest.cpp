@@ -268,11 +268,12 @@ TEST(QdbJournal, ZeroFilledTailIsCutLikeATornOne) {
 namespace {
 
 // Ten commits of one item each ("m01" .. "m10"), left in the journal.
-void WriteTenCommits(const std::string& path, const std::string& password) {
+void WriteTenCommits(const std::string& path, const std::string& password, bool compressed) {
     TQDB db;
     db.SetJournaled(true);
     db.SetPassword(password);
     db.SetFileName(path);
+    db.SetCompression(compressed);
     db.Fold();  // protected from the start, when there is a password
     for (int i = 1; i <= 10; ++i) {
         db.AddItem("message " + std::to_string(i) + std::string(300, 'x'),
@@ -290,12 +291,16 @@ std::vector<std::string> KeysOf(const std::map<std::string, std::string>& items)
 }  // namespace
 
 TEST(QdbJournal, DamageBeforeLaterCommitsIsToldKeptAsideAndSalvaged) {
-    for (const std::string password : {"", "secret"}) {
-        SCOPED_TRACE(password);
+    const struct {
+        std::string password;
+        bool compressed;
+    } cases[] = {{"", false}, {"secret", false}, {"", true}};
+    for (const auto& [password, compressed] : cases) {
+        SCOPED_TRACE(password + (compressed ? " compressed" : ""));
         TempDir dir;
         const std::string path = dir.file("box.QDB");
         const std::string journal = JournalFileOf(path);
-        WriteTenCommits(path, password);
+        WriteTenCommits(path, password, compressed);
         const std::string damaged = journaltest::WithDamagedPut(ReadWholeFile(journal), 3);
         WriteTestFile(journal, damaged);
 
