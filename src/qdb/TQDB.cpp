@@ -54,6 +54,8 @@ bool TQDB::TImpl::MarkedCaseSensitive() const {
     }
 }
 
+namespace {
+
 // The file a container name stands for: a symbolic link is followed to its target, so
 // the container is replaced in the target's own folder, its journal lies beside it, and
 // the link stays a link.
@@ -70,6 +72,8 @@ std::string FollowLinks(std::string path) {
     }
     ThrowQdbFileError(ELOOP, path);
 }
+
+}  // namespace
 
 void TQDB::TImpl::OpenFile(const std::string& name, bool readOnlyMode,
                            const std::function<void(std::string&)>& ask) {
