@@ -15,6 +15,7 @@
 #include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "mime/TZavMsg.h"
+#include "qdb/QdbSalvage.h"
 #include "qdb/TQDB.h"
 #include "store/AttachmentFiles.h"
 #include "store/MessageConversion.h"
@@ -183,6 +184,25 @@ int Compress(const std::string& path) {
     return box.Close() && dropped.empty() ? 0 : 1;
 }
 
+// Writes a new mailbox from what MAILBOX holds now and what a damaged journal holds past
+// its damage.
+int Salvage(const std::string& path, const std::string& journal, const std::string& target) {
+    cli::EnvironmentPrompter prompter;
+    const TQDBSalvageReport report = SalvageDatabase(
+        path, journal, target,
+        [&](TQDB&, std::string& password) { prompter.AskText("", "", password, true); });
+    for (const TQDBUnreadable& left : report.Unreadable) {
+        CliFailure("left out " + left.Key + ": " + left.Why);
+    }
+    if (report.SkippedBytes > 0) {
+        CliFailure("passed over " + std::to_string(report.SkippedBytes) + " damaged byte(s) of " +
+                   journal);
+    }
+    std::cout << ContainerPath(target) << ": " << report.Copied << " item(s) from " << path << ", "
+              << report.Recovered << " change(s) recovered from " << journal << '\n';
+    return 0;
+}
+
 }  // namespace
 
 int RunMailboxCommand(const CliArgs& args) {
@@ -207,7 +227,10 @@ int RunMailboxCommand(const CliArgs& args) {
         return Import(mailbox, std::vector<std::string>(plain.begin() + 2, plain.end()));
     }
     if (command == "compress" && plain.size() == 2 && !json) return Compress(mailbox);
+    if (command == "salvage" && plain.size() == 4 && !json) {
+        return Salvage(mailbox, plain[2], plain[3]);
+    }
     return CliUsageError(
-        "usage: mailbox list|show|import|compress|import-mbox|import-maildir|export-mbox|"
-        "export-eml MAILBOX ...");
+        "usage: mailbox list|show|import|compress|salvage|import-mbox|import-maildir|"
+        "export-mbox|export-eml MAILBOX ...");
 }

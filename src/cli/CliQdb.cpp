@@ -24,6 +24,8 @@ void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode, bool mu
         password = given ? given : "";
     };
     db.Open(file, mode);
+    // A journal set aside or damaged is told, as the program tells it.
+    if (const std::string notice = db.TakeNotice(); !notice.empty()) CliFailure(notice);
 }
 
 // Throws when standard input cannot be read (closed, a folder): storing what arrived

@@ -133,7 +133,7 @@ bool CreateEmptyContainer(const std::string& path) {
 
 TSplitContainer SplitContainer(const std::string& path, std::string& password,
                                const std::function<void(std::string&)>& askPassword) {
-    TFd container(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    TFd container(OpenRegularFile(path, O_RDONLY));
     if (!container) ThrowQdbFileError(errno, path);
     int64_t fileSize = FileSizeOf(container.get());
     if (fileSize < 0) ThrowQdbFileError(errno, path);

@@ -18,7 +18,8 @@
 
 class TQDB::TImpl {
   public:
-    std::string fileName;
+    std::string fileName;   // the container file: a symbolic link's target
+    std::string givenName;  // the full path the database was opened by
     bool open = false;
     bool readOnly = false;
     bool compression = false;
@@ -50,7 +51,9 @@ class TQDB::TImpl {
         int32_t Size = 0;
     };
     bool journaled = false;
-    bool foldNeeded = false;  // the next commit rewrites the container (compress, pack)
+    bool foldNeeded = false;    // the next commit rewrites the container (compress, pack)
+    bool idleFold = false;      // the next commit folds the journal if it can (idle close)
+    int64_t foldRetrySize = 0;  // after a fold failed: the journal size to try again at
     TJournal journal;
     TFd lock;
     std::map<int32_t, TExtent> extents;
@@ -95,6 +98,7 @@ class TQDB::TImpl {
     void WriteIndexFile();
     void Commit();
     void Fold();
+    void TryFold(int64_t threshold);
     void OpenJournal(const TContainerId& id);
     void ReplayJournal();
     bool IdleLongEnough() const;

@@ -110,15 +110,34 @@ void TQDB::TImpl::Commit() {
         if (stale || foldNeeded || journal.Exists()) Fold();
         return;
     }
-    if (!stale && !foldNeeded) return;
-    int64_t threshold = std::clamp(containerSize / 4, qdbj::kMinFoldSize, qdbj::kMaxFoldSize);
-    if (foldNeeded || password != committedPassword || journal.Size() > threshold) {
+    const int64_t threshold = std::clamp(containerSize / 4, qdbj::kMinFoldSize, qdbj::kMaxFoldSize);
+    const bool foldWanted =
+        idleFold || (stale && journal.Size() > std::max(threshold, foldRetrySize));
+    idleFold = false;
+    if (foldNeeded || password != committedPassword) {
         Fold();
-    } else {
-        journal.Commit(dataSize);
+    } else if (stale || foldWanted) {
+        if (stale) journal.Commit(dataSize);
         stale = false;
+        if (foldWanted && journal.Exists()) TryFold(threshold);
+    } else {
+        return;
     }
     lastCommit = std::chrono::steady_clock::now();
+}
+
+// A fold asked for by the journal's size or an idle close is no part of the commit: the
+// changes are safe in the journal already. One that cannot be written (a full disk) is
+// told and tried again once the journal has grown by another threshold.
+void TQDB::TImpl::TryFold(int64_t threshold) {
+    try {
+        Fold();
+    } catch (const EQDBError& e) {
+        foldRetrySize = journal.Size() + threshold;
+        std::string text = QdbText(qdbmsg::kFoldFailed, givenName) + e.what() +
+                           QdbText(qdbmsg::kFoldLater, JournalFileOf(fileName));
+        notice = notice.empty() ? text : notice + "\n" + text;
+    }
 }
 
 // Rewrites the container with everything in memory (one atomic replacement), then drops
@@ -149,6 +168,7 @@ void TQDB::TImpl::Fold() {
                                   indexSize, hooks);
     committedPassword = password;
     stale = foldNeeded = false;
+    foldRetrySize = 0;
     containerSize = id.Size;
     TQDBKey key = PasswordKey(password);
     journal.Restart(id, password.empty() ? nullptr : &key);

@@ -38,6 +38,10 @@ void ThrowQdbFileError(int err, const std::string& path) {
         case ETXTBSY:
         case EROFS:
             throw EQDBFileError(QdbText(kInUse, path));
+        case EISDIR:
+            throw EQDBFileError(QdbText(kIsFolder, path));
+        case ELOOP:
+            throw EQDBFileError(QdbText(kIsLink, path));
         case ENOSPC:
         case EDQUOT:
         case EIO:
@@ -46,6 +50,30 @@ void ThrowQdbFileError(int err, const std::string& path) {
         default:
             throw EQDBFileError(QdbText(kUnidentified, std::to_string(err)));
     }
+}
+
+void RequireRegularFile(unsigned mode, const std::string& path) {
+    using namespace qdbmsg;
+    if (S_ISREG(mode)) return;
+    const char* text = S_ISDIR(mode)                    ? kIsFolder
+                       : S_ISFIFO(mode)                 ? kIsPipe
+                       : S_ISSOCK(mode)                 ? kIsSocket
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? kIsDevice
+                       : S_ISLNK(mode)                  ? kIsLink
+                                                        : kNotAFile;
+    throw EQDBFileError(QdbText(text, path));
+}
+
+int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+    TFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode));
+    if (!fd) return -1;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return -1;
+    RequireRegularFile(st.st_mode, path);
+    // Reads and writes of the file wait as usual.
+    const int status = ::fcntl(fd.get(), F_GETFL);
+    if (status == -1 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return -1;
+    return fd.release();
 }
 
 TFd::~TFd() {

@@ -27,12 +27,28 @@ inline constexpr char kInUse[] = "The file %s seems to be in use by another prog
 inline constexpr char kDiskFull[] = "The drive is full";
 inline constexpr char kUnidentified[] = "Unidentified problem -  %s";
 inline constexpr char kBadKey[] = "The key '%s' cannot be stored (1 to 255 bytes, no zero byte)";
+inline constexpr char kFoldFailed[] = "%s could not be rewritten with its recent changes: ";
+inline constexpr char kFoldLater[] =
+    ". They are safe in %s and are written into the mailbox later; free some disk space";
+inline constexpr char kIsFolder[] = "%s is a folder, not a file";
+inline constexpr char kIsLink[] = "%s is a symbolic link that is not followed";
+inline constexpr char kNotAFile[] = "%s is not a file";
+inline constexpr char kIsPipe[] = "%s is a named pipe, not a file";
+inline constexpr char kIsSocket[] = "%s is a socket, not a file";
+inline constexpr char kIsDevice[] = "%s is a device, not a file";
 }  // namespace qdbmsg
 
 // The text with its first "%s" replaced by `value`.
 std::string QdbText(const char* pattern, const std::string& value);
 // Throws EQDBFileError with the text for system error `err` on `path`.
 [[noreturn]] void ThrowQdbFileError(int err, const std::string& path);
+// Throws EQDBFileError naming what `path` is unless `mode` (from stat) is a regular file:
+// a folder, a named pipe (whose open would wait for a writer forever), a device.
+void RequireRegularFile(unsigned mode, const std::string& path);
+// Opens `path` without ever waiting on a pipe or a device and refuses anything that is not
+// a regular file; `flags` are added to O_CLOEXEC | O_NONBLOCK. Returns -1 with errno for
+// a failed open (ENOENT among them); throws EQDBFileError for a file of the wrong kind.
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0);
 
 // An owned file descriptor, closed on destruction.
 class TFd {

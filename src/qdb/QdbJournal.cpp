@@ -12,6 +12,7 @@
 #include "app/AtomicFile.h"
 #include "qdb/QdbFormat.h"
 #include "qdb/QdbJournalFormat.h"
+#include "qdb/QdbJournalRecords.h"
 
 using namespace qdbj;
 
@@ -20,29 +21,25 @@ namespace {
 constexpr char kSetAside[] =
     "The journal of %s does not belong to it and was not applied; it was kept as ";
 constexpr char kIgnored[] = "The journal of %s does not belong to it and was not applied";
+constexpr char kDamaged[] = "The journal of %s is damaged at byte ";
+constexpr char kLaterNotApplied[] = "; later changes could not be applied; ";
+constexpr char kDamagedKept[] =
+    "they were kept in %s (postrider-cli mailbox salvage recovers them)";
+constexpr char kDamagedStill[] =
+    "they are in %s and are kept aside when the mailbox is next opened for writing";
 
 void AppendInt(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-uint64_t ReadUInt(const char* at, int bytes) {
-    uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(at[i]);
-    return value;
-}
+uint64_t ReadUInt(const char* at, int bytes) { return ReadLittleEndian(at, bytes); }
 
 int32_t ReadInt32(const char* at) { return static_cast<int32_t>(ReadUInt(at, 4)); }
 
-// CRC-32 of n bytes of `fd` from `pos`, read in large pieces.
 bool CrcOf(int fd, int64_t pos, int64_t n, uLong& crc) {
-    std::vector<char> buffer(static_cast<size_t>(std::clamp<int64_t>(n, 1, 1 << 20)));
-    while (n > 0) {
-        auto chunk = static_cast<size_t>(std::min<int64_t>(n, int64_t(buffer.size())));
-        if (!ReadAt(fd, buffer.data(), chunk, pos)) return false;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(chunk));
-        pos += int64_t(chunk);
-        n -= int64_t(chunk);
-    }
+    uint32_t value = static_cast<uint32_t>(crc);
+    if (!CrcOfRange(fd, pos, n, value)) return false;
+    crc = value;
     return true;
 }
 
@@ -50,13 +47,6 @@ uint32_t CrcOfBytes(std::string_view bytes) {
     return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0),
                                        reinterpret_cast<const Bytef*>(bytes.data()),
                                        static_cast<uInt>(bytes.size())));
-}
-
-void CipherPayload(char* at, size_t n, const TQDBKey& key) {
-    for (size_t done = 0; done < n; done += kPayloadCipherPiece) {
-        CipherPiece(reinterpret_cast<uint8_t*>(at + done), std::min(kPayloadCipherPiece, n - done),
-                    key);
-    }
 }
 
 std::string IdBytes(const TContainerId& id) {
@@ -114,7 +104,7 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
     hasKey_ = key != nullptr;
     if (key) key_ = *key;
     follows_ = id;
-    TFd fd(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW));
+    TFd fd(OpenRegularFile(path_, (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW));
     if (!fd) {
         if (errno == ENOENT) return;
         ThrowQdbFileError(errno, path_);
@@ -131,8 +121,11 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
         return;
     }
     bool folded = false;
-    Replay(fileSize_, id, folded);
-    if (IdFrom(head + 8) == id) return;
+    const int64_t stop = Replay(fileSize_, id, folded);
+    if (IdFrom(head + 8) == id) {
+        if (stop < fileSize_) KeepDamaged(stop, notice);
+        return;
+    }
     if (folded) {
         Restart(id, key);  // the fold finished; only the journal's removal was lost
     } else {
@@ -140,56 +133,82 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
     }
 }
 
-void TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded) {
+int64_t TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded) {
     std::vector<TJournalChange> batch;
-    int64_t pos = kHeaderSize;
-    end_ = pos;
-    char head[kRecordHeadSize];
-    while (fileSize - pos >= int64_t(kRecordHeadSize) &&
-           ReadAt(fd_.get(), head, kRecordHeadSize, pos)) {
-        int32_t length = ReadInt32(head + kTagSize);
-        int64_t body = pos + int64_t(kRecordHeadSize);
-        uLong crc = crc32(0, nullptr, 0);
-        if (length < 0 || fileSize - body < length || !CrcOf(fd_.get(), body, length, crc) ||
-            crc != ReadUInt(head + kTagSize + 4, 4)) {
-            break;
-        }
-        std::string fields(std::min<size_t>(size_t(length), 4 + qdbf::kMaxKeyLength + 12), '\0');
-        if (!ReadAt(fd_.get(), fields.data(), fields.size(), body)) break;
-        if (std::memcmp(head, kCommitTag, kTagSize) == 0 && length == int32_t(kCommitBodySize)) {
-            replayed_.insert(replayed_.end(), batch.begin(), batch.end());
-            batch.clear();
-            replayedDataSize_ = static_cast<int64_t>(ReadUInt(fields.data(), 8));
-            end_ = body + length;
-        } else if (std::memcmp(head, kFoldTag, kTagSize) == 0 && length == int32_t(kFoldBodySize)) {
-            folded = folded || IdFrom(fields.data()) == id;
-        } else {
-            bool put = std::memcmp(head, kPutTag, kTagSize) == 0;
-            if (!put && std::memcmp(head, kDeleteTag, kTagSize) != 0) break;
-            if (fields.size() < 4) break;
-            std::string word = fields.substr(0, 4);
-            if (hasKey_) CipherPiece(reinterpret_cast<uint8_t*>(word.data()), 4, key_);
-            int32_t keyLength = ReadInt32(word.data());
-            size_t fieldLength = 4 + size_t(std::max(keyLength, 0)) + (put ? 12 : 0);
-            if (keyLength <= 0 || size_t(keyLength) > qdbf::kMaxKeyLength ||
-                fieldLength > fields.size() || (!put && fieldLength != size_t(length))) {
+    end_ = kHeaderSize;
+    const TQDBKey* key = hasKey_ ? &key_ : nullptr;
+    return WalkRecords(fd_.get(), fileSize, [&](const TJournalRecord& record) {
+        switch (record.Kind()) {
+            case TRecordKind::Commit: {
+                char size[kCommitBodySize];
+                if (!ReadAt(fd_.get(), size, sizeof size, record.Body)) return false;
+                replayed_.insert(replayed_.end(), batch.begin(), batch.end());
+                batch.clear();
+                replayedDataSize_ = static_cast<int64_t>(ReadUInt(size, 8));
+                end_ = record.End();
+                return true;
+            }
+            case TRecordKind::Fold: {
+                char into[kFoldBodySize];
+                if (!ReadAt(fd_.get(), into, sizeof into, record.Body)) return false;
+                folded = folded || IdFrom(into) == id;
+                return true;
+            }
+            case TRecordKind::Put:
+            case TRecordKind::Delete: {
+                TJournalChange change;
+                if (!ParseChange(fd_.get(), record, key, change)) return false;
+                batch.push_back(std::move(change));
+                return true;
+            }
+            case TRecordKind::Unknown:
                 break;
-            }
-            fields.resize(fieldLength);
-            if (hasKey_) CipherPiece(reinterpret_cast<uint8_t*>(fields.data()), fieldLength, key_);
-            TJournalChange change;
-            change.Deleted = !put;
-            change.Key = fields.substr(4, size_t(keyLength));
-            if (put) {
-                const char* numbers = fields.data() + 4 + keyLength;
-                change.Index = {ReadInt32(numbers), ReadInt32(numbers + 4), ReadInt32(numbers + 8)};
-                change.PayloadPos = body + int64_t(fieldLength);
-                if (change.Index.Size != length - int32_t(fieldLength)) break;
-            }
-            batch.push_back(std::move(change));
         }
-        pos = body + length;
+        return false;
+    });
+}
+
+// Damage that valid records follow is never cut off with the torn tail: the journal is
+// copied aside whole first (a writer then goes on from the last commit before it).
+void TJournal::KeepDamaged(int64_t stop, std::string& notice) {
+    if (FindNextRecord(fd_.get(), fileSize_, stop + 1) < 0) return;  // only a torn tail
+    std::string text = QdbText(kDamaged, containerPath_) + std::to_string(stop) + kLaterNotApplied;
+    if (writable_) {
+        std::string copy;
+        try {
+            copy = CopyAside();
+        } catch (const EQDBFileError& e) {
+            throw EQDBFileError(text + "no copy of them could be kept (" + e.what() +
+                                "), so the mailbox is not opened for writing");
+        }
+        if (::ftruncate(fd_.get(), end_) != 0 || ::fdatasync(fd_.get()) != 0) {
+            ThrowQdbFileError(errno, path_);
+        }
+        fileSize_ = end_;
+        text += QdbText(kDamagedKept, copy);
+    } else {
+        text += QdbText(kDamagedStill, path_);
     }
+    notice = notice.empty() ? text : notice + "\n" + text;
+}
+
+std::string TJournal::CopyAside() const {
+    struct stat st {};
+    const mode_t mode = ::fstat(fd_.get(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+    std::string copy = path_ + kDamagedSuffix;
+    TFd out;
+    for (int n = 2; !out; ++n) {
+        out = TFd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!out && errno != EEXIST) ThrowQdbFileError(errno, copy);
+        if (!out) copy = path_ + kDamagedSuffix + "." + std::to_string(n);
+    }
+    if (!CopyRange(fd_.get(), 0, out.get(), 0, fileSize_) || ::fdatasync(out.get()) != 0) {
+        const int err = errno;
+        ::unlink(copy.c_str());
+        ThrowQdbFileError(err, copy);
+    }
+    SyncDirectory(path_.substr(0, path_.rfind('/')));
+    return copy;
 }
 
 void TJournal::SetAside(std::string& notice) {
@@ -228,7 +247,7 @@ void TJournal::EnsureFile() {
     }
     struct stat st {};
     mode_t mode = ::stat(containerPath_.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
-    TFd fd(::open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
+    TFd fd(OpenRegularFile(path_, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW, mode));
     if (!fd) ThrowQdbFileError(errno, path_);
     std::string head(kJournalTag, kTagSize);
     AppendInt(head, kVersion, 4);
@@ -247,7 +266,7 @@ void TJournal::Append(const char (&tag)[4], std::string body, size_t cipherField
     EnsureFile();
     if (hasKey_ && cipherFields > 0) {
         CipherPiece(reinterpret_cast<uint8_t*>(body.data()), cipherFields, key_);
-        CipherPayload(body.data() + cipherFields, body.size() - cipherFields, key_);
+        CipherJournalPayload(body.data() + cipherFields, body.size() - cipherFields, key_);
     }
     std::string record(tag, kTagSize);
     AppendInt(record, body.size(), 4);
@@ -307,6 +326,6 @@ void TJournal::MarkFolded(const TContainerId& into) {
 bool TJournal::ReadPayload(int64_t pos, size_t size, std::string& out) const {
     out.resize(size);
     if (!ReadAt(fd_.get(), out.data(), size, pos)) return false;
-    if (hasKey_) CipherPayload(out.data(), size, key_);
+    if (hasKey_) CipherJournalPayload(out.data(), size, key_);
     return true;
 }

@@ -36,8 +36,10 @@ class TJournal {
     // Reads the journal of `containerPath`, if any, and keeps the changes it committed
     // after `id`. A journal left by a fold into `id` is dropped; one that follows another
     // container is renamed aside (read-only: only ignored) and `notice` tells so. A torn
-    // tail is ignored and cut off before the next record is written. `key` (may be null)
-    // deciphers a protected container's journal. Throws EQDBFileError.
+    // tail is ignored and cut off before the next record is written. A damaged record
+    // that valid records follow ends the replay too, but a writable open first keeps a
+    // copy of the whole journal beside it (".damaged", numbered) and `notice` names it.
+    // `key` (may be null) deciphers a protected container's journal. Throws EQDBFileError.
     void Open(const std::string& containerPath, const TContainerId& id, const TQDBKey* key,
               bool writable, std::string& notice);
     void Close();
@@ -67,7 +69,10 @@ class TJournal {
   private:
     void Append(const char (&tag)[4], std::string body, size_t cipherFields);
     void EnsureFile();
-    void Replay(int64_t fileSize, const TContainerId& id, bool& folded);
+    // Collects the committed changes (applied by the engine); returns where it stopped.
+    int64_t Replay(int64_t fileSize, const TContainerId& id, bool& folded);
+    void KeepDamaged(int64_t stop, std::string& notice);
+    std::string CopyAside() const;
     void SetAside(std::string& notice);
     std::string path_;
     std::string containerPath_;

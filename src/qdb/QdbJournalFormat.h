@@ -13,6 +13,9 @@ inline constexpr char kJournalSuffix[] = ".qdj";
 // A journal that does not belong to its container is renamed to its own name and this
 // suffix (followed by a number when the name is taken) and never applied.
 inline constexpr char kSetAsideSuffix[] = ".unapplied";
+// A journal damaged before valid records is copied whole to its own name and this suffix
+// (followed by a number when the name is taken) before a writer cuts it.
+inline constexpr char kDamagedSuffix[] = ".damaged";
 
 // Header: tag, version, the container's size (64-bit little-endian) and its identity
 // check (CRC-32 of every container byte outside the data section's payload).

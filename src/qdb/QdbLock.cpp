@@ -27,7 +27,7 @@ TFd LockContainer(const std::string& path) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(kLockWaitMilliseconds);
     for (;;) {
-        TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        TFd fd(OpenRegularFile(path, O_RDONLY));
         if (!fd) ThrowQdbFileError(errno, path);
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) {
             if (SameFile(fd.get(), path)) return fd;

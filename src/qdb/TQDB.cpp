@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 
@@ -53,8 +54,31 @@ bool TQDB::TImpl::MarkedCaseSensitive() const {
     }
 }
 
-void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
+namespace {
+
+// The file a container name stands for: a symbolic link is followed to its target, so
+// the container is replaced in the target's own folder, its journal lies beside it, and
+// the link stays a link.
+std::string FollowLinks(std::string path) {
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) ThrowQdbFileError(errno, path);
+        target.resize(size_t(n));
+        const std::filesystem::path link(path);
+        path = (link.parent_path() / target).lexically_normal().string();
+    }
+    ThrowQdbFileError(ELOOP, path);
+}
+
+}  // namespace
+
+void TQDB::TImpl::OpenFile(const std::string& name, bool readOnlyMode,
                            const std::function<void(std::string&)>& ask) {
+    givenName = name;
+    const std::string path = FollowLinks(name);
     fileName = path;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
@@ -62,6 +86,7 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
         createdByOpen = CreateEmptyContainer(path);
         if (::stat(path.c_str(), &st) != 0) ThrowQdbFileError(errno, path);
     }
+    RequireRegularFile(st.st_mode, name);
     readOnly = readOnlyMode || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
     if (!readOnly) {
         lock = LockContainer(path);
@@ -97,6 +122,7 @@ void TQDB::TImpl::OpenFile(const std::string& path, bool readOnlyMode,
 
 void TQDB::TImpl::Reset() {
     fileName.clear();
+    givenName.clear();
     open = readOnly = modified = stale = false;
     password.clear();
     committedPassword.clear();
@@ -106,7 +132,8 @@ void TQDB::TImpl::Reset() {
     data = TFd();
     index = TFd();
     dataBase = dataSize = indexBase = indexSize = baseSize = containerSize = 0;
-    dataShared = foldNeeded = false;
+    dataShared = foldNeeded = idleFold = false;
+    foldRetrySize = 0;
     journal.Close();
     extents.clear();
     writes.clear();
@@ -140,7 +167,7 @@ std::string ContainerPath(const std::string& path) {
 
 void TQDB::Open(const std::string& path, TQDBOpenMode mode) {
     const std::string full = ContainerPath(path);
-    if (impl_->open && full == impl_->fileName) return;
+    if (impl_->open && full == impl_->givenName) return;
     Close();
     if (full.empty()) return;
     auto ask = [this](std::string& password) {
@@ -152,13 +179,13 @@ void TQDB::Open(const std::string& path, TQDBOpenMode mode) {
     } catch (...) {
         // A failed open leaves nothing, but never takes away a container that another
         // process got hold of first.
-        if (impl_->createdByOpen && impl_->lock) ::unlink(full.c_str());
+        if (impl_->createdByOpen && impl_->lock) ::unlink(impl_->fileName.c_str());
         impl_->Reset();
         throw;
     }
 }
 
-const std::string& TQDB::FileName() const { return impl_->fileName; }
+const std::string& TQDB::FileName() const { return impl_->givenName; }
 bool TQDB::IsOpen() const { return impl_->open; }
 bool TQDB::ReadOnly() const { return impl_->readOnly; }
 
@@ -168,7 +195,7 @@ void TQDB::Close() {
         // A journal is folded when its mailbox is closed after sitting idle.
         if (impl_->journaled && !impl_->readOnly && impl_->journal.Exists() &&
             impl_->IdleLongEnough()) {
-            impl_->foldNeeded = true;
+            impl_->idleFold = true;
         }
         Commit();
     } catch (...) {

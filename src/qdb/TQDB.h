@@ -16,6 +16,10 @@
 // - Keys are 1 to 255 bytes without a zero byte. Unless the database carries the internal
 //   entry "QDBCaseSensitive" with the value 1, keys that differ only in ASCII letter case
 //   are the same key; the order never depends on the user's locale.
+// - A container opened through a symbolic link is the link's target: it is replaced in
+//   the target's folder, its journal lies beside the target, and the link stays. A name
+//   that is not a regular file (a folder, a named pipe, a device) is refused by name at
+//   once, never waited on.
 // - Every failure is an exception of the EQDB family (QdbErrors.h); what() is the text to
 //   show. A corrupt container gives "The file <path> is not a valid QDB file" (or another
 //   EQDB text), never a crash. A failed open leaves the engine closed.
@@ -118,15 +122,19 @@ class TQDB {
     // journal, so a commit writes about what changed; it folds the journal into the
     // container (one atomic rewrite) when the journal outgrows a quarter of the container
     // (1 to 64 MiB), on CompressAll, on a password change, on Fold(), and on a Close()
-    // after 30 seconds without a commit. An engine that is not journaled folds at every
+    // after 30 seconds without a commit. A fold for the journal's size or an idle close
+    // that cannot be written does not fail the commit: it is told (TakeNotice) and tried
+    // again later. An engine that is not journaled folds at every
     // commit, as a container without journal always was.
     // Set before opening (or at any time while open).
     void SetJournaled(bool on);
     bool Journaled() const;
     // Whether a journal follows the open container now.
     bool HasJournal() const;
-    // What the last open has to tell (a journal that did not belong to the container was
-    // set aside); empty when nothing. Reading it clears it.
+    // What the engine has to tell besides failures: at an open, a journal that did not
+    // belong to the container was set aside, or a damaged one was kept aside; at a commit
+    // or close, a fold that could not be written was put off (the changes stay safe in
+    // the journal). Empty when nothing. Reading it clears it.
     std::string TakeNotice();
 
     // --- password ---

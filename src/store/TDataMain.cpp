@@ -21,6 +21,12 @@ std::string MailboxCaption(const std::string& path) {
     return RemoveExtension(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
+// What the engine has to tell besides failures: a journal set aside or damaged at the
+// open, a rewrite put off for want of disk space.
+void ReportNotice(TQDB& engine) {
+    if (std::string notice = engine.TakeNotice(); !notice.empty()) ReportError(notice);
+}
+
 }  // namespace
 
 TDataMain::TDataMain(IPrompter* prompter) : prompter_(prompter) {}
@@ -63,7 +69,7 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
         return false;
     }
     opening_.clear();
-    if (std::string notice = created->TakeNotice(); !notice.empty()) ReportError(notice);
+    ReportNotice(*created);
     refs_.Add(cRefData{path, label, 1, created});
     engine = std::move(created);
     return true;
@@ -84,6 +90,7 @@ bool TDataMain::CloseEngine(const TQDBRef& engine) {
         ReportError(std::string("Error finalizing QDB: ") + e.what());
         ok = false;
     }
+    ReportNotice(*engine);
     // A holder may keep the closed engine past the life of this data module.
     engine->SetPump(nullptr);
     engine->OnDemandPassword = nullptr;
@@ -165,6 +172,7 @@ bool TDataMain::CommitMailbox(TQDB& engine) {
                     engine.FileName());
         return false;
     }
+    ReportNotice(engine);
     Committed(engine);
     return true;
 }

@@ -9,7 +9,10 @@
 #include <map>
 
 #include "app/AtomicFile.h"
+#include "qdb/QdbSalvage.h"
 #include "qdb/TQDB.h"
+#include "support/FileSizeLimit.h"
+#include "support/JournalBytes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -182,8 +185,10 @@ TEST(QdbJournal, TruncatedAtEveryByteOfTheLastRecordOpensWithACommittedState) {
         TQDB db;
         db.SetJournaled(true);
         db.SetFileName(path);
+        EXPECT_EQ(db.TakeNotice(), "");  // a torn tail is no damage
         db.AddItem("third", "k3");
         db.Commit();
+        EXPECT_FALSE(std::filesystem::exists(JournalFileOf(path) + ".damaged"));
         auto after = Contents(path);
         EXPECT_EQ(after.at("k3"), "third");
         EXPECT_EQ(after.size(), (cut == journal.size() ? newer : older).size() + 1);
@@ -237,4 +242,143 @@ TEST(QdbJournal, SecondWriterWaitsThenFailsNamingTheContainer) {
     owner.Close();
     second.SetFileName(path);
     EXPECT_EQ(second.ItemCount(), 1);
+}
+
+TEST(QdbJournal, ZeroFilledTailIsCutLikeATornOne) {
+    TempDir dir;
+    const std::string path = dir.file("box.QDB");
+    {
+        TQDB db;
+        db.SetJournaled(true);
+        db.SetFileName(path);
+        db.AddItem("first", "k1");
+        db.Commit();
+    }
+    // What a crash can leave: the file grew, its last blocks were never written.
+    WriteTestFile(JournalFileOf(path),
+                  ReadWholeFile(JournalFileOf(path)) + std::string(8192, '\0'));
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(path);
+    EXPECT_EQ(db.TakeNotice(), "");
+    EXPECT_EQ(db.GetKeyList(), std::vector<std::string>{"k1"});
+    EXPECT_FALSE(std::filesystem::exists(JournalFileOf(path) + ".damaged"));
+}
+
+namespace {
+
+// Ten commits of one item each ("m01" .. "m10"), left in the journal.
+void WriteTenCommits(const std::string& path, const std::string& password, bool compressed) {
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetPassword(password);
+    db.SetFileName(path);
+    db.SetCompression(compressed);
+    db.Fold();  // protected from the start, when there is a password
+    for (int i = 1; i <= 10; ++i) {
+        db.AddItem("message " + std::to_string(i) + std::string(300, 'x'),
+                   (i < 10 ? "m0" : "m") + std::to_string(i));
+        db.Commit();
+    }
+}
+
+std::vector<std::string> KeysOf(const std::map<std::string, std::string>& items) {
+    std::vector<std::string> keys;
+    for (const auto& item : items) keys.push_back(item.first);
+    return keys;
+}
+
+}  // namespace
+
+TEST(QdbJournal, DamageBeforeLaterCommitsIsToldKeptAsideAndSalvaged) {
+    const struct {
+        std::string password;
+        bool compressed;
+    } cases[] = {{"", false}, {"secret", false}, {"", true}};
+    for (const auto& [password, compressed] : cases) {
+        SCOPED_TRACE(password + (compressed ? " compressed" : ""));
+        TempDir dir;
+        const std::string path = dir.file("box.QDB");
+        const std::string journal = JournalFileOf(path);
+        WriteTenCommits(path, password, compressed);
+        const std::string damaged = journaltest::WithDamagedPut(ReadWholeFile(journal), 3);
+        WriteTestFile(journal, damaged);
+
+        TQDB reader;
+        reader.SetPassword(password);
+        reader.Open(path, TQDBOpenMode::ReadOnly);
+        EXPECT_EQ(reader.ItemCount(), 2);
+        EXPECT_NE(
+            reader.TakeNotice().find("later changes could not be applied; they are in " + journal),
+            std::string::npos);
+        reader.Close();
+        EXPECT_EQ(ReadWholeFile(journal), damaged);  // a reader changes nothing
+
+        {
+            TQDB writer;
+            writer.SetJournaled(true);
+            writer.SetPassword(password);
+            writer.SetFileName(path);
+            EXPECT_NE(writer.TakeNotice().find("they were kept in " + journal + ".damaged"),
+                      std::string::npos);
+            writer.AddItem("after the damage", "m11");
+            writer.Commit();
+        }
+        EXPECT_EQ(ReadWholeFile(journal + ".damaged"), damaged);
+        {
+            TQDB again;  // the journal was cut once the copy was kept: nothing more to tell
+            again.SetJournaled(true);
+            again.SetPassword(password);
+            again.SetFileName(path);
+            EXPECT_EQ(again.TakeNotice(), "");
+            EXPECT_EQ(again.ItemCount(), 3);
+        }
+        EXPECT_FALSE(std::filesystem::exists(journal + ".damaged.2"));
+
+        const TQDBSalvageReport report =
+            SalvageDatabase(path, journal + ".damaged", dir.file("salvaged.QDB"),
+                            [&](TQDB&, std::string& given) { given = password; });
+        EXPECT_EQ(report.Copied, 3);
+        EXPECT_EQ(report.Recovered, 7);  // m04 .. m10; the damaged m03 is lost
+        EXPECT_GT(report.SkippedBytes, 0);
+        const auto salvaged = Contents(dir.file("salvaged.QDB"), password);
+        EXPECT_EQ(KeysOf(salvaged), (std::vector<std::string>{"m01", "m02", "m04", "m05", "m06",
+                                                              "m07", "m08", "m09", "m10", "m11"}));
+        EXPECT_EQ(salvaged.at("m07"), "message 7" + std::string(300, 'x'));
+        EXPECT_THROW(SalvageDatabase(path, journal + ".damaged", dir.file("salvaged.QDB"), {}),
+                     EQDBFileError);  // never over an existing mailbox
+    }
+}
+
+TEST(QdbJournal, CommitWhoseFoldDoesNotFitStaysInTheJournal) {
+    TempDir dir;
+    const std::string path = dir.file("box.QDB");
+    {
+        TQDB db;
+        db.SetFileName(path);
+        db.AddItem(std::string(3 << 20, 'o'), "old");
+    }
+    const std::string container = ReadWholeFile(path);
+    TQDB db;
+    db.SetJournaled(true);
+    db.SetFileName(path);
+    {
+        // The journal's append fits; the container rewritten with it would not.
+        FileSizeLimit nearlyFull(container.size() + (1 << 20));
+        db.AddItem(std::string((1 << 20) + 4096, 'n'), "new");
+        EXPECT_NO_THROW(db.Commit());
+        const std::string notice = db.TakeNotice();
+        EXPECT_NE(notice.find("The drive is full"), std::string::npos) << notice;
+        EXPECT_NE(notice.find(JournalFileOf(path)), std::string::npos) << notice;
+        EXPECT_EQ(ReadWholeFile(path), container);
+        EXPECT_EQ(KeysOf(Contents(path)), (std::vector<std::string>{"new", "old"}));
+        // The next commit does not try again at once.
+        db.AddItem("small", "next");
+        EXPECT_NO_THROW(db.Commit());
+        EXPECT_EQ(db.TakeNotice(), "");
+    }
+    db.Fold();  // with room again
+    EXPECT_FALSE(std::filesystem::exists(JournalFileOf(path)));
+    db.Close();
+    EXPECT_EQ(KeysOf(Contents(path)), (std::vector<std::string>{"new", "next", "old"}));
 }

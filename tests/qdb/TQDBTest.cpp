@@ -386,3 +386,33 @@ TEST(TQDB, ItemHeadIsThePrefixOfThePlainBytesStoredEitherWay) {
         EXPECT_EQ(db.CacheStats().Requests, requests) << "the cache is left alone";
     }
 }
+
+TEST(TQDB, SymlinkedContainerIsReplacedInItsTargetsFolder) {
+    for (const bool journaled : {false, true}) {
+        SCOPED_TRACE(journaled);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("real"));
+        std::filesystem::create_directory(dir.file("links"));
+        const std::string target = dir.file("real/box.QDB");
+        const std::string link = dir.file("links/box.QDB");
+        WriteItems(target, {{"a", "first"}});
+        std::filesystem::create_symlink("../real/box.QDB", link);
+        {
+            TQDB db;
+            db.SetJournaled(journaled);
+            db.SetFileName(link);
+            EXPECT_EQ(db.FileName(), link);
+            db.AddItem("second", "b");
+            db.Commit();
+            EXPECT_EQ(db.HasJournal(), journaled);
+            EXPECT_EQ(std::filesystem::exists(JournalFileOf(target)), journaled);
+            EXPECT_FALSE(std::filesystem::exists(JournalFileOf(link)));
+            db.AddItem("third", "c");
+            db.Fold();
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        TQDB db;
+        db.Open(target, TQDBOpenMode::ReadOnly);
+        EXPECT_EQ(db.GetKeyList(), (std::vector<std::string>{"a", "b", "c"}));
+    }
+}

@@ -1,14 +1,17 @@
 // postrider-cli mailbox: import, list, show and compress through the real program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "app/AtomicFile.h"
 #include "qdb/TQDB.h"
+#include "support/JournalBytes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -27,9 +30,10 @@ class CliMailboxTest : public ::testing::Test {
         cli_ = cli;
     }
     CliResult Run(const std::string& arguments) {
-        const std::string command = "'" + cli_ + "' --home '" + home.path() + "' " + arguments +
-                                    " >'" + home.file("out") + "' 2>'" + home.file("err") +
-                                    "' </dev/null";
+        // A command that waits on a file would hang the suite: it is stopped instead.
+        const std::string command = "timeout 60 '" + cli_ + "' --home '" + home.path() + "' " +
+                                    arguments + " >'" + home.file("out") + "' 2>'" +
+                                    home.file("err") + "' </dev/null";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(home.file("out")),
                 ReadWholeFile(home.file("err"))};
@@ -203,4 +207,71 @@ TEST_F(CliMailboxTest, ListingSkipsADamagedMessageAndReadsTheFileAsNamed) {
     EXPECT_EQ(Run("mailbox compress '" + box + "'").exitCode, 0);
     const CliResult again = Run("mailbox list '" + box + "' --json");
     EXPECT_EQ(nlohmann::json::parse(again.out)["messages"].size(), 2u) << again.out;
+}
+
+// What a mailbox path names must be a file: anything else is refused at once, by name.
+TEST_F(CliMailboxTest, MailboxThatIsNoFileIsRefusedByName) {
+    WriteTestFile(home.file("m.eml"), kMessage);
+    const std::string eml = home.file("m.eml");
+    const struct {
+        const char* name;
+        std::function<void(const std::string& box)> make;
+        std::string says;
+    } cases[] = {
+        {"named pipe", [](const std::string& box) { ASSERT_EQ(::mkfifo(box.c_str(), 0600), 0); },
+         " is a named pipe, not a file"},
+        {"folder", [](const std::string& box) { std::filesystem::create_directory(box); },
+         " is a folder, not a file"},
+        {"journal link",
+         [&](const std::string& box) {
+             ASSERT_EQ(Run("mailbox import '" + box + "' '" + eml + "'").exitCode, 0);
+             std::filesystem::rename(JournalFileOf(box), box + ".other");
+             std::filesystem::create_symlink(box + ".other", JournalFileOf(box));
+         },
+         ".prm.qdj is a symbolic link that is not followed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string box = home.file(std::string(c.name) + ".prm");
+        c.make(box);
+        const CliResult imported = Run("mailbox import '" + box + "' '" + eml + "'");
+        EXPECT_EQ(imported.exitCode, 1);
+        EXPECT_NE(imported.err.find(c.says), std::string::npos) << imported.err;
+        EXPECT_EQ(imported.err.find("Unidentified"), std::string::npos) << imported.err;
+    }
+}
+
+// One damaged record among ten commits: the listing says so, the next import keeps the
+// whole journal aside, and salvage brings back every later message.
+TEST_F(CliMailboxTest, DamagedJournalIsToldKeptAndSalvaged) {
+    WriteTestFile(home.file("m.eml"), kMessage);
+    const std::string box = home.file("Inbox.prm");
+    const std::string eml = home.file("m.eml");
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(Run("mailbox import '" + box + "' '" + eml + "'").exitCode, 0);
+    }
+    const std::string journal = JournalFileOf(box);
+    const std::string damaged = journaltest::WithDamagedPut(ReadWholeFile(journal), 3);
+    WriteTestFile(journal, damaged);
+
+    const CliResult listed = Run("mailbox list '" + box + "' --json");
+    EXPECT_EQ(nlohmann::json::parse(listed.out)["messages"].size(), 2u);
+    EXPECT_NE(listed.err.find("later changes could not be applied"), std::string::npos)
+        << listed.err;
+
+    const CliResult imported = Run("mailbox import '" + box + "' '" + eml + "'");
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_NE(imported.err.find("they were kept in " + journal + ".damaged"), std::string::npos)
+        << imported.err;
+    EXPECT_EQ(ReadWholeFile(journal + ".damaged"), damaged);
+
+    const std::string salvaged = home.file("Salvaged.prm");
+    const CliResult salvage =
+        Run("mailbox salvage '" + box + "' '" + journal + ".damaged' '" + salvaged + "'");
+    EXPECT_EQ(salvage.exitCode, 0) << salvage.err;
+    EXPECT_NE(salvage.out.find("3 item(s)"), std::string::npos) << salvage.out;
+    EXPECT_NE(salvage.out.find("7 change(s) recovered"), std::string::npos) << salvage.out;
+    const CliResult recovered = Run("mailbox list '" + salvaged + "' --json");
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_EQ(nlohmann::json::parse(recovered.out)["messages"].size(), 10u);
 }

@@ -13,6 +13,7 @@
 #include "qdb/TQDB.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDataMain.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -166,3 +167,31 @@ TEST_F(DataMainCommitTest, APasswordIsSetOnlyWhenTypedTheSameTwice) {
 }
 
 }  // namespace
+
+// The disk has room for the journal's append but not for the rewrite it would trigger:
+// the message is stored all the same, and the low disk is told.
+TEST_F(DataMainCommitTest, MessageStoredWhenTheRewriteDoesNotFitAndTheLowDiskIsTold) {
+    {
+        TQDB db;
+        db.SetFileName(Box("Inbox"));
+        db.AddItem(std::string(3 << 20, 'o'), "PR35Msg_1");
+    }
+    TDataMain data(&prompter);
+    TQDBRef inbox;
+    ASSERT_TRUE(data.OpenMailbox(Box("Inbox"), "test", inbox));
+    cPR3Message big = MakeMessage("big", false);
+    big.Body.assign(1, std::string((1 << 20) + 4096, 'b'));
+    {
+        FileSizeLimit nearlyFull(ReadWholeFile(Box("Inbox")).size() + (1 << 20));
+        ASSERT_TRUE(data.AddMessage(*inbox, big, "", nullptr, TCommit::Later));
+        EXPECT_TRUE(data.CommitMailbox(*inbox));
+    }
+    ASSERT_EQ(collector.texts.size(), 1u);
+    EXPECT_NE(collector.texts[0].find("The drive is full"), std::string::npos);
+    EXPECT_NE(collector.texts[0].find("safe in " + JournalFileOf(Box("Inbox"))), std::string::npos)
+        << collector.texts[0];
+    TQDB reader;
+    reader.Open(Box("Inbox"), TQDBOpenMode::ReadOnly);
+    EXPECT_EQ(reader.ItemCount(), 2);
+    data.CloseMailbox(inbox);
+}
