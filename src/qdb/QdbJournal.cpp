@@ -12,6 +12,7 @@
 #include "app/AtomicFile.h"
 #include "qdb/QdbFormat.h"
 #include "qdb/QdbJournalFormat.h"
+#include "qdb/QdbProtection.h"
 
 using namespace qdbj;
 
@@ -52,13 +53,6 @@ uint32_t CrcOfBytes(std::string_view bytes) {
                                        static_cast<uInt>(bytes.size())));
 }
 
-void CipherPayload(char* at, size_t n, const TQDBKey& key) {
-    for (size_t done = 0; done < n; done += kPayloadCipherPiece) {
-        CipherPiece(reinterpret_cast<uint8_t*>(at + done), std::min(kPayloadCipherPiece, n - done),
-                    key);
-    }
-}
-
 std::string IdBytes(const TContainerId& id) {
     std::string bytes;
     AppendInt(bytes, static_cast<uint64_t>(id.Size), 8);
@@ -80,11 +74,10 @@ TContainerId ReadContainerId(int fd, const std::string& path) {
     TContainerId id;
     id.Size = FileSizeOf(fd);
     if (id.Size < 0) ThrowQdbFileError(errno, path);
-    char head[qdbf::kTagSize * 2 + qdbf::kCheckValueSize + qdbf::kIntSize] = {};
+    char head[qdbf::kTagSize * 2 + qdbf::kSealedBlockSize + qdbf::kIntSize] = {};
     auto headSize = static_cast<size_t>(std::min<int64_t>(id.Size, sizeof head));
     if (!ReadAt(fd, head, headSize, 0)) ThrowQdbFileError(errno, path);
-    bool protectedBlock = headSize >= 8 && std::memcmp(head + 4, qdbf::kPasswordTag, 4) == 0;
-    int64_t lengthAt = protectedBlock ? 8 + int64_t(qdbf::kCheckValueSize) : 4;
+    auto lengthAt = int64_t(DataLengthPosition(head, headSize));
     int64_t dataStart = std::min<int64_t>(lengthAt + 4, id.Size);
     int64_t dataLength = 0;
     if (lengthAt + 4 <= int64_t(headSize)) dataLength = std::max(0, ReadInt32(head + lengthAt));
@@ -105,14 +98,13 @@ void TJournal::Close() {
     replayedDataSize_ = -1;
 }
 
-void TJournal::Open(const std::string& containerPath, const TContainerId& id, const TQDBKey* key,
-                    bool writable, std::string& notice) {
+void TJournal::Open(const std::string& containerPath, const TContainerId& id,
+                    const TQDBSecret* secret, bool writable, std::string& notice) {
     Close();
     containerPath_ = containerPath;
     path_ = JournalFileOf(containerPath);
     writable_ = writable;
-    hasKey_ = key != nullptr;
-    if (key) key_ = *key;
+    codec_.Reset(secret);
     follows_ = id;
     TFd fd(::open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
@@ -123,18 +115,19 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
     fileSize_ = FileSizeOf(fd_.get());
     char head[kHeaderSize];
     if (fileSize_ < int64_t(kHeaderSize) || !ReadAt(fd_.get(), head, kHeaderSize, 0)) {
-        Restart(id, key);  // a journal torn while it was made holds no commit
+        Restart(id, secret);  // a journal torn while it was made holds no commit
         return;
     }
     if (std::memcmp(head, kJournalTag, kTagSize) != 0 || ReadInt32(head + 4) != kVersion) {
         SetAside(notice);
         return;
     }
+    header_.assign(head, kHeaderSize);
     bool folded = false;
     Replay(fileSize_, id, folded);
     if (IdFrom(head + 8) == id) return;
     if (folded) {
-        Restart(id, key);  // the fold finished; only the journal's removal was lost
+        Restart(id, secret);  // the fold finished; only the journal's removal was lost
     } else {
         SetAside(notice);
     }
@@ -154,37 +147,26 @@ void TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded) {
             crc != ReadUInt(head + kTagSize + 4, 4)) {
             break;
         }
-        std::string fields(std::min<size_t>(size_t(length), 4 + qdbf::kMaxKeyLength + 12), '\0');
+        // A sealed record that does not hold its MAC was changed: it ends the replay too.
+        int64_t inner = codec_.Verify(fd_.get(), header_, pos, head, body, length);
+        if (inner < 0) break;
+        std::string fields(std::min<size_t>(size_t(inner), kFoldBodySize), '\0');
         if (!ReadAt(fd_.get(), fields.data(), fields.size(), body)) break;
-        if (std::memcmp(head, kCommitTag, kTagSize) == 0 && length == int32_t(kCommitBodySize)) {
+        if (std::memcmp(head, kCommitTag, kTagSize) == 0 && inner == int64_t(kCommitBodySize)) {
             replayed_.insert(replayed_.end(), batch.begin(), batch.end());
             batch.clear();
             replayedDataSize_ = static_cast<int64_t>(ReadUInt(fields.data(), 8));
             end_ = body + length;
-        } else if (std::memcmp(head, kFoldTag, kTagSize) == 0 && length == int32_t(kFoldBodySize)) {
+        } else if (std::memcmp(head, kFoldTag, kTagSize) == 0 && inner == int64_t(kFoldBodySize)) {
             folded = folded || IdFrom(fields.data()) == id;
         } else {
             bool put = std::memcmp(head, kPutTag, kTagSize) == 0;
             if (!put && std::memcmp(head, kDeleteTag, kTagSize) != 0) break;
-            if (fields.size() < 4) break;
-            std::string word = fields.substr(0, 4);
-            if (hasKey_) CipherPiece(reinterpret_cast<uint8_t*>(word.data()), 4, key_);
-            int32_t keyLength = ReadInt32(word.data());
-            size_t fieldLength = 4 + size_t(std::max(keyLength, 0)) + (put ? 12 : 0);
-            if (keyLength <= 0 || size_t(keyLength) > qdbf::kMaxKeyLength ||
-                fieldLength > fields.size() || (!put && fieldLength != size_t(length))) {
-                break;
-            }
-            fields.resize(fieldLength);
-            if (hasKey_) CipherPiece(reinterpret_cast<uint8_t*>(fields.data()), fieldLength, key_);
             TJournalChange change;
             change.Deleted = !put;
-            change.Key = fields.substr(4, size_t(keyLength));
-            if (put) {
-                const char* numbers = fields.data() + 4 + keyLength;
-                change.Index = {ReadInt32(numbers), ReadInt32(numbers + 4), ReadInt32(numbers + 8)};
-                change.PayloadPos = body + int64_t(fieldLength);
-                if (change.Index.Size != length - int32_t(fieldLength)) break;
+            if (!codec_.DecodeChange(fd_.get(), body, inner, put, change.Key, change.Index,
+                                     change.PayloadPos)) {
+                break;
             }
             batch.push_back(std::move(change));
         }
@@ -210,12 +192,11 @@ void TJournal::SetAside(std::string& notice) {
     Close();
 }
 
-void TJournal::Restart(const TContainerId& id, const TQDBKey* key) {
+void TJournal::Restart(const TContainerId& id, const TQDBSecret* secret) {
     if (fd_ && writable_) ::unlink(path_.c_str());
     Close();
     follows_ = id;
-    hasKey_ = key != nullptr;
-    if (key) key_ = *key;
+    codec_.Reset(secret);
 }
 
 void TJournal::EnsureFile() {
@@ -239,16 +220,14 @@ void TJournal::EnsureFile() {
         ThrowQdbFileError(err, containerPath_);
     }
     fd_ = std::move(fd);
+    header_ = head;
     end_ = fileSize_ = int64_t(kHeaderSize);
     created_ = true;
 }
 
 void TJournal::Append(const char (&tag)[4], std::string body, size_t cipherFields) {
     EnsureFile();
-    if (hasKey_ && cipherFields > 0) {
-        CipherPiece(reinterpret_cast<uint8_t*>(body.data()), cipherFields, key_);
-        CipherPayload(body.data() + cipherFields, body.size() - cipherFields, key_);
-    }
+    body = codec_.Encode(header_, end_, tag, std::move(body), cipherFields);
     std::string record(tag, kTagSize);
     AppendInt(record, body.size(), 4);
     AppendInt(record, CrcOfBytes(body), 4);
@@ -272,7 +251,7 @@ int64_t TJournal::Put(const std::string& key, const TIndex& index, std::string_v
     size_t fields = body.size();
     body += payload;
     Append(kPutTag, std::move(body), fields);
-    return end_ - int64_t(payload.size());
+    return end_ - int64_t(codec_.PayloadTrailer()) - int64_t(payload.size());
 }
 
 void TJournal::Delete(const std::string& key) {
@@ -305,8 +284,5 @@ void TJournal::MarkFolded(const TContainerId& into) {
 }
 
 bool TJournal::ReadPayload(int64_t pos, size_t size, std::string& out) const {
-    out.resize(size);
-    if (!ReadAt(fd_.get(), out.data(), size, pos)) return false;
-    if (hasKey_) CipherPayload(out.data(), size, key_);
-    return true;
+    return codec_.ReadPayload(fd_.get(), pos, size, out);
 }
