@@ -235,7 +235,7 @@ TEST(QdbSeal, ChangedJournalRecordsAreNotApplied) {
         db.SetFileName(path);
         db.AddItem("first", "k1");
         db.Commit();
-        db.AddItem("second", "k2");
+        db.AddItem(kPhrase, "k2");
         db.Commit();
     }
     const std::string journal = ReadWholeFile(JournalFileOf(path));
