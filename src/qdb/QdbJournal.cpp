@@ -21,6 +21,13 @@ namespace {
 constexpr char kSetAside[] =
     "The journal of %s does not belong to it and was not applied; it was kept as ";
 constexpr char kIgnored[] = "The journal of %s does not belong to it and was not applied";
+constexpr char kAltered[] =
+    "The journal of %s was changed after it was written; its changes from there on were not "
+    "applied";
+
+void AddNotice(std::string& notice, const std::string& text) {
+    notice = notice.empty() ? text : notice + "\n" + text;
+}
 
 void AppendInt(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -93,7 +100,7 @@ TContainerId ReadContainerId(int fd, const std::string& path) {
 void TJournal::Close() {
     fd_ = TFd();
     end_ = fileSize_ = 0;
-    created_ = false;
+    created_ = altered_ = false;
     replayed_.clear();
     replayedDataSize_ = -1;
 }
@@ -125,7 +132,10 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id,
     header_.assign(head, kHeaderSize);
     bool folded = false;
     Replay(fileSize_, id, folded);
-    if (IdFrom(head + 8) == id) return;
+    if (IdFrom(head + 8) == id) {
+        if (altered_) AddNotice(notice, QdbText(kAltered, containerPath_));
+        return;
+    }
     if (folded) {
         Restart(id, secret);  // the fold finished; only the journal's removal was lost
     } else {
@@ -149,7 +159,10 @@ void TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded) {
         }
         // A sealed record that does not hold its MAC was changed: it ends the replay too.
         int64_t inner = codec_.Verify(fd_.get(), header_, pos, head, body, length);
-        if (inner < 0) break;
+        if (inner < 0) {
+            altered_ = true;
+            break;
+        }
         std::string fields(std::min<size_t>(size_t(inner), kFoldBodySize), '\0');
         if (!ReadAt(fd_.get(), fields.data(), fields.size(), body)) break;
         if (std::memcmp(head, kCommitTag, kTagSize) == 0 && inner == int64_t(kCommitBodySize)) {
@@ -188,7 +201,7 @@ void TJournal::SetAside(std::string& notice) {
     } else {
         text = QdbText(kIgnored, containerPath_);
     }
-    notice = notice.empty() ? text : notice + "\n" + text;
+    AddNotice(notice, text);
     Close();
 }
 

@@ -38,7 +38,8 @@ class TJournal {
     // container is renamed aside (read-only: only ignored) and `notice` tells so. A torn
     // tail is ignored and cut off before the next record is written. `secret` (null when
     // unprotected) deciphers a protected container's journal; a sealed record whose MAC
-    // does not hold ends the replay like a damaged one. Throws EQDBFileError.
+    // does not hold ends the replay like a damaged one, and `notice` tells so. Throws
+    // EQDBFileError.
     void Open(const std::string& containerPath, const TContainerId& id, const TQDBSecret* secret,
               bool writable, std::string& notice);
     void Close();
@@ -76,6 +77,7 @@ class TJournal {
     int64_t end_ = 0;       // where the next record goes
     int64_t fileSize_ = 0;  // bytes on disk (past end_ only after a torn tail)
     bool created_ = false;  // made since the last flush: its folder needs a flush too
+    bool altered_ = false;  // replay ended at a sealed record whose MAC did not hold
     bool writable_ = false;
     TJournalCodec codec_;
     std::string header_;  // the header's bytes, which a sealed record's MAC covers

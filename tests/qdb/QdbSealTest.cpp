@@ -260,6 +260,12 @@ TEST(QdbSeal, ChangedJournalRecordsAreNotApplied) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteTestFile(JournalFileOf(path), c.journal);
+        TQDB db;
+        db.SetPassword("pw");
+        db.Open(path, TQDBOpenMode::ReadOnly);
+        EXPECT_EQ(db.TakeNotice(), "The journal of " + path +
+                                       " was changed after it was written; its changes from "
+                                       "there on were not applied");
         EXPECT_EQ(Contents(path, "pw"), c.expected);
     }
 }
