@@ -295,10 +295,11 @@ TFd AssembleContainer(const std::string& path, const TSealKeys* seal, int dataFd
     LockNewContainer(out.get());
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(out.get(), old.st_mode & 07777);
-    bool ok =
-        WriteContainer(out.get(), seal, dataFd, dataBase, dataSize, indexFd, indexSize, hooks);
-    int err = ok ? 0 : errno;
+    bool ok = false;
+    int err = 0;
     try {
+        ok = WriteContainer(out.get(), seal, dataFd, dataBase, dataSize, indexFd, indexSize, hooks);
+        err = ok ? 0 : errno;
         if (ok && hooks.BeforeRename) hooks.BeforeRename(out.get());
     } catch (...) {
         ::unlink(assemblyPath.c_str());
