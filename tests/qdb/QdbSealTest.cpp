@@ -300,6 +300,11 @@ TEST(QdbSeal, ScrambledMailboxOfOlderFilesOpensAndIsRewrittenSealed) {
     EXPECT_EQ(sealed.find("harbour"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(JournalFileOf(path)));
     EXPECT_EQ(Contents(path, "old pw"), items);
+    // A new password seals it anew.
+    db.SetPassword("new pw");
+    db.Commit();
+    EXPECT_EQ(Contents(path, "new pw"), items);
+    ExpectRefused(path, "old pw", "The password you have provided is invalid");
 }
 
 TEST(QdbSeal, CompressedProtectedMailboxRoundTrips) {
