@@ -1,5 +1,6 @@
-// Password protection of a container: the key and check value derived from a password
-// with SHA-1, and the piece cipher that enciphers the container's sections.
+// The scrambled form of older containers, read and never written any more: the key and
+// check value derived from a password with SHA-1, and the piece cipher of the sections.
+// It protects nothing (every piece restarts one key stream); QdbSeal.h is what protects.
 #pragma once
 
 #include <array>

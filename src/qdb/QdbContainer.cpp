@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <random>
-#include <vector>
 
 #include "app/AtomicFile.h"
 #include "qdb/QdbCipher.h"
 #include "qdb/QdbErrors.h"
 #include "qdb/QdbFormat.h"
 #include "qdb/QdbLock.h"
+#include "qdb/QdbProtection.h"
 
 using namespace qdbf;
 
@@ -32,21 +33,6 @@ int32_t ReadInt(const unsigned char* at) {
 
 [[noreturn]] void ThrowNotValid(const std::string& path) {
     throw EQDBFileError(QdbText(qdbmsg::kNotValid, path));
-}
-
-// Copies a section piece by piece, enciphering each piece on its own when `key` is given.
-bool CopySection(int from, int64_t fromOffset, int to, int64_t toOffset, int64_t length,
-                 const TQDBKey* key) {
-    if (!key) return CopyRange(from, fromOffset, to, toOffset, length);
-    std::vector<uint8_t> piece(SectionPieceSize(length));
-    for (int64_t done = 0; done < length;) {
-        size_t n = static_cast<size_t>(std::min<int64_t>(int64_t(piece.size()), length - done));
-        if (!ReadAt(from, piece.data(), n, fromOffset + done)) return false;
-        CipherPiece(piece.data(), n, *key);
-        if (!WriteAt(to, piece.data(), n, toOffset + done)) return false;
-        done += int64_t(n);
-    }
-    return true;
 }
 
 // Reads the container's fixed-size fields one after the other, refusing any that would
@@ -84,24 +70,79 @@ class THeaderReader {
     const std::string& path_;
 };
 
-void CheckPassword(THeaderReader& reader, std::string& password,
-                   const std::function<void(std::string&)>& askPassword, TQDBKey& key) {
-    TQDBKey stored{};
-    reader.Read(stored.data(), stored.size());
-    if (password.empty() && askPassword) askPassword(password);
-    key = PasswordKey(password);
-    if (password.empty() || PasswordCheckValue(key) != stored) {
-        password.clear();
-        throw EQDBInvalidPW(qdbmsg::kInvalidPassword);
-    }
+[[noreturn]] void RefusePassword(std::string& password) {
+    password.clear();
+    throw EQDBInvalidPW(qdbmsg::kInvalidPassword);
 }
 
-TFd CopyOut(int from, int64_t offset, int64_t length, const TQDBKey* key, const std::string& path) {
+void AskIfEmpty(std::string& password, const std::function<void(std::string&)>& askPassword) {
+    if (password.empty() && askPassword) askPassword(password);
+    if (password.empty()) RefusePassword(password);
+}
+
+// The scrambled form of older files: SHA-1 key, check value after the tag.
+void CheckScrambled(THeaderReader& reader, std::string& password,
+                    const std::function<void(std::string&)>& askPassword, TQDBSecret& secret) {
+    TQDBKey stored{};
+    reader.Read(stored.data(), stored.size());
+    AskIfEmpty(password, askPassword);
+    secret.Scrambled = true;
+    secret.ScrambleKey = PasswordKey(password);
+    if (PasswordCheckValue(secret.ScrambleKey) != stored) RefusePassword(password);
+}
+
+// The sealed form: a cost that a hostile file could set is checked before any work, and
+// the password before any byte of the sections is read.
+TSealedBlock CheckSealed(THeaderReader& reader, std::string& password,
+                         const std::function<void(std::string&)>& askPassword, TQDBSecret& secret,
+                         const std::string& path) {
+    std::array<uint8_t, kSealedBlockSize> raw{};
+    reader.Read(raw.data(), raw.size());
+    TSealedBlock block = ParseSealedBlock(raw.data());
+    if (!KdfAcceptable(block.Kdf, block.Params)) ThrowNotValid(path);
+    AskIfEmpty(password, askPassword);
+    secret.Seal = DeriveSealKeys(password, block.Params, block.Salt);
+    if (!SameBytes(secret.Seal.Check.data(), block.Check.data(), kSealCheckSize)) {
+        RefusePassword(password);
+    }
+    return block;
+}
+
+TFd CopyOut(int from, int64_t offset, int64_t length, const TSectionCipher* cipher,
+            const std::string& path) {
     TFd working = CreateWorkingFile(path);
-    if (!CopySection(from, offset, working.get(), 0, length, key)) {
+    if (!CopySection(from, offset, working.get(), 0, length, cipher)) {
         ThrowQdbFileError(errno, path);
     }
     return working;
+}
+
+std::string SectionHeader(const char (&tag)[kTagSize], int64_t length) {
+    std::string bytes(tag, kTagSize);
+    AppendInt(bytes, static_cast<int32_t>(length));
+    return bytes;
+}
+
+// Deciphers both sections into working files while the MAC, taken over the stored bytes
+// with the MAC field as zeros, is checked; a mismatch means the file was changed.
+void UnsealSections(int fd, const TSealedBlock& block, int64_t dataOffset, int64_t indexOffset,
+                    TSplitContainer& split, const std::string& path) {
+    const TSealKeys& keys = split.Secret.Seal;
+    TSealMac mac(keys.Mac);
+    TSealedBlock zeroed = block;
+    zeroed.Mac = {};
+    std::string head = std::string(kSignatureTag, kTagSize) + SealedBlockBytes(zeroed);
+    AppendInt(head, static_cast<int32_t>(split.DataSize));
+    mac.Add(head);
+    TSealStream dataStream(keys.Cipher, block.DataNonce);
+    TSectionCipher data{nullptr, &dataStream, &mac, false};
+    split.Data = CopyOut(fd, dataOffset, split.DataSize, &data, path);
+    mac.Add(SectionHeader(kIndexTag, split.IndexSize));
+    TSealStream indexStream(keys.Cipher, block.IndexNonce);
+    TSectionCipher index{nullptr, &indexStream, &mac, false};
+    split.Index = CopyOut(fd, indexOffset, split.IndexSize, &index, path);
+    TMacValue computed = mac.Finish();
+    if (!SameBytes(computed.data(), block.Mac.data(), kMacSize)) ThrowNotValid(path);
 }
 
 }  // namespace
@@ -140,23 +181,31 @@ TSplitContainer SplitContainer(const std::string& path, std::string& password,
     THeaderReader reader(container.get(), fileSize, path);
     if (!reader.TagIs(kSignatureTag)) ThrowNotValid(path);
     TSplitContainer split;
-    TQDBKey key{};
-    split.Protected = reader.TagIs(kPasswordTag);
-    if (split.Protected) {
-        CheckPassword(reader, password, askPassword, key);
+    char tag[kTagSize];
+    reader.Read(tag, kTagSize);
+    std::optional<TSealedBlock> sealed;
+    if (std::memcmp(tag, kPasswordTag, kTagSize) == 0) {
+        split.Protected = true;
+        CheckScrambled(reader, password, askPassword, split.Secret);
+    } else if (std::memcmp(tag, kSealedTag, kTagSize) == 0) {
+        split.Protected = true;
+        sealed = CheckSealed(reader, password, askPassword, split.Secret, path);
     } else {
         reader.StepBack(kTagSize);
     }
-    const TQDBKey* cipher = split.Protected ? &key : nullptr;
     split.DataSize = reader.SectionLength();
     int64_t dataOffset = reader.Position();
     reader.Skip(split.DataSize);
     if (!reader.TagIs(kIndexTag)) ThrowNotValid(path);
     split.IndexSize = reader.SectionLength();
     split.Id = ReadContainerId(container.get(), path);
-    if (cipher) {
-        split.Index = CopyOut(container.get(), reader.Position(), split.IndexSize, cipher, path);
-        split.Data = CopyOut(container.get(), dataOffset, split.DataSize, cipher, path);
+    if (sealed) {
+        UnsealSections(container.get(), *sealed, dataOffset, reader.Position(), split, path);
+    } else if (split.Protected) {
+        TSectionCipher scrambled{&split.Secret.ScrambleKey};
+        split.Index =
+            CopyOut(container.get(), reader.Position(), split.IndexSize, &scrambled, path);
+        split.Data = CopyOut(container.get(), dataOffset, split.DataSize, &scrambled, path);
     } else {
         split.Index = TFd(::dup(container.get()));
         if (!split.Index) ThrowQdbFileError(errno, path);
@@ -183,42 +232,60 @@ int CreateAssemblyFile(const std::string& path, std::string& assemblyPath) {
     return -1;
 }
 
-std::string SectionHeader(const char (&tag)[kTagSize], int64_t length) {
-    std::string bytes(tag, kTagSize);
-    AppendInt(bytes, static_cast<int32_t>(length));
-    return bytes;
-}
+// The sealed form's ciphers for one container being written: a fresh nonce per section.
+struct TSealing {
+    TSealing(const TSealKeys& keys, const TSealedBlock& block)
+        : Mac(keys.Mac), Data(keys.Cipher, block.DataNonce), Index(keys.Cipher, block.IndexNonce) {}
+    TSealMac Mac;
+    TSealStream Data;
+    TSealStream Index;
+};
 
-bool WriteContainer(int out, const std::string& password, int dataFd, int64_t dataBase,
-                    int64_t dataSize, int indexFd, int64_t indexSize, const TAssembleHooks& hooks) {
+bool WriteContainer(int out, const TSealKeys* seal, int dataFd, int64_t dataBase, int64_t dataSize,
+                    int indexFd, int64_t indexSize, const TAssembleHooks& hooks) {
     std::string head(kSignatureTag, kTagSize);
-    TQDBKey key{};
-    if (!password.empty()) {
-        key = PasswordKey(password);
-        TQDBKey check = PasswordCheckValue(key);
-        head.append(kPasswordTag, kTagSize);
-        head.append(reinterpret_cast<const char*>(check.data()), check.size());
+    std::optional<TSealing> sealing;
+    if (seal) {
+        TSealedBlock block{kKdfScrypt, seal->Kdf, seal->Salt, seal->Check, NewNonce(), NewNonce()};
+        head += SealedBlockBytes(block);
+        sealing.emplace(*seal, block);
     }
-    const TQDBKey* cipher = password.empty() ? nullptr : &key;
     AppendInt(head, static_cast<int32_t>(dataSize));
+    if (sealing) sealing->Mac.Add(head);
+    TSectionCipher dataCipher{nullptr, sealing ? &sealing->Data : nullptr,
+                              sealing ? &sealing->Mac : nullptr, true};
+    TSectionCipher indexCipher{nullptr, sealing ? &sealing->Index : nullptr,
+                               sealing ? &sealing->Mac : nullptr, true};
     int64_t pos = 0;
     if (!WriteAt(out, head.data(), head.size(), pos)) return false;
     pos += int64_t(head.size());
     int64_t copied = hooks.SourceSize < 0 ? dataSize : std::min(hooks.SourceSize, dataSize);
-    if (!CopySection(dataFd, dataBase, out, pos, copied, cipher)) return false;
+    if (!CopySection(dataFd, dataBase, out, pos, copied, seal ? &dataCipher : nullptr)) {
+        return false;
+    }
     if (hooks.Patch && !hooks.Patch(out, pos)) return false;
     pos += dataSize;
     std::string indexHead = SectionHeader(kIndexTag, indexSize);
     if (!WriteAt(out, indexHead.data(), indexHead.size(), pos)) return false;
+    if (sealing) sealing->Mac.Add(indexHead);
     pos += int64_t(indexHead.size());
-    if (!CopySection(indexFd, hooks.IndexBase, out, pos, indexSize, cipher)) return false;
+    if (!CopySection(indexFd, hooks.IndexBase, out, pos, indexSize,
+                     seal ? &indexCipher : nullptr)) {
+        return false;
+    }
+    if (sealing) {
+        TMacValue mac = sealing->Mac.Finish();
+        if (!WriteAt(out, mac.data(), mac.size(), int64_t(kTagSize + kSealedMacOffset))) {
+            return false;
+        }
+    }
     return ::fsync(out) == 0;
 }
 
 }  // namespace
 
-TFd AssembleContainer(const std::string& path, const std::string& password, int dataFd,
-                      int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize,
+TFd AssembleContainer(const std::string& path, const TSealKeys* seal, int dataFd, int64_t dataBase,
+                      int64_t dataSize, int indexFd, int64_t indexSize,
                       const TAssembleHooks& hooks) {
     std::string assemblyPath;
     TFd out(CreateAssemblyFile(path, assemblyPath));
@@ -228,10 +295,11 @@ TFd AssembleContainer(const std::string& path, const std::string& password, int 
     LockNewContainer(out.get());
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(out.get(), old.st_mode & 07777);
-    bool ok =
-        WriteContainer(out.get(), password, dataFd, dataBase, dataSize, indexFd, indexSize, hooks);
-    int err = ok ? 0 : errno;
+    bool ok = false;
+    int err = 0;
     try {
+        ok = WriteContainer(out.get(), seal, dataFd, dataBase, dataSize, indexFd, indexSize, hooks);
+        err = ok ? 0 : errno;
         if (ok && hooks.BeforeRename) hooks.BeforeRename(out.get());
     } catch (...) {
         ::unlink(assemblyPath.c_str());

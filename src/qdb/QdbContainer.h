@@ -7,6 +7,7 @@
 
 #include "qdb/QdbFiles.h"
 #include "qdb/QdbJournal.h"
+#include "qdb/QdbSeal.h"
 
 // Bytes of one copy piece for a section of this length (the length, clamped to 1024 to
 // 524288). Enciphered sections are enciphered piece by piece, so this is part of the format.
@@ -27,16 +28,19 @@ struct TSplitContainer {
     int64_t IndexBase = 0;    // (a plain index is read from the container itself)
     int64_t IndexSize = 0;
     bool Protected = false;
-    TContainerId Id;  // what a journal that follows this container records
+    TQDBSecret Secret;  // when Protected: the keys it was read with, and in which form
+    TContainerId Id;    // what a journal that follows this container records
 };
 
 // Checks the container at `path` and copies its sections into new working files; a plain
 // data section is not copied but left in the container, which stays open as a stable
 // snapshot (writers replace a container by rename, never in place). When
 // it has a password block and `password` is empty, `askPassword` is called once to fill
-// it. Throws EQDBFileError (bad tags, lengths past the end, unreadable file),
-// EQDBInvalidPW (wrong or empty password) or EQDBIndexError (no working file); nothing
-// it created survives a failure.
+// it. A protected container is deciphered into working files: the sealed form only when its
+// MAC holds, so a changed byte anywhere refuses the container as not valid; the scrambled
+// form of older files as it is. Throws EQDBFileError (bad tags, lengths past the end,
+// unreadable or changed file), EQDBInvalidPW (wrong or empty password) or EQDBIndexError
+// (no working file); nothing it created survives a failure.
 TSplitContainer SplitContainer(const std::string& path, std::string& password,
                                const std::function<void(std::string&)>& askPassword);
 
@@ -47,17 +51,18 @@ struct TAssembleHooks {
     // Where the index section starts in the index file.
     int64_t IndexBase = 0;
     // Writes over the new container's plain data section (which starts at `dataStart`)
-    // after it was copied; false with errno on failure.
+    // after it was copied; false with errno on failure. Never for a protected container.
     std::function<bool(int out, int64_t dataStart)> Patch;
     // Sees the complete, flushed new container just before it replaces the old one.
     std::function<void(int out)> BeforeRename;
 };
 
 // Writes a new container from the working files into a file beside `path` (created
-// exclusively, flushed), locks it, and renames it over `path` in one step; enciphers the
-// sections when `password` is not empty. Returns the new container, open and locked.
+// exclusively, flushed), locks it, and renames it over `path` in one step; seals it with
+// `seal` when given (fresh nonces for this container). Returns the new container, open
+// and locked.
 // On failure the old container is untouched and the new file is removed. Throws
 // EQDBFileError (or what BeforeRename throws).
-TFd AssembleContainer(const std::string& path, const std::string& password, int dataFd,
-                      int64_t dataBase, int64_t dataSize, int indexFd, int64_t indexSize,
+TFd AssembleContainer(const std::string& path, const TSealKeys* seal, int dataFd, int64_t dataBase,
+                      int64_t dataSize, int indexFd, int64_t indexSize,
                       const TAssembleHooks& hooks = {});

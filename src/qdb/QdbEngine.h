@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "qdb/QdbFormat.h"
 #include "qdb/QdbIndex.h"
 #include "qdb/QdbJournal.h"
+#include "qdb/QdbSeal.h"
 #include "qdb/TQDB.h"
 
 class TQDB::TImpl {
@@ -25,8 +27,12 @@ class TQDB::TImpl {
     bool compression = false;
     std::string password;
     std::string committedPassword;  // the password the container on disk is protected with
-    bool modified = false;          // the index working file is behind the index in memory
-    bool stale = false;             // the container (and its journal) is behind the memory
+    // The sealed keys of `sealPassword`, derived once: those the container was read with,
+    // or those made (with a fresh salt) for a new password at its first fold.
+    std::optional<TSealKeys> sealKeys;
+    std::string sealPassword;
+    bool modified = false;  // the index working file is behind the index in memory
+    bool stale = false;     // the container (and its journal) is behind the memory
     size_t current = 0;
     std::string currentKey;
     TIndexList internal;
@@ -99,7 +105,10 @@ class TQDB::TImpl {
     void Commit();
     void Fold();
     void TryFold(int64_t threshold);
-    void OpenJournal(const TContainerId& id);
+    // The keys the next fold seals with; null when there is no password.
+    const TSealKeys* SealKeys();
+    void RewriteSealed();
+    void OpenJournal(const TContainerId& id, const TQDBSecret* secret);
     void ReplayJournal();
     bool IdleLongEnough() const;
 

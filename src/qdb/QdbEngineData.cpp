@@ -145,7 +145,8 @@ void TQDB::TImpl::TryFold(int64_t threshold) {
 // steps leaves a journal that is known to be folded already.
 void TQDB::TImpl::Fold() {
     if (modified) WriteIndexFile();
-    if (dataShared && !writes.empty() && !password.empty()) OwnData();
+    const TSealKeys* seal = SealKeys();
+    if (dataShared && seal) OwnData();  // a sealed container is written whole, never patched
     TAssembleHooks hooks;
     if (dataShared) {
         hooks.SourceSize = baseSize;
@@ -164,14 +165,15 @@ void TQDB::TImpl::Fold() {
         id = ReadContainerId(out, fileName);
         journal.MarkFolded(id);
     };
-    TFd fresh = AssembleContainer(fileName, password, data.get(), dataBase, dataSize, index.get(),
+    TFd fresh = AssembleContainer(fileName, seal, data.get(), dataBase, dataSize, index.get(),
                                   indexSize, hooks);
     committedPassword = password;
     stale = foldNeeded = false;
     foldRetrySize = 0;
     containerSize = id.Size;
-    TQDBKey key = PasswordKey(password);
-    journal.Restart(id, password.empty() ? nullptr : &key);
+    TQDBSecret secret;
+    if (seal) secret.Seal = *seal;
+    journal.Restart(id, seal ? &secret : nullptr);
     extents.clear();
     writes.clear();
     if ((journaled || dataShared) && password.empty()) {
@@ -188,9 +190,29 @@ void TQDB::TImpl::Fold() {
     lock = std::move(fresh);
 }
 
-void TQDB::TImpl::OpenJournal(const TContainerId& id) {
-    TQDBKey key = PasswordKey(committedPassword);
-    journal.Open(fileName, id, committedPassword.empty() ? nullptr : &key, !readOnly, notice);
+const TSealKeys* TQDB::TImpl::SealKeys() {
+    if (password.empty()) return nullptr;
+    if (!sealKeys || sealPassword != password) {
+        sealKeys = NewSealKeys(password);
+        sealPassword = password;
+    }
+    return &*sealKeys;
+}
+
+// A container in the scrambled form of older files is rewritten sealed as soon as its
+// password is known. When that cannot be written now (a full disk), the mailbox still
+// opens: every commit folds (nothing goes to the journal) until one succeeds.
+void TQDB::TImpl::RewriteSealed() {
+    foldNeeded = stale = true;
+    try {
+        Fold();
+    } catch (const EQDBError&) {
+        // the next commit or the close tries again and reports
+    }
+}
+
+void TQDB::TImpl::OpenJournal(const TContainerId& id, const TQDBSecret* secret) {
+    journal.Open(fileName, id, secret, !readOnly, notice);
     containerSize = id.Size;
     baseSize = dataSize;
     lastCommit = std::chrono::steady_clock::now();

@@ -57,12 +57,36 @@ inline constexpr size_t kHashSize = 4096;
 inline constexpr uint32_t kHashMultiplier = 40543;
 inline constexpr uint16_t kNoPosition = 0xFFFF;
 
-// Piece cipher: a linear congruential sequence s = s * A + C seeded from the key.
+// Scrambled form ("QPW", read only, never written any more): a linear congruential
+// sequence s = s * A + C seeded from the key, restarted in every piece.
 inline constexpr uint32_t kCipherMultiplier = 1664525;
 inline constexpr uint32_t kCipherIncrement = 1013904223;
-// Password key and check value are SHA-1 digests.
+// The scrambled form's password key and check value are SHA-1 digests.
 inline constexpr size_t kKeySize = 20;
 inline constexpr size_t kMaxPasswordLength = 255;
+
+// Sealed form, what a password protects with: the tag, then the key derivation (scrypt
+// cost and salt), the check value, a fresh nonce for each section and the MAC over the
+// whole container.
+inline constexpr char kSealedTag[kTagSize] = {'Q', 'P', 'A', 0};
+inline constexpr int32_t kKdfScrypt = 1;
+// scrypt cost written now: N = 2^15, r = 8, p = 1 (32 MiB, about 0.15 s here).
+inline constexpr int32_t kKdfLogN = 15;
+inline constexpr int32_t kKdfR = 8;
+inline constexpr int32_t kKdfP = 1;
+// A stored cost is accepted while N * r * p stays within this (8 times the cost above), so
+// a hostile file cannot make an open take minutes or gigabytes.
+inline constexpr uint64_t kMaxKdfWork = uint64_t{1} << 21;
+inline constexpr size_t kSaltSize = 16;
+// scrypt yields the AES-256 key, the HMAC-SHA-256 key and the check value, in that order.
+inline constexpr size_t kSealKeySize = 32;
+inline constexpr size_t kSealCheckSize = 32;
+// A nonce is the first AES counter block of one section (or journal record part).
+inline constexpr size_t kNonceSize = 16;
+inline constexpr size_t kMacSize = 32;
+// Bytes after the sealed tag: KDF id, log2 N, r, p, salt, check, data nonce, index nonce, MAC.
+inline constexpr size_t kSealedBlockSize =
+    4 * kIntSize + kSaltSize + kSealCheckSize + 2 * kNonceSize + kMacSize;
 
 // The item cache holds this many bytes unless told otherwise.
 inline constexpr size_t kDefaultCacheSize = 65536;

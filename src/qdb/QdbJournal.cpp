@@ -13,6 +13,7 @@
 #include "qdb/QdbFormat.h"
 #include "qdb/QdbJournalFormat.h"
 #include "qdb/QdbJournalRecords.h"
+#include "qdb/QdbProtection.h"
 
 using namespace qdbj;
 
@@ -27,6 +28,13 @@ constexpr char kDamagedKept[] =
     "they were kept in %s (postrider-cli mailbox salvage recovers them)";
 constexpr char kDamagedStill[] =
     "they are in %s and are kept aside when the mailbox is next opened for writing";
+constexpr char kAltered[] =
+    "The journal of %s was changed after it was written; its changes from there on were not "
+    "applied";
+
+void AddNotice(std::string& notice, const std::string& text) {
+    notice = notice.empty() ? text : notice + "\n" + text;
+}
 
 void AppendInt(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -70,11 +78,10 @@ TContainerId ReadContainerId(int fd, const std::string& path) {
     TContainerId id;
     id.Size = FileSizeOf(fd);
     if (id.Size < 0) ThrowQdbFileError(errno, path);
-    char head[qdbf::kTagSize * 2 + qdbf::kCheckValueSize + qdbf::kIntSize] = {};
+    char head[qdbf::kTagSize * 2 + qdbf::kSealedBlockSize + qdbf::kIntSize] = {};
     auto headSize = static_cast<size_t>(std::min<int64_t>(id.Size, sizeof head));
     if (!ReadAt(fd, head, headSize, 0)) ThrowQdbFileError(errno, path);
-    bool protectedBlock = headSize >= 8 && std::memcmp(head + 4, qdbf::kPasswordTag, 4) == 0;
-    int64_t lengthAt = protectedBlock ? 8 + int64_t(qdbf::kCheckValueSize) : 4;
+    auto lengthAt = int64_t(DataLengthPosition(head, headSize));
     int64_t dataStart = std::min<int64_t>(lengthAt + 4, id.Size);
     int64_t dataLength = 0;
     if (lengthAt + 4 <= int64_t(headSize)) dataLength = std::max(0, ReadInt32(head + lengthAt));
@@ -90,19 +97,18 @@ TContainerId ReadContainerId(int fd, const std::string& path) {
 void TJournal::Close() {
     fd_ = TFd();
     end_ = fileSize_ = 0;
-    created_ = false;
+    created_ = altered_ = false;
     replayed_.clear();
     replayedDataSize_ = -1;
 }
 
-void TJournal::Open(const std::string& containerPath, const TContainerId& id, const TQDBKey* key,
-                    bool writable, std::string& notice) {
+void TJournal::Open(const std::string& containerPath, const TContainerId& id,
+                    const TQDBSecret* secret, bool writable, std::string& notice) {
     Close();
     containerPath_ = containerPath;
     path_ = JournalFileOf(containerPath);
     writable_ = writable;
-    hasKey_ = key != nullptr;
-    if (key) key_ = *key;
+    codec_.Reset(secret);
     follows_ = id;
     TFd fd(OpenRegularFile(path_, (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW));
     if (!fd) {
@@ -113,13 +119,14 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
     fileSize_ = FileSizeOf(fd_.get());
     char head[kHeaderSize];
     if (fileSize_ < int64_t(kHeaderSize) || !ReadAt(fd_.get(), head, kHeaderSize, 0)) {
-        Restart(id, key);  // a journal torn while it was made holds no commit
+        Restart(id, secret);  // a journal torn while it was made holds no commit
         return;
     }
     if (std::memcmp(head, kJournalTag, kTagSize) != 0 || ReadInt32(head + 4) != kVersion) {
         SetAside(notice);
         return;
     }
+    header_.assign(head, kHeaderSize);
     bool folded = false;
     const int64_t stop = Replay(fileSize_, id, folded);
     if (IdFrom(head + 8) == id) {
@@ -127,7 +134,7 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
         return;
     }
     if (folded) {
-        Restart(id, key);  // the fold finished; only the journal's removal was lost
+        Restart(id, secret);  // the fold finished; only the journal's removal was lost
     } else {
         SetAside(notice);
     }
@@ -136,43 +143,57 @@ void TJournal::Open(const std::string& containerPath, const TContainerId& id, co
 int64_t TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded) {
     std::vector<TJournalChange> batch;
     end_ = kHeaderSize;
-    const TQDBKey* key = hasKey_ ? &key_ : nullptr;
-    return WalkRecords(fd_.get(), fileSize, [&](const TJournalRecord& record) {
-        switch (record.Kind()) {
-            case TRecordKind::Commit: {
-                char size[kCommitBodySize];
-                if (!ReadAt(fd_.get(), size, sizeof size, record.Body)) return false;
-                replayed_.insert(replayed_.end(), batch.begin(), batch.end());
-                batch.clear();
-                replayedDataSize_ = static_cast<int64_t>(ReadUInt(size, 8));
-                end_ = record.End();
-                return true;
+    const TJournalReading in{fd_.get(), fileSize, codec_, header_};
+    TRecordRead read = TRecordRead::Good;
+    const int64_t stop = WalkRecords(
+        in,
+        [&](const TJournalRecord& record) {
+            switch (record.Kind()) {
+                case TRecordKind::Commit: {
+                    char size[kCommitBodySize];
+                    if (!ReadAt(fd_.get(), size, sizeof size, record.Body)) return false;
+                    replayed_.insert(replayed_.end(), batch.begin(), batch.end());
+                    batch.clear();
+                    replayedDataSize_ = static_cast<int64_t>(ReadUInt(size, 8));
+                    end_ = record.End();
+                    return true;
+                }
+                case TRecordKind::Fold: {
+                    char into[kFoldBodySize];
+                    if (!ReadAt(fd_.get(), into, sizeof into, record.Body)) return false;
+                    folded = folded || IdFrom(into) == id;
+                    return true;
+                }
+                case TRecordKind::Put:
+                case TRecordKind::Delete: {
+                    TJournalChange change;
+                    if (!ParseChange(in, record, change)) return false;
+                    batch.push_back(std::move(change));
+                    return true;
+                }
+                case TRecordKind::Unknown:
+                    break;
             }
-            case TRecordKind::Fold: {
-                char into[kFoldBodySize];
-                if (!ReadAt(fd_.get(), into, sizeof into, record.Body)) return false;
-                folded = folded || IdFrom(into) == id;
-                return true;
-            }
-            case TRecordKind::Put:
-            case TRecordKind::Delete: {
-                TJournalChange change;
-                if (!ParseChange(fd_.get(), record, key, change)) return false;
-                batch.push_back(std::move(change));
-                return true;
-            }
-            case TRecordKind::Unknown:
-                break;
-        }
-        return false;
-    });
+            return false;
+        },
+        &read);
+    // A sealed record whose MAC does not hold was changed after it was written.
+    altered_ = read == TRecordRead::Altered;
+    return stop;
 }
 
 // Damage that valid records follow is never cut off with the torn tail: the journal is
 // copied aside whole first (a writer then goes on from the last commit before it).
 void TJournal::KeepDamaged(int64_t stop, std::string& notice) {
-    if (FindNextRecord(fd_.get(), fileSize_, stop + 1) < 0) return;  // only a torn tail
-    std::string text = QdbText(kDamaged, containerPath_) + std::to_string(stop) + kLaterNotApplied;
+    const TJournalReading in{fd_.get(), fileSize_, codec_, header_};
+    const bool later = FindNextRecord(in, stop + 1) >= 0;
+    if (!later) {  // only a torn tail, or a changed last record
+        if (altered_) AddNotice(notice, QdbText(kAltered, containerPath_));
+        return;
+    }
+    std::string text =
+        altered_ ? QdbText(kAltered, containerPath_) + "; "
+                 : QdbText(kDamaged, containerPath_) + std::to_string(stop) + kLaterNotApplied;
     if (writable_) {
         std::string copy;
         try {
@@ -189,7 +210,7 @@ void TJournal::KeepDamaged(int64_t stop, std::string& notice) {
     } else {
         text += QdbText(kDamagedStill, path_);
     }
-    notice = notice.empty() ? text : notice + "\n" + text;
+    AddNotice(notice, text);
 }
 
 std::string TJournal::CopyAside() const {
@@ -225,16 +246,15 @@ void TJournal::SetAside(std::string& notice) {
     } else {
         text = QdbText(kIgnored, containerPath_);
     }
-    notice = notice.empty() ? text : notice + "\n" + text;
+    AddNotice(notice, text);
     Close();
 }
 
-void TJournal::Restart(const TContainerId& id, const TQDBKey* key) {
+void TJournal::Restart(const TContainerId& id, const TQDBSecret* secret) {
     if (fd_ && writable_) ::unlink(path_.c_str());
     Close();
     follows_ = id;
-    hasKey_ = key != nullptr;
-    if (key) key_ = *key;
+    codec_.Reset(secret);
 }
 
 void TJournal::EnsureFile() {
@@ -258,16 +278,14 @@ void TJournal::EnsureFile() {
         ThrowQdbFileError(err, containerPath_);
     }
     fd_ = std::move(fd);
+    header_ = head;
     end_ = fileSize_ = int64_t(kHeaderSize);
     created_ = true;
 }
 
 void TJournal::Append(const char (&tag)[4], std::string body, size_t cipherFields) {
     EnsureFile();
-    if (hasKey_ && cipherFields > 0) {
-        CipherPiece(reinterpret_cast<uint8_t*>(body.data()), cipherFields, key_);
-        CipherJournalPayload(body.data() + cipherFields, body.size() - cipherFields, key_);
-    }
+    body = codec_.Encode(header_, end_, tag, std::move(body), cipherFields);
     std::string record(tag, kTagSize);
     AppendInt(record, body.size(), 4);
     AppendInt(record, CrcOfBytes(body), 4);
@@ -291,7 +309,7 @@ int64_t TJournal::Put(const std::string& key, const TIndex& index, std::string_v
     size_t fields = body.size();
     body += payload;
     Append(kPutTag, std::move(body), fields);
-    return end_ - int64_t(payload.size());
+    return end_ - int64_t(codec_.PayloadTrailer()) - int64_t(payload.size());
 }
 
 void TJournal::Delete(const std::string& key) {
@@ -324,8 +342,5 @@ void TJournal::MarkFolded(const TContainerId& into) {
 }
 
 bool TJournal::ReadPayload(int64_t pos, size_t size, std::string& out) const {
-    out.resize(size);
-    if (!ReadAt(fd_.get(), out.data(), size, pos)) return false;
-    if (hasKey_) CipherJournalPayload(out.data(), size, key_);
-    return true;
+    return codec_.ReadPayload(fd_.get(), pos, size, out);
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "qdb/QdbCipher.h"
 #include "qdb/QdbFiles.h"
+#include "qdb/QdbJournalCodec.h"
 #include "qdb/TQDB.h"
 
 // What a journal checks to know that it follows a container: the container's size and a
@@ -39,8 +39,10 @@ class TJournal {
     // tail is ignored and cut off before the next record is written. A damaged record
     // that valid records follow ends the replay too, but a writable open first keeps a
     // copy of the whole journal beside it (".damaged", numbered) and `notice` names it.
-    // `key` (may be null) deciphers a protected container's journal. Throws EQDBFileError.
-    void Open(const std::string& containerPath, const TContainerId& id, const TQDBKey* key,
+    // `secret` (null when unprotected) deciphers a protected container's journal; a sealed
+    // record whose MAC does not hold ends the replay like a damaged one, and `notice` tells
+    // so. Throws EQDBFileError.
+    void Open(const std::string& containerPath, const TContainerId& id, const TQDBSecret* secret,
               bool writable, std::string& notice);
     void Close();
     const std::vector<TJournalChange>& Replayed() const { return replayed_; }
@@ -63,8 +65,8 @@ class TJournal {
     // Records that the journal is being folded into the container `into`, and flushes.
     void MarkFolded(const TContainerId& into);
     // After the fold: the journal is removed; the next record starts a new one that
-    // follows `id`, enciphered with `key` (may be null).
-    void Restart(const TContainerId& id, const TQDBKey* key);
+    // follows `id`, sealed with `secret` (null when unprotected).
+    void Restart(const TContainerId& id, const TQDBSecret* secret);
 
   private:
     void Append(const char (&tag)[4], std::string body, size_t cipherFields);
@@ -80,9 +82,10 @@ class TJournal {
     int64_t end_ = 0;       // where the next record goes
     int64_t fileSize_ = 0;  // bytes on disk (past end_ only after a torn tail)
     bool created_ = false;  // made since the last flush: its folder needs a flush too
+    bool altered_ = false;  // replay ended at a sealed record whose MAC did not hold
     bool writable_ = false;
-    bool hasKey_ = false;
-    TQDBKey key_{};
+    TJournalCodec codec_;
+    std::string header_;  // the header's bytes, which a sealed record's MAC covers
     TContainerId follows_;
     std::vector<TJournalChange> replayed_;
     int64_t replayedDataSize_ = -1;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "qdb/QdbCompress.h"
+#include "qdb/QdbContainer.h"
 #include "qdb/QdbFiles.h"
 #include "qdb/QdbFormat.h"
 #include "qdb/QdbJournalRecords.h"
@@ -27,14 +28,16 @@ bool Exists(const std::string& path) {
 // The journal's records as they stand, read past any damage.
 class TSalvageReader {
   public:
-    TSalvageReader(const std::string& path, const TQDBKey* key) : path_(path), key_(key) {
+    // `secret` (null when unprotected): the keys of the container the journal follows.
+    TSalvageReader(const std::string& path, const TQDBSecret* secret) : path_(path) {
+        codec_.Reset(secret);
         fd_ = TFd(OpenRegularFile(path, O_RDONLY));
         if (!fd_) ThrowQdbFileError(errno, path);
         size_ = FileSizeOf(fd_.get());
-        char head[kTagSize + 4];
-        if (size_ < int64_t(kHeaderSize) || !ReadAt(fd_.get(), head, sizeof head, 0) ||
-            std::memcmp(head, kJournalTag, kTagSize) != 0 ||
-            ReadLittleEndian(head + kTagSize, 4) != uint64_t(kVersion)) {
+        header_.resize(kHeaderSize);
+        if (size_ < int64_t(kHeaderSize) || !ReadAt(fd_.get(), header_.data(), kHeaderSize, 0) ||
+            std::memcmp(header_.data(), kJournalTag, kTagSize) != 0 ||
+            ReadLittleEndian(header_.data() + kTagSize, 4) != uint64_t(kVersion)) {
             throw EQDBFileError(QdbText(kNotAJournal, path));
         }
     }
@@ -43,7 +46,7 @@ class TSalvageReader {
     // commit before the first record that does not hold.
     int64_t FirstUnapplied() const {
         int64_t after = kHeaderSize;
-        WalkRecords(fd_.get(), size_, [&](const TJournalRecord& record) {
+        WalkRecords(Reading(), [&](const TJournalRecord& record) {
             TJournalChange change;
             switch (record.Kind()) {
                 case TRecordKind::Commit:
@@ -53,7 +56,7 @@ class TSalvageReader {
                     return true;
                 case TRecordKind::Put:
                 case TRecordKind::Delete:
-                    return ParseChange(fd_.get(), record, key_, change);
+                    return ParseChange(Reading(), record, change);
                 case TRecordKind::Unknown:
                     break;
             }
@@ -68,12 +71,12 @@ class TSalvageReader {
         while (pos < size_) {
             TJournalRecord record;
             TJournalChange change;
-            const bool good = ReadRecord(fd_.get(), size_, pos, record) == TRecordRead::Good;
+            const bool good = ReadRecord(Reading(), pos, record) == TRecordRead::Good;
             const TRecordKind kind = record.Kind();
             const bool isChange = kind == TRecordKind::Put || kind == TRecordKind::Delete;
             if (!good || kind == TRecordKind::Unknown ||
-                (isChange && !ParseChange(fd_.get(), record, key_, change))) {
-                const int64_t next = FindNextRecord(fd_.get(), size_, pos + 1);
+                (isChange && !ParseChange(Reading(), record, change))) {
+                const int64_t next = FindNextRecord(Reading(), pos + 1);
                 const int64_t until = next < 0 ? size_ : next;
                 skipped += until - pos;
                 pos = until;
@@ -86,11 +89,10 @@ class TSalvageReader {
 
     // A put's item: deciphered and, when stored compressed, expanded. Throws EQDBFileError.
     std::string Item(const TJournalChange& change) const {
-        std::string bytes(size_t(change.Index.Size), '\0');
-        if (!ReadAt(fd_.get(), bytes.data(), bytes.size(), change.PayloadPos)) {
+        std::string bytes;
+        if (!codec_.ReadPayload(fd_.get(), change.PayloadPos, size_t(change.Index.Size), bytes)) {
             ThrowQdbFileError(errno, path_);
         }
-        if (key_) CipherJournalPayload(bytes.data(), bytes.size(), *key_);
         if ((change.Index.Flags & qdbf::kFlagCompressed) == 0) return bytes;
         try {
             return ExpandPayload(bytes);
@@ -100,8 +102,10 @@ class TSalvageReader {
     }
 
   private:
+    TJournalReading Reading() const { return {fd_.get(), size_, codec_, header_}; }
     std::string path_;
-    const TQDBKey* key_;
+    TJournalCodec codec_;
+    std::string header_;
     TFd fd_;
     int64_t size_ = 0;
 };
@@ -148,9 +152,11 @@ TQDBSalvageReport SalvageDatabase(const std::string& sourcePath, const std::stri
     source.OnDemandPassword = askPassword;
     source.Open(sourcePath, TQDBOpenMode::ReadOnly);
     source.TakeNotice();  // the damage being salvaged
-    const std::string password = source.Password();
-    const TQDBKey key = PasswordKey(password);
-    TSalvageReader journal(journalPath, password.empty() ? nullptr : &key);
+    std::string password = source.Password();
+    // The journal's records are protected with the keys of the container they follow.
+    const TSplitContainer split =
+        SplitContainer(ContainerPath(sourcePath), password, [](std::string&) {});
+    TSalvageReader journal(journalPath, split.Protected ? &split.Secret : nullptr);
     TQDBSalvageReport report;
     TQDB salvaged;
     salvaged.Open(target);

@@ -1,5 +1,6 @@
 #include "qdb/TQDB.h"
 
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,6 +97,10 @@ void TQDB::TImpl::OpenFile(const std::string& name, bool readOnlyMode,
     TSplitContainer split = SplitContainer(path, given, ask);
     password = given;
     committedPassword = split.Protected ? given : std::string();
+    if (split.Protected && !split.Secret.Scrambled) {
+        sealKeys = split.Secret.Seal;
+        sealPassword = given;
+    }
     data = std::move(split.Data);
     dataBase = split.DataBase;
     dataSize = split.DataSize;
@@ -113,11 +118,12 @@ void TQDB::TImpl::OpenFile(const std::string& name, bool readOnlyMode,
     ordinary.SetCaseSensitive(caseSensitive);
     ordinary.EnsureSorted();
     modified = false;
-    OpenJournal(split.Id);
+    OpenJournal(split.Id, split.Protected ? &split.Secret : nullptr);
     ReplayJournal();
     open = true;
     SetCurrent(0);
     stale = password != committedPassword;
+    if (split.Protected && split.Secret.Scrambled && !readOnly) RewriteSealed();
 }
 
 void TQDB::TImpl::Reset() {
@@ -126,6 +132,9 @@ void TQDB::TImpl::Reset() {
     open = readOnly = modified = stale = false;
     password.clear();
     committedPassword.clear();
+    if (sealKeys) OPENSSL_cleanse(&*sealKeys, sizeof *sealKeys);
+    sealKeys.reset();
+    sealPassword.clear();
     internal.Clear();
     ordinary.Clear();
     cache.Clear();

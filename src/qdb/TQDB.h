@@ -138,6 +138,13 @@ class TQDB {
     std::string TakeNotice();
 
     // --- password ---
+    //
+    // A password seals the container and its journal (docs/formats/qdb.md): keys derived
+    // with scrypt once per open (about 0.15 s), AES-256-CTR from fresh nonces at every
+    // write, and a MAC that refuses a container with any changed byte as not valid. A
+    // wrong password fails the open with EQDBInvalidPW. A container in the scrambled form
+    // of older versions is read, and rewritten sealed as soon as it is opened for writing
+    // with its password.
 
     TQDBPasswordRequest OnDemandPassword;
     // At most 255 characters (else EQDBInvalidPW); takes effect at the next commit or

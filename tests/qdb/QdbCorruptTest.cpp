@@ -75,6 +75,7 @@ TEST(QdbCorrupt, DamagedContainersGiveTheirFailureTexts) {
          Container(std::string("\5\0\x40\x80\0\0\x10", 7), Int32(1) + Entry("k", 0, 7, 2)),
          notValid},
         {"password block cut short", Tag("QDB") + Tag("QPW") + "short", notValid},
+        {"sealed password block cut short", Tag("QDB") + Tag("QPA") + Int32(1) + "short", notValid},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OpenAndReadAll(dir, c.bytes), c.expected) << c.name;

@@ -9,6 +9,7 @@
 #include "qdb/QdbCipher.h"
 #include "qdb/QdbContainer.h"
 #include "qdb/QdbFixture.h"
+#include "qdb/QdbSealedBytes.h"
 #include "qdb/TQDB.h"
 #include "support/TempDir.h"
 
@@ -97,15 +98,28 @@ TEST(QdbFormat, EmptyIndexSectionsLoad) {
     }
 }
 
-TEST(QdbFormat, PasswordBlockAndEncipheredSections) {
+TEST(QdbFormat, PasswordSealsBothSectionsUnderOneMac) {
     TempDir dir;
     std::string path = dir.file("p.QDB");
     WriteItems(path, {{"k", "hello"}}, "pw429");
     std::string index = Int32(1) + Entry("k", 0, 5, 0);
-    std::string expected =
-        Tag("QDB") + PasswordBlock("pw429") + Int32(5) + Enciphered("hello", "pw429", {5}) +
-        Tag("QIX") + Int32(int64_t(index.size())) + Enciphered(index, "pw429", {index.size()});
-    EXPECT_EQ(ReadWholeFile(path), expected);
+    std::string written = ReadWholeFile(path);
+    EXPECT_EQ(written, SealedContainer("pw429", "hello", index, written));
+}
+
+TEST(QdbFormat, ScrambledContainerOfOlderFilesIsRead) {
+    TempDir dir;
+    std::string path = dir.file("p.QDB");
+    std::string index = Int32(1) + Entry("k", 0, 5, 0);
+    WriteTestFile(path, Tag("QDB") + PasswordBlock("pw429") + Int32(5) +
+                            Enciphered("hello", "pw429", {5}) + Tag("QIX") +
+                            Int32(int64_t(index.size())) +
+                            Enciphered(index, "pw429", {index.size()}));
+    TQDB db;
+    db.SetPassword("pw429");
+    db.Open(path, TQDBOpenMode::ReadOnly);
+    EXPECT_EQ(db.GetKeyList(), std::vector<std::string>{"k"});
+    EXPECT_EQ(db.GetItem(), "hello");
 }
 
 TEST(QdbFormat, SectionsAreCopiedInPiecesOfTheirClampedLength) {
@@ -124,6 +138,8 @@ TEST(QdbFormat, SectionsAreCopiedInPiecesOfTheirClampedLength) {
         for (size_t i = 0; i < c.length; ++i) data[i] = char(i * 7 + i / 251);
         std::string index = Int32(1) + Entry("all", 0, int32_t(c.length), 0);
         for (const std::string password : {"", "s3cret"}) {
+            // Pieces matter to the scrambled form of older files (read only); the sealed
+            // form that is written now runs one key stream over each section.
             std::string file = password.empty() ? Container(data, index)
                                                 : Tag("QDB") + PasswordBlock(password) +
                                                       Int32(int64_t(c.length)) +
@@ -137,7 +153,10 @@ TEST(QdbFormat, SectionsAreCopiedInPiecesOfTheirClampedLength) {
                 db.SetFileName(written);
                 db.AddItem(data, "all");
             }
-            EXPECT_TRUE(ReadWholeFile(written) == file) << c.length << " '" << password << "'";
+            std::string bytes = ReadWholeFile(written);
+            std::string expected =
+                password.empty() ? file : SealedContainer(password, data, index, bytes);
+            EXPECT_TRUE(bytes == expected) << c.length << " '" << password << "'";
             std::string read = dir.file("r.QDB");
             WriteTestFile(read, file);
             TQDB db;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "app/AtomicFile.h"
+#include "qdb/QdbContainer.h"
 #include "qdb/QdbSalvage.h"
 #include "qdb/TQDB.h"
 #include "support/FileSizeLimit.h"
@@ -40,6 +41,19 @@ std::map<std::string, std::string> Contents(const std::string& path,
         items[key] = db.GetItem();
     }
     return items;
+}
+
+// The container's data and index sections as they read (deciphered when protected).
+std::string PlainSections(const std::string& path, const std::string& password) {
+    std::string given = password;
+    TSplitContainer split = SplitContainer(path, given, nullptr);
+    auto read = [](const TFd& fd, int64_t base, int64_t size) {
+        std::string bytes(size_t(size), '\0');
+        EXPECT_TRUE(ReadAt(fd.get(), bytes.data(), bytes.size(), base));
+        return bytes;
+    };
+    return read(split.Data, split.DataBase, split.DataSize) + "\n--\n" +
+           read(split.Index, split.IndexBase, split.IndexSize);
 }
 
 // Every step runs and commits on its own.
@@ -80,6 +94,11 @@ std::vector<Sequence> Sequences() {
          "secret",
          {[](TQDB& d) { Add(d, "p", "plain text never on disk"); },
           [](TQDB& d) { Change(d, "p", "changed"); }, [](TQDB& d) { Add(d, "q", "more"); }}},
+        {"protected, compressed",
+         "secret",
+         {[](TQDB& d) { d.SetCompression(true); }, [big](TQDB& d) { Add(d, "p", big); },
+          [](TQDB& d) { Change(d, "p", "short"); }, [](TQDB& d) { Add(d, "q", "more"); },
+          [](TQDB& d) { Delete(d, "q"); }}},
     };
 }
 
@@ -98,7 +117,13 @@ TEST(QdbJournal, FoldedContainerIsTheOneWrittenWithoutJournal) {
         }
         RunSteps(dir.file("plain.QDB"), sequence.steps, false, sequence.password);
         RunSteps(dir.file("journal.QDB"), sequence.steps, true, sequence.password);
-        EXPECT_EQ(ReadWholeFile(dir.file("journal.QDB")), ReadWholeFile(dir.file("plain.QDB")));
+        if (sequence.password.empty()) {
+            EXPECT_EQ(ReadWholeFile(dir.file("journal.QDB")), ReadWholeFile(dir.file("plain.QDB")));
+        }
+        // A sealed container differs in its salt and nonces at every write: its sections
+        // are compared as they read.
+        EXPECT_EQ(PlainSections(dir.file("journal.QDB"), sequence.password),
+                  PlainSections(dir.file("plain.QDB"), sequence.password));
         EXPECT_FALSE(std::filesystem::exists(JournalFileOf(dir.file("journal.QDB"))));
     }
 }
