@@ -45,6 +45,9 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     int TimeOut = 15000;         // ms, every wait for a reply
     int DataTimeOut = 600000;    // ms, the reply to the final "." (RFC 5321 4.5.3.2)
     int ConnectTimeOut = 30000;  // ms
+    // ms: no reply may take longer in all, however steadily its bytes come (the final
+    // reply: DataTimeOut when that is longer).
+    int CommandTimeOut = 300000;
     TransportSecurity Security = TransportSecurity::None;
     std::string TrustedCAFile;  // an extra CA (PEM) to trust besides the system's store
     bool UseAuth = false;       // log in with AUTH PLAIN (preferred) or LOGIN
