@@ -36,11 +36,21 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
             return account_->Settings.LeaveMailOnServer || DeleteFromServer(n, uid);
         }
         msg = pop_->Retrieve(n);
+        if (!msg && pop_->TooLarge() && pop_->Connected()) {
+            // Left on the server, as a skipped message is; the next ones still come.
+            log_->AddError(pop_->LastReplyText(), "mail check");
+            return true;
+        }
         if (!msg || popError_ || stopRequested_) return false;
         // The next message travels while this one is parsed and stored.
         if (nextNumber_ != 0 && WillRetrieve(nextNumber_)) pop_->Prefetch(nextNumber_);
-        for (const std::string& note : msg->ParseNotes) {
-            log_->AddError("Msg #" + number + ": " + note, "mail check");
+        if (!msg->ParseNotes.empty()) {
+            // It could not be stored as it came: the server keeps it, nothing is stored.
+            for (const std::string& note : msg->ParseNotes) {
+                log_->AddError("Msg #" + number + ": " + note + " It stays on the server.",
+                               "mail check");
+            }
+            return true;
         }
         observer_.SummaryChanged(msg->From, msg->Subject);
         log_->Line("'" + msg->Subject + "' from " + msg->From, TLogColour::Blue);
@@ -78,10 +88,26 @@ bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
                    TLogColour::Black);
         account_->IdsListed = false;
     } else {
-        isNew = !uids_->Known(uid);
+        isNew = SameIdVerdict(n, uid);
         uids_->AddSeen(uid);
     }
     return true;
+}
+
+bool TFetchRun::SameIdVerdict(uint32_t n, const std::string& uid) {
+    const auto [first, added] =
+        account_->FirstWithId.try_emplace(uid, TAccountState::TFirstWithId{n, !uids_->Known(uid)});
+    if (!added && first->second.Number != n) {
+        // Ids cannot tell these apart: each is judged by its number, as the first was, so
+        // that none of them is taken for another that was just downloaded.
+        const std::string text = "Msg #" + std::to_string(n) + " has the same unique id as msg #" +
+                                 std::to_string(first->second.Number) + " (\"" + uid + "\")";
+        if (first->second.New)
+            log_->AddError(text + "; each is fetched by its number.", "mail check");
+        else
+            log_->Line(text + ".", TLogColour::Black);
+    }
+    return first->second.New;
 }
 
 bool TFetchRun::WillRetrieve(uint32_t n) const {

@@ -24,8 +24,9 @@ std::string SizeText(uint64_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-std::string TooLargeText(uint32_t msgIndex, uint64_t limit) {
-    return "Message " + std::to_string(msgIndex) + " is larger than the limit of " +
+std::string TooLargeText(uint32_t msgIndex, uint64_t limit, uint64_t size = 0) {
+    const std::string sized = size > 0 ? " (" + SizeText(size) + ")" : "";
+    return "Message " + std::to_string(msgIndex) + sized + " is larger than the limit of " +
            SizeText(limit) + "; it stays on the server.";
 }
 
@@ -224,7 +225,8 @@ std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, bool whole) {
             Command("LIST " + std::to_string(msgIndex));  // only the size matters here
             message->Size = WordAsNumber(lastReplyText_, 1, 100);
         }
-        if (!ahead && RefuseOversize(msgIndex, message->Size)) return false;
+        // Headers alone are fetched whatever the whole message's size.
+        if (whole && !ahead && RefuseOversize(msgIndex, message->Size)) return false;
         bool accepted = false;
         if (ahead) {
             prefetched_ = 0;
@@ -255,7 +257,7 @@ bool TZavPOP::RefuseOversize(uint32_t msgIndex, uint64_t size) {
     if (size <= MaxMessageSize) return false;
     tooLarge_ = true;
     errorFlag_ = true;
-    lastReplyText_ = TooLargeText(msgIndex, MaxMessageSize) + " (" + SizeText(size) + ")";
+    lastReplyText_ = TooLargeText(msgIndex, MaxMessageSize, size);
     return true;
 }
 

@@ -6,8 +6,10 @@
 // OnError once with a code and a text, then returns false / nullptr. Codes: 2001
 // USER/PASS refused, 2002 QUIT, 2003 DELE, 2004 RETR/TOP, 2006 STAT refused; a failure
 // of the connection itself carries its TransportErrorCode (10061 refused, 11001 host
-// not found, -1 reply time-out "A timeout has occured.", ...). Only a refused UIDL
-// leaves the connection open (ErrorFlag set, no event). Calls made without a
+// not found, -1 reply time-out "A timeout has occured." or an answer past
+// CommandTimeOut, -5 a line or listing past Limits, -7 a message past MaxMessageSize,
+// ...). Only a refused UIDL and a message announced over MaxMessageSize leave the
+// connection open (ErrorFlag set, no event). Calls made without a
 // connection throw ETransportError. One object serves one connection; after Quit or
 // an error it is discarded.
 #pragma once
@@ -96,13 +98,15 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     std::unique_ptr<TPop3Message> RetrieveHeadersRaw(uint32_t msgIndex);
     // Lists the size (LIST) and the unique id (UIDL) of every message once, so that the
     // retrievals and GetUidl calls after it need no round trip of their own. A server that
-    // refuses UIDL is not asked for ids again on this connection. False when the
-    // connection was lost (or LIST was refused).
+    // refuses UIDL is not asked for ids again on this connection. Only the messages the
+    // server lists are kept (STAT's count is only its claim); a listing past Limits ends
+    // the connection (Protocol). False when the connection was lost (or LIST was refused).
     bool ListMessages();
     // Sends RETR for `msgIndex` ahead of time when the server offers PIPELINING (learnt by
     // ListMessages), so that the message is on its way while the caller works on the one
     // before; Retrieve of that message then reads it. Any other command first reads it and
-    // lets it go. Does nothing without PIPELINING or with a message already on its way.
+    // lets it go. Does nothing without PIPELINING, with a message already on its way, or
+    // for a message not listed with a size within MaxMessageSize.
     void Prefetch(uint32_t msgIndex);
     // The id ListMessages found for `msgIndex`, or nullptr; never asks the server.
     const std::string* ListedUidl(uint32_t msgIndex) const;

@@ -6,7 +6,8 @@
 // Errors: a step that fails closes the connection, sets ErrorFlag (it stays set until
 // the next Connect) and fires OnError once: with the SMTP reply code that caused it
 // (550 for a refused recipient), or with a TransportErrorCode for a failure of the
-// connection itself (10061 refused, 11001 host not found, -1 time-out, ...). Calls
+// connection itself (10061 refused, 11001 host not found, -1 time-out or a reply past
+// CommandTimeOut, -5 a reply past Limits, ...). Calls
 // that cannot work (not connected, no sender, no recipient, an address that would
 // change the dialogue) throw ETransportError before anything is sent.
 #pragma once
