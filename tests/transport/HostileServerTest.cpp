@@ -4,6 +4,7 @@
 // address sanitizer's reservations leave meaningful).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -186,6 +187,38 @@ TEST(HostileServer, SmtpServerCannotHangTheClientOrFillItsMemory) {
         EXPECT_EQ(smtp.errors[0].code, c.errorCode);
         EXPECT_EQ(smtp.errors[0].text, c.errorText);
     }
+}
+
+// A message within the limit is held once while it comes, a line longer than any buffer
+// included, and about three times at most once parsed beside it (the parsed lines are
+// separate strings).
+TEST(HostileServer, AMessageIsHeldOnceWhileItComes) {
+    const std::string shortLine = std::string(76, 'q') + "\r\n";
+    std::string body;
+    while (body.size() < (4u << 20)) body += shortLine;
+    body += std::string(4u << 20, 'L') + "\r\n";
+    const size_t size = body.size() + 14;
+    const size_t lines = static_cast<size_t>(std::count(body.begin(), body.end(), '\n'));
+    ScriptedServer server(With(Pop3Login("+OK 1 5\r\n"),
+                               {{"CAPA", {"-ERR\r\n"}},
+                                {"LIST", {"+OK\r\n1 " + std::to_string(size) + "\r\n.\r\n"}},
+                                {"UIDL", {"+OK\r\n1 a\r\n.\r\n"}},
+                                {"RETR 1", {"+OK\r\nSubject: x\r\n\r\n", body, ".\r\n"}, 0}}));
+    PopClient pop(server.Port());
+    pop.client.OnReceiveTextFromSocket = nullptr;  // the test's log would hold it all again
+    pop.client.UserId = "ann";
+    pop.client.UserPasswd = "pw";
+    PeakMemory memory;
+    if (!memory.Mark()) GTEST_SKIP() << "no measure of memory here";
+    ASSERT_TRUE(pop.client.Connect() && pop.client.Login() && pop.client.Stat());
+    ASSERT_TRUE(pop.client.ListMessages());
+    auto raw = pop.client.RetrieveRaw(1);
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Raw.size(), 12 + body.size() - lines);  // each CR LF became LF
+    EXPECT_LT(memory.RiseBytes(), size + size / 4);
+    TZavMsg parsed;
+    parsed.ParseRaw(raw->Raw);
+    EXPECT_LT(memory.RiseBytes(), 4 * size);
 }
 
 }  // namespace
