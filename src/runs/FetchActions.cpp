@@ -36,22 +36,10 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
             return account_->Settings.LeaveMailOnServer || DeleteFromServer(n, uid);
         }
         msg = pop_->Retrieve(n);
-        if (!msg && pop_->TooLarge() && pop_->Connected()) {
-            // Left on the server, as a skipped message is; the next ones still come.
-            log_->AddError(pop_->LastReplyText(), "mail check");
-            return true;
-        }
+        if (LeftOnServer(n, msg.get())) return true;  // the next messages still come
         if (!msg || popError_ || stopRequested_) return false;
         // The next message travels while this one is parsed and stored.
         if (nextNumber_ != 0 && WillRetrieve(nextNumber_)) pop_->Prefetch(nextNumber_);
-        if (!msg->ParseNotes.empty()) {
-            // It could not be stored as it came: the server keeps it, nothing is stored.
-            for (const std::string& note : msg->ParseNotes) {
-                log_->AddError("Msg #" + number + ": " + note + " It stays on the server.",
-                               "mail check");
-            }
-            return true;
-        }
         observer_.SummaryChanged(msg->From, msg->Subject);
         log_->Line("'" + msg->Subject + "' from " + msg->From, TLogColour::Blue);
         oversize = OversizeInfo(*msg);
@@ -70,6 +58,20 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
                     number);
         return false;
     }
+}
+
+bool TFetchRun::LeftOnServer(uint32_t n, const TZavMsg* msg) {
+    if (!msg) {
+        if (!pop_->TooLarge() || !pop_->Connected()) return false;
+        log_->AddError(pop_->LastReplyText(), "mail check");
+        return true;
+    }
+    // A message that could not be stored as it came is not stored: the server keeps it.
+    for (const std::string& note : msg->ParseNotes) {
+        log_->AddError("Msg #" + std::to_string(n) + ": " + note + " It stays on the server.",
+                       "mail check");
+    }
+    return !msg->ParseNotes.empty();
 }
 
 bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
