@@ -3,13 +3,18 @@
 // the address sanitizer reserves terabytes up front. Resident memory does not either under
 // the sanitizer, whose quarantine keeps freed blocks resident. So:
 // - with the address sanitizer, the live heap bytes, counted by its allocation hooks;
-// - otherwise the kernel's peak resident size (VmHWM), reset at the mark.
+// - otherwise the kernel's peak resident size (VmHWM), reset at the mark after the
+//   allocator gave its free memory back.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <fstream>
 #include <string>
+
+#if !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" {
@@ -29,6 +34,8 @@ class PeakMemory {
         Peak().store(Live().load());
         return installed;
 #else
+        // Freed heap memory stays resident and would be reused unseen: give it back first.
+        ::malloc_trim(0);
         std::ofstream clear("/proc/self/clear_refs");
         clear << "5";
         clear.close();
