@@ -40,14 +40,14 @@ class TerminalProgress : public IExchangeProgress {
 };
 
 // Problems on standard error, one a line; the counts on standard output. A run that
-// skipped anything or failed exits 1.
+// skipped anything, stored a message not as it came, or failed exits 1.
 int Report(const char* verb, const TExchangeSummary& summary, bool closed) {
     for (const std::string& problem : summary.Problems) {
         std::cerr << "postrider-cli: " << EscapeControls(problem) << '\n';
     }
     std::cout << verb << ' ' << summary.Done << " messages, skipped " << summary.Skipped << '\n';
     if (!summary.Failure.empty()) return CliFailure(summary.Failure);
-    return summary.Skipped == 0 && closed ? 0 : 1;
+    return summary.Skipped == 0 && summary.Altered == 0 && closed ? 0 : 1;
 }
 
 int Import(const std::string& mailbox, IMailSource& source) {

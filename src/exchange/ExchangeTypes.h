@@ -40,6 +40,7 @@ class IExchangeProgress {
 struct TExchangeSummary {
     int Done = 0;
     int Skipped = 0;
+    int Altered = 0;  // stored, but not as they came (a field cut to the record's limit)
     std::vector<std::string> Problems;
     bool Cancelled = false;
     // A failure that ended the run early (the mailbox could not be committed, the target
@@ -51,4 +52,8 @@ struct TExchangeSummary {
         Problems.push_back(std::move(reason));
     }
     void Note(std::string problem) { Problems.push_back(std::move(problem)); }
+    void Alter(std::string problem) {
+        ++Altered;
+        Problems.push_back(std::move(problem));
+    }
 };

@@ -23,6 +23,7 @@ bool StoreMessage(TSourceMessage& message, TDataMain& data, TQDB& engine,
     }
     TZavMsg msg;
     msg.ParseRaw(message.Raw);
+    const TLines cuts = std::move(msg.ParseNotes);
     TConvertedMessage converted = ConvertMessage(std::move(msg), "");
     converted.Record.IsRead = message.IsRead;
     if (!SaveAttachments(converted, options.AttachmentsDir, TAttachmentFlush::WithCommit)) {
@@ -34,6 +35,7 @@ bool StoreMessage(TSourceMessage& message, TDataMain& data, TQDB& engine,
         return false;
     }
     for (const std::string& note : message.Notes) summary.Note(message.Name + ": " + note);
+    for (const std::string& cut : cuts) summary.Alter(message.Name + ": " + cut);
     return true;
 }
 

@@ -105,6 +105,10 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name, bool withPassw
     a.SMTPUserID = text("SMTPUserID");
     if (withPasswords) a.SMTPPassword = ReadPassword(ini, name, "SMTPPassword");
     a.TrustedCAFile = text("TrustedCAFile");
+    const int64_t limit =
+        ini.ReadInteger(name, "MaxMessageSize", cAccount::kDefaultMaxMessageSizeMB);
+    a.MaxMessageSizeMB = limit > 0 && limit <= (1 << 20) ? static_cast<int>(limit)
+                                                         : cAccount::kDefaultMaxMessageSizeMB;
     return a;
 }
 
@@ -132,6 +136,7 @@ void WriteAccount(IniFile& ini, const cAccount& a) {
     text("SMTPUserID", a.SMTPUserID);
     WritePassword(ini, s, "SMTPPassword", a.SMTPPassword);
     text("TrustedCAFile", a.TrustedCAFile);
+    ini.WriteInteger(s, "MaxMessageSize", a.MaxMessageSizeMB);
 }
 
 cAccounts::cAccounts(std::string accountsFile, std::string optionsFile)

@@ -33,6 +33,9 @@ struct cAccount {
     std::string SMTPUserID;  // empty: UserID and Password serve for SMTP too
     std::string SMTPPassword;
     std::string TrustedCAFile;  // an extra CA certificate to trust
+    // Megabytes: a larger message is left on the server (and reported) by a fetch.
+    int MaxMessageSizeMB = kDefaultMaxMessageSizeMB;
+    static constexpr int kDefaultMaxMessageSizeMB = 256;
 
     // The address the account list shows: Email, or ReplyAddress when Email is empty.
     const std::string& ListEmail() const { return Email.empty() ? ReplyAddress : Email; }

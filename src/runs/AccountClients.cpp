@@ -10,6 +10,7 @@ void ApplyPop3Settings(TZavPOP& pop, const cAccount& a) {
     pop.Port = a.POP3Port;
     pop.Security = TransportSecurityFromInt(a.POP3Security);
     pop.TrustedCAFile = a.TrustedCAFile;
+    pop.MaxMessageSize = static_cast<uint64_t>(a.MaxMessageSizeMB) << 20;
 }
 
 void ApplySmtpSettings(TZavSMTP& smtp, const cAccount& a) {

@@ -36,12 +36,10 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
             return account_->Settings.LeaveMailOnServer || DeleteFromServer(n, uid);
         }
         msg = pop_->Retrieve(n);
+        if (LeftOnServer(n, msg.get())) return true;  // the next messages still come
         if (!msg || popError_ || stopRequested_) return false;
         // The next message travels while this one is parsed and stored.
         if (nextNumber_ != 0 && WillRetrieve(nextNumber_)) pop_->Prefetch(nextNumber_);
-        for (const std::string& note : msg->ParseNotes) {
-            log_->AddError("Msg #" + number + ": " + note, "mail check");
-        }
         observer_.SummaryChanged(msg->From, msg->Subject);
         log_->Line("'" + msg->Subject + "' from " + msg->From, TLogColour::Blue);
         oversize = OversizeInfo(*msg);
@@ -62,6 +60,20 @@ bool TFetchRun::ProcessMessage(uint32_t n) {
     }
 }
 
+bool TFetchRun::LeftOnServer(uint32_t n, const TZavMsg* msg) {
+    if (!msg) {
+        if (!pop_->TooLarge() || !pop_->Connected()) return false;
+        log_->AddError(pop_->LastReplyText(), "mail check");
+        return true;
+    }
+    // A message that could not be stored as it came is not stored: the server keeps it.
+    for (const std::string& note : msg->ParseNotes) {
+        log_->AddError("Msg #" + std::to_string(n) + ": " + note + " It stays on the server.",
+                       "mail check");
+    }
+    return !msg->ParseNotes.empty();
+}
+
 bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
     isNew = true;
     if (!account_->Settings.LeaveMailOnServer) {
@@ -78,10 +90,26 @@ bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
                    TLogColour::Black);
         account_->IdsListed = false;
     } else {
-        isNew = !uids_->Known(uid);
+        isNew = SameIdVerdict(n, uid);
         uids_->AddSeen(uid);
     }
     return true;
+}
+
+bool TFetchRun::SameIdVerdict(uint32_t n, const std::string& uid) {
+    const auto [first, added] =
+        account_->FirstWithId.try_emplace(uid, TAccountState::TFirstWithId{n, !uids_->Known(uid)});
+    if (!added && first->second.Number != n) {
+        // Ids cannot tell these apart: each is judged by its number, as the first was, so
+        // that none of them is taken for another that was just downloaded.
+        const std::string text = "Msg #" + std::to_string(n) + " has the same unique id as msg #" +
+                                 std::to_string(first->second.Number) + " (\"" + uid + "\")";
+        if (first->second.New)
+            log_->AddError(text + "; each is fetched by its number.", "mail check");
+        else
+            log_->Line(text + ".", TLogColour::Black);
+    }
+    return first->second.New;
 }
 
 bool TFetchRun::WillRetrieve(uint32_t n) const {

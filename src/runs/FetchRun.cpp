@@ -232,16 +232,27 @@ void TFetchRun::FetchAccount() {
 bool TFetchRun::MessageLoop() {
     std::vector<uint32_t> numbers = messageNumbers_;
     serverCount_ = pop_->MessageCount();
-    if (numbers.empty()) {
-        for (uint32_t n = 1; n <= serverCount_; ++n) numbers.push_back(n);
-        // Every message is visited: one listing of the sizes and ids spares a round trip
-        // or two per message.
-        if (serverCount_ > 0 && !pop_->ListMessages() && !pop_->Connected()) return true;
+    // The count is only the server's claim: the messages visited are those its listing
+    // names, and only a server that refuses LIST is walked by number up to the count.
+    bool byCount = false;
+    if (numbers.empty() && serverCount_ > 0) {
+        // One listing of the sizes and ids spares a round trip or two per message.
+        if (pop_->ListMessages()) {
+            numbers = pop_->ListedNumbers();
+        } else if (!pop_->Connected()) {
+            return true;
+        } else {
+            byCount = true;
+        }
     }
+    const size_t total = byCount ? serverCount_ : numbers.size();
+    const auto numberAt = [&](size_t i) {
+        return byCount ? static_cast<uint32_t>(i + 1) : numbers[i];
+    };
     bool complete = true;
-    for (size_t i = 0; i < numbers.size(); ++i) {
-        const uint32_t n = numbers[i];
-        nextNumber_ = i + 1 < numbers.size() ? numbers[i + 1] : 0;
+    for (size_t i = 0; i < total; ++i) {
+        const uint32_t n = numberAt(i);
+        nextNumber_ = i + 1 < total ? numberAt(i + 1) : 0;
         observer_.Pump();
         if (stopRequested_) return false;
         const bool ok = ProcessMessage(n);

@@ -94,6 +94,12 @@ class TFetchRun {
     // With "leave mail on server": reads the message's id into `uid` and whether it is
     // new. False when the connection was lost.
     bool CheckNew(uint32_t n, std::string& uid, bool& isNew);
+    // Whether message `n` with `uid` is new; a message sharing its id with one met before
+    // in this session is reported and judged as that one was.
+    bool SameIdVerdict(uint32_t n, const std::string& uid);
+    // Whether message `n` stays on the server, reported: over the size limit (`msg` null),
+    // or not storable as it came.
+    bool LeftOnServer(uint32_t n, const TZavMsg* msg);
     bool ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRule rule,
                      const std::optional<TExceedingSizeInfo>& oversize, const std::string& uid);
     // What the size-limit prompt needs when the message is over the limit.

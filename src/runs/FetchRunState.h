@@ -1,7 +1,9 @@
 // State of a fetch run shared by its source files (private to the fetch run).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "personal/cAccounts.h"
@@ -19,6 +21,13 @@ struct TFetchRun::TAccountState {
     // Ids of the messages this session stored and deleted on a server that deletes
     // after fetching; kept as pending until the server confirms with QUIT.
     std::vector<std::string> DeletedIds;
+    // Each id this session met on a server that keeps its mail: the first message with
+    // it and whether that one was new. A server may give several messages one id.
+    struct TFirstWithId {
+        uint32_t Number;
+        bool New;
+    };
+    std::unordered_map<std::string, TFirstWithId> FirstWithId;
 };
 
 // The incoming rules as read when the run was created, and the folders they refer to.

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kSliceMs = 50;
 constexpr size_t kReadChunk = 256 * 1024;
+constexpr const char* kDeadlineText = "The server took too long to answer.";
 
 void IgnoreSigPipeOnce() {
     static const bool done = [] {
@@ -92,12 +93,24 @@ void ClientSocket::PumpIfDue() {
     if (cancelled_) Fail(TransportErrorCode::Cancelled, "Cancelled.");
 }
 
+void ClientSocket::SetReplyDeadline(int ms) {
+    replyDeadline_ =
+        ms > 0 ? Clock::now() + std::chrono::milliseconds(ms) : Clock::time_point::max();
+}
+
+void ClientSocket::CheckReplyDeadline() {
+    if (Clock::now() >= replyDeadline_) Fail(TransportErrorCode::Timeout, kDeadlineText);
+}
+
 void ClientSocket::Wait(Want want, int timeoutMs, const char* timeoutText) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const bool bounded = reading_ && replyDeadline_ < deadline;
+    if (bounded) deadline = replyDeadline_;
     for (;;) {
         PumpIfDue();
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) Fail(TransportErrorCode::Timeout, timeoutText);
+        if (left.count() <= 0)
+            Fail(TransportErrorCode::Timeout, bounded ? kDeadlineText : timeoutText);
         pollfd p{fd_, static_cast<short>(want == Want::Read ? POLLIN : POLLOUT), 0};
         int slice = static_cast<int>(std::min<long long>(left.count(), kSliceMs));
         int n = ::poll(&p, 1, slice);
@@ -110,6 +123,7 @@ void ClientSocket::Wait(Want want, int timeoutMs, const char* timeoutText) {
 void ClientSocket::Connect(const std::string& host, uint16_t port, int timeoutMs) {
     Close();
     cancelled_ = false;
+    replyDeadline_ = Clock::time_point::max();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -246,7 +260,13 @@ void ClientSocket::Write(std::string_view data, int timeoutMs) {
 }
 
 size_t ClientSocket::ReadSome(char* into, size_t room, int idleTimeoutMs) {
+    reading_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{reading_};
     for (;;) {
+        CheckReplyDeadline();
         PumpIfDue();
         if (ssl_) {
             int rc = SSL_read(ssl_, into, static_cast<int>(std::min<size_t>(room, 1 << 30)));
@@ -276,22 +296,47 @@ void ClientSocket::ReadMore(int idleTimeoutMs) {
     end_ += ReadSome(buf_.data() + end_, buf_.size() - end_, idleTimeoutMs);
 }
 
-std::string_view ClientSocket::ReadLine(int idleTimeoutMs) {
+std::string_view ClientSocket::NextLine(int idleTimeoutMs, size_t limit, bool& complete) {
     if (fd_ < 0) throw ESocketError(TransportErrorCode::SocketFailure, "Not connected.");
     for (;;) {
-        const char* from = buf_.data() + start_ + scanned_;
-        size_t count = end_ - start_ - scanned_;
-        if (const void* lf = count ? std::memchr(from, '\n', count) : nullptr) {
-            const char* begin = buf_.data() + start_;
+        const char* begin = buf_.data() + start_;
+        // A line of `limit` bytes may still have its LF in the byte after them.
+        const size_t window = std::min(end_ - start_, limit + 1);
+        const void* lf =
+            window > scanned_ ? std::memchr(begin + scanned_, '\n', window - scanned_) : nullptr;
+        if (lf) {
             size_t length = static_cast<size_t>(static_cast<const char*>(lf) - begin);
             start_ += length + 1;
             scanned_ = 0;
             if (length > 0 && begin[length - 1] == '\r') --length;
+            complete = true;
             return {begin, length};
         }
-        scanned_ = end_ - start_;
+        if (end_ - start_ > limit) {
+            size_t length = limit;
+            if (begin[length - 1] == '\r') --length;  // it may be the CR of a CR LF
+            start_ += length;
+            scanned_ = 0;
+            complete = false;
+            return {begin, length};
+        }
+        scanned_ = window;
         ReadMore(idleTimeoutMs);
     }
+}
+
+std::string_view ClientSocket::ReadLine(int idleTimeoutMs, size_t maxLength) {
+    bool complete = false;
+    std::string_view line = NextLine(idleTimeoutMs, maxLength, complete);
+    if (!complete) {
+        Fail(TransportErrorCode::Protocol,
+             "The server sent a line longer than " + std::to_string(maxLength) + " bytes.");
+    }
+    return line;
+}
+
+std::string_view ClientSocket::ReadLinePart(int idleTimeoutMs, size_t maxPart, bool& complete) {
+    return NextLine(idleTimeoutMs, std::max<size_t>(maxPart, 2), complete);
 }
 
 std::string ClientSocket::LocalAddressLiteral() const {

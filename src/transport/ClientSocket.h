@@ -47,8 +47,16 @@ class ClientSocket {
     // The next line without its LF and a CR before it. The view stays valid until the
     // next call. `idleTimeoutMs` bounds each wait for data; a closed connection ends
     // the wait at once (ConnectionClosed). Bytes read beyond the line are kept for
-    // the next call.
-    std::string_view ReadLine(int idleTimeoutMs);
+    // the next call. A line of more than `maxLength` bytes (its CR included) fails with
+    // Protocol: the buffer never holds much more than that.
+    std::string_view ReadLine(int idleTimeoutMs, size_t maxLength);
+    // As ReadLine, but a longer line comes in parts of at most `maxPart` bytes (at least
+    // 2): `complete` tells whether the part ends its line. A CR is never split from its LF.
+    std::string_view ReadLinePart(int idleTimeoutMs, size_t maxPart, bool& complete);
+    // Every read from now on fails with Timeout once `ms` have passed, however steadily
+    // data comes: a server cannot keep one answer alive by sending a byte now and then.
+    // 0 or less: no such bound. Writes are not bounded by it.
+    void SetReplyDeadline(int ms);
 
     // Ends the current or next wait with Cancelled; safe to call from the pump.
     void Cancel() { cancelled_ = true; }
@@ -65,6 +73,8 @@ class ClientSocket {
 
     void ConnectTo(const struct addrinfo& address, int timeoutMs);
     void Wait(Want want, int timeoutMs, const char* timeoutText);
+    void CheckReplyDeadline();
+    std::string_view NextLine(int idleTimeoutMs, size_t limit, bool& complete);
     void PumpIfDue();
     void ReadMore(int idleTimeoutMs);
     size_t ReadSome(char* into, size_t room, int idleTimeoutMs);
@@ -80,6 +90,8 @@ class ClientSocket {
     std::string trustedCAFile_;
     std::atomic<bool> cancelled_{false};
     Clock::time_point lastPump_{};
+    Clock::time_point replyDeadline_ = Clock::time_point::max();
+    bool reading_ = false;  // a wait for data to read: the reply deadline applies
     std::vector<char> buf_;
     size_t start_ = 0;    // first unread byte
     size_t end_ = 0;      // one past the last byte read

@@ -9,12 +9,16 @@
 #include <string>
 
 #include "transport/ClientSocket.h"
+#include "transport/ProtocolReplies.h"
 #include "transport/TransportError.h"
 #include "transport/TransportSecurity.h"
 
 template <typename Derived>
 class TProtocolClient {
   public:
+    // What the server may say at most (lines, replies, listings).
+    TReplyLimits Limits;
+
     // Ends the running wait (from the pump, e.g. a Stop button) with error Cancelled.
     void Cancel() { socket_.Cancel(); }
     // Drops the connection without a goodbye: a POP3 server then deletes nothing.

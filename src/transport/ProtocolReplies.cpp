@@ -63,6 +63,14 @@ bool SmtpReplyReader::Add(std::string_view line) {
         throw ESocketError(TransportErrorCode::Protocol,
                            "The server's reply is not an SMTP reply: \"" + shown + "\".");
     }
+    bytes_ += line.size();
+    if (lines_.size() >= limits_.ReplyLines || bytes_ > limits_.ReplyBytes) {
+        const bool lines = lines_.size() >= limits_.ReplyLines;
+        throw ESocketError(TransportErrorCode::Protocol,
+                           "The server's reply is longer than " +
+                               std::to_string(lines ? limits_.ReplyLines : limits_.ReplyBytes) +
+                               (lines ? " lines." : " bytes."));
+    }
     lines_.emplace_back(line);
     status_ = std::string(line.substr(0, 3));
     code_ = (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');

@@ -3,10 +3,21 @@
 // replies in one read are judged exactly like a reply that came in one piece.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// How much a server may say: past these bounds a reply is refused (Protocol error)
+// instead of being held in memory. Tests set them small.
+struct TReplyLimits {
+    size_t LineBytes = 64 * 1024;     // one reply or listing line (RFC 5321 allows 512)
+    size_t ReplyLines = 4000;         // lines of one SMTP reply
+    size_t ReplyBytes = 1 << 20;      // all lines of one SMTP reply
+    size_t ListingBytes = 64 << 20;   // one POP3 listing (LIST, UIDL, CAPA)
+    size_t ListedMessages = 1000000;  // messages one POP3 listing may name
+};
 
 // A POP3 status line: "+OK text" or "-ERR text".
 struct Pop3Reply {
@@ -30,9 +41,14 @@ std::string_view UnstuffPop3Line(std::string_view line);
 class SmtpReplyReader {
   public:
     // Takes the next line; returns true when it completed the reply. A line that is
-    // not an SMTP reply line throws ESocketError with the code Protocol.
+    // not an SMTP reply line, or one past the reply limits, throws ESocketError with the
+    // code Protocol.
     bool Add(std::string_view line);
-    void Clear() { lines_.clear(); }
+    void Clear() {
+        lines_.clear();
+        bytes_ = 0;
+    }
+    void SetLimits(const TReplyLimits& limits) { limits_ = limits; }
 
     // The code of the last line (the reply is judged by it).
     int Code() const { return code_; }
@@ -48,6 +64,8 @@ class SmtpReplyReader {
     std::string status_;
     std::string text_;
     std::vector<std::string> lines_;
+    size_t bytes_ = 0;
+    TReplyLimits limits_;
 };
 
 // What a server announced in its EHLO reply.

@@ -16,6 +16,19 @@ constexpr int kErrRetrieve = 2004;
 constexpr int kErrStat = 2006;
 // No more than this is reserved up front on the word of a server's LIST reply.
 constexpr uint64_t kMaxReserve = 64 << 20;
+// A message's announced size adds this many bytes per second to its command's deadline.
+constexpr uint64_t kSlowestBytesPerSecond = 64 * 1024;
+
+std::string SizeText(uint64_t bytes) {
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    return std::to_string(bytes) + " bytes";
+}
+
+std::string TooLargeText(uint32_t msgIndex, uint64_t limit, uint64_t size = 0) {
+    const std::string sized = size > 0 ? " (" + SizeText(size) + ")" : "";
+    return "Message " + std::to_string(msgIndex) + sized + " is larger than the limit of " +
+           SizeText(limit) + "; it stays on the server.";
+}
 
 // Whether a CAPA line names `name` (capabilities are compared without regard to case).
 bool IsCapability(std::string_view line, std::string_view name) {
@@ -29,7 +42,7 @@ bool IsCapability(std::string_view line, std::string_view name) {
 }  // namespace
 
 bool TZavPOP::ReceiveReply() {
-    std::string_view line = socket_.ReadLine(ReplyTimeOut);
+    std::string_view line = socket_.ReadLine(ReplyTimeOut, Limits.LineBytes);
     Pop3Reply reply = ParsePop3Reply(line);
     lastStatus_ = reply.Status;
     lastReplyText_ = reply.Text;
@@ -41,7 +54,16 @@ bool TZavPOP::ReceiveReply() {
 bool TZavPOP::Command(const std::string& text, const std::string& logText) {
     if (!SettlePrefetch()) return false;
     SendWithQueued(text, logText);
+    StartDeadline();
     return ReadOwedDeletes() && ReceiveReply();
+}
+
+void TZavPOP::StartDeadline(uint64_t announcedBytes) {
+    const uint64_t bytes = std::min(announcedBytes, MaxMessageSize);
+    const uint64_t ms =
+        static_cast<uint64_t>(std::max(CommandTimeOut, 0)) + bytes * 1000 / kSlowestBytesPerSecond;
+    socket_.SetReplyDeadline(CommandTimeOut > 0 ? static_cast<int>(std::min<uint64_t>(ms, INT_MAX))
+                                                : 0);
 }
 
 void TZavPOP::SendWithQueued(const std::string& text, const std::string& logText) {
@@ -71,19 +93,26 @@ bool TZavPOP::ReadOwedDeletes() {
 }
 
 bool TZavPOP::SettlePrefetch() {
+    if (owedDeletes_.empty() && prefetched_ == 0) return true;
+    StartDeadline(prefetched_ != 0 ? MaxMessageSize : 0);
     if (!ReadOwedDeletes()) return false;
     if (prefetched_ == 0) return true;
+    const uint32_t ahead = prefetched_;
     prefetched_ = 0;
     // A message sent ahead that nobody asked for after all is read and let go.
     if (ReceiveReply()) {
         TPop3Message unused;
-        ReadMessageLines(unused);
+        ReadMessageLines(unused, ahead);
     }
     return true;
 }
 
 void TZavPOP::Prefetch(uint32_t msgIndex) {
     if (!pipelining_ || prefetched_ != 0 || !connected_) return;
+    // Only a message known to be within the limit is sent for before its turn.
+    const auto listed = listed_.find(msgIndex);
+    if (listed == listed_.end() || listed->second.Size == 0 || listed->second.Size > MaxMessageSize)
+        return;
     Guarded([&] {
         SendWithQueued("RETR " + std::to_string(msgIndex), {});
         prefetched_ = msgIndex;
@@ -101,6 +130,7 @@ std::string TZavPOP::DeleCommand(uint32_t msgIndex) { return "DELE " + std::to_s
 void TZavPOP::OpenConnection() {
     uint16_t port = PortNumber(Port, Security == TransportSecurity::Tls ? 995 : 110);
     OpenSocket(port, ConnectTimeOut, ReplyTimeOut);
+    StartDeadline();
     ReceiveReply();  // the greeting's status decides nothing; Login will tell
     if (Security == TransportSecurity::StartTls) {
         if (!Command("STLS"))
@@ -183,30 +213,35 @@ std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, bool whole) {
     if (!connected_) throw ETransportError("Not connected.");
     if (OnBeforeRetrieve) OnBeforeRetrieve(*this, msgIndex);
     auto message = std::make_unique<TPop3Message>();
+    tooLarge_ = false;
     bool ok = Guarded([&] {
         const bool ahead = whole && prefetched_ == msgIndex;
-        const bool listed = msgIndex < listedSizes_.size() && listedSizes_[msgIndex] > 0;
-        if (listed) {
-            message->Size = listedSizes_[msgIndex];
+        const auto listed = listed_.find(msgIndex);
+        if (listed != listed_.end() && listed->second.Size > 0) {
+            message->Size = listed->second.Size;
         } else if (ahead) {
             message->Size = 100;
         } else {
             Command("LIST " + std::to_string(msgIndex));  // only the size matters here
             message->Size = WordAsNumber(lastReplyText_, 1, 100);
         }
+        // Headers alone are fetched whatever the whole message's size.
+        if (whole && !ahead && RefuseOversize(msgIndex, message->Size)) return false;
         bool accepted = false;
         if (ahead) {
             prefetched_ = 0;
+            StartDeadline(message->Size);
             accepted = ReadOwedDeletes() && ReceiveReply();
         } else {
             const std::string number = std::to_string(msgIndex);
             accepted = Command(whole ? "RETR " + number : "TOP " + number + " 0");
+            StartDeadline(message->Size);
         }
         if (!accepted) {
             Fail(kErrRetrieve);
             return false;
         }
-        ReadMessageLines(*message);
+        ReadMessageLines(*message, msgIndex);
         return true;
     });
     if (!ok) return nullptr;
@@ -218,20 +253,41 @@ std::unique_ptr<TPop3Message> TZavPOP::Fetch(uint32_t msgIndex, bool whole) {
     return message;
 }
 
-void TZavPOP::ReadMessageLines(TPop3Message& message) {
+bool TZavPOP::RefuseOversize(uint32_t msgIndex, uint64_t size) {
+    if (size <= MaxMessageSize) return false;
+    tooLarge_ = true;
+    errorFlag_ = true;
+    lastReplyText_ = TooLargeText(msgIndex, MaxMessageSize, size);
+    return true;
+}
+
+void TZavPOP::ReadMessageLines(TPop3Message& message, uint32_t msgIndex) {
     const uint64_t expected = std::max<uint64_t>(message.Size, 1);
     const uint16_t step = RetrieveProgressStep;
     uint64_t received = 0;
     uint32_t threshold = step, percent = 0;
-    // The announced size is only a hint (and can be wrong); the buffer still grows.
-    message.Raw.reserve(std::min<uint64_t>(expected + expected / 16, kMaxReserve));
+    // The announced size is only a hint (and can be wrong); the buffer still grows, but
+    // never past the limit.
+    message.Raw.reserve(
+        std::min<uint64_t>({expected + expected / 16, kMaxReserve, MaxMessageSize}));
+    bool lineStart = true;
     for (;;) {
-        std::string_view line = socket_.ReadLine(ReplyTimeOut);
-        if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
-        if (line == ".") break;
-        message.Raw += UnstuffPop3Line(line);
-        message.Raw.push_back('\n');
-        received += line.size() + 2;
+        // A long line comes in parts, so it is held once (in Raw), not twice.
+        bool complete = false;
+        std::string_view part = socket_.ReadLinePart(ReplyTimeOut, Limits.LineBytes, complete);
+        if (OnReceiveTextFromSocket)
+            OnReceiveTextFromSocket(*this, std::string(part) + (complete ? "\r\n" : ""));
+        if (lineStart && complete && part == ".") break;
+        message.Raw += lineStart ? UnstuffPop3Line(part) : part;
+        if (complete) message.Raw.push_back('\n');
+        lineStart = complete;
+        if (message.Raw.size() > MaxMessageSize) {
+            message.Raw = std::string();
+            throw ESocketError(TransportErrorCode::TooLarge,
+                               TooLargeText(msgIndex, MaxMessageSize));
+        }
+        received += part.size() + (complete ? 2 : 0);
+        if (!complete) continue;  // progress is told line by line
         // Capped at 100: a missing or wrong LIST size must not wrap the 16-bit percent.
         percent = static_cast<uint32_t>(
             std::min<uint64_t>((received * 100 + expected / 2) / expected, 100));
@@ -244,39 +300,55 @@ void TZavPOP::ReadMessageLines(TPop3Message& message) {
 }
 
 template <typename F>
-void TZavPOP::ReadListing(F&& take) {
+void TZavPOP::ReadMultiline(F&& take) {
+    size_t bytes = 0;
     for (;;) {
-        std::string_view line = socket_.ReadLine(ReplyTimeOut);
+        std::string_view line = socket_.ReadLine(ReplyTimeOut, Limits.LineBytes);
         if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
         if (line == ".") return;
-        line = UnstuffPop3Line(line);
-        const size_t space = line.find(' ');
-        if (space == std::string_view::npos) continue;
-        const uint64_t n = WordAsNumber(line.substr(0, space), 0, 0);
-        if (n == 0 || n > messageCount_) continue;
-        take(static_cast<uint32_t>(n), line.substr(space + 1));
+        bytes += line.size() + 2;
+        if (bytes > Limits.ListingBytes) {
+            throw ESocketError(
+                TransportErrorCode::Protocol,
+                "The server's listing is longer than " + SizeText(Limits.ListingBytes) + ".");
+        }
+        take(UnstuffPop3Line(line));
     }
+}
+
+template <typename F>
+void TZavPOP::ReadListing(F&& take) {
+    ReadMultiline([&](std::string_view line) {
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) return;
+        const uint64_t n = WordAsNumber(line.substr(0, space), 0, 0);
+        if (n == 0 || n > messageCount_) return;
+        take(static_cast<uint32_t>(n), line.substr(space + 1));
+    });
 }
 
 bool TZavPOP::ListMessages() {
     if (!connected_) throw ETransportError("Not connected.");
     return Guarded([&] {
-        listedSizes_.assign(messageCount_ + 1, 0);
-        listedUidls_.assign(messageCount_ + 1, std::string());
+        listed_.clear();
         AskCapabilities();
-        if (!Command("LIST")) {
-            listedSizes_.clear();
-            listedUidls_.clear();
-            return false;
-        }
-        ReadListing(
-            [&](uint32_t n, std::string_view rest) { listedSizes_[n] = WordAsNumber(rest, 0, 0); });
+        if (!Command("LIST")) return false;
+        ReadListing([&](uint32_t n, std::string_view rest) {
+            if (listed_.size() >= Limits.ListedMessages && listed_.count(n) == 0) {
+                throw ESocketError(TransportErrorCode::Protocol,
+                                   "The server lists more than " +
+                                       std::to_string(Limits.ListedMessages) + " messages.");
+            }
+            listed_[n].Size = WordAsNumber(rest, 0, 0);
+        });
         if (!Command("UIDL")) {
             uidlRefused_ = true;
             return true;
         }
-        ReadListing(
-            [&](uint32_t n, std::string_view rest) { listedUidls_[n] = std::string(rest); });
+        ReadListing([&](uint32_t n, std::string_view rest) {
+            const auto listed = listed_.find(n);
+            if (listed != listed_.end()) listed->second.Uidl = std::string(rest);
+        });
         return true;
     });
 }
@@ -284,17 +356,22 @@ bool TZavPOP::ListMessages() {
 void TZavPOP::AskCapabilities() {
     // A server without CAPA answers -ERR: nothing is pipelined then.
     if (!Command("CAPA")) return;
-    for (;;) {
-        std::string_view line = socket_.ReadLine(ReplyTimeOut);
-        if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
-        if (line == ".") return;
+    ReadMultiline([&](std::string_view line) {
         if (IsCapability(line, "PIPELINING")) pipelining_ = true;
-    }
+    });
+}
+
+std::vector<uint32_t> TZavPOP::ListedNumbers() const {
+    std::vector<uint32_t> numbers;
+    numbers.reserve(listed_.size());
+    for (const auto& entry : listed_) numbers.push_back(entry.first);
+    return numbers;
 }
 
 const std::string* TZavPOP::ListedUidl(uint32_t msgIndex) const {
-    if (msgIndex >= listedUidls_.size() || listedUidls_[msgIndex].empty()) return nullptr;
-    return &listedUidls_[msgIndex];
+    const auto listed = listed_.find(msgIndex);
+    if (listed == listed_.end() || listed->second.Uidl.empty()) return nullptr;
+    return &listed->second.Uidl;
 }
 
 std::string TZavPOP::GetUidl(uint32_t msgIndex) {

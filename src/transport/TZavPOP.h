@@ -6,14 +6,17 @@
 // OnError once with a code and a text, then returns false / nullptr. Codes: 2001
 // USER/PASS refused, 2002 QUIT, 2003 DELE, 2004 RETR/TOP, 2006 STAT refused; a failure
 // of the connection itself carries its TransportErrorCode (10061 refused, 11001 host
-// not found, -1 reply time-out "A timeout has occured.", ...). Only a refused UIDL
-// leaves the connection open (ErrorFlag set, no event). Calls made without a
+// not found, -1 reply time-out "A timeout has occured." or an answer past
+// CommandTimeOut, -5 a line or listing past Limits, -7 a message past MaxMessageSize,
+// ...). Only a refused UIDL and a message announced over MaxMessageSize leave the
+// connection open (ErrorFlag set, no event). Calls made without a
 // connection throw ETransportError. One object serves one connection; after Quit or
 // an error it is discarded.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +61,12 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     std::string TrustedCAFile;  // an extra CA (PEM) to trust besides the system's store
     int ReplyTimeOut = 90000;   // ms without data before a wait fails
     int ConnectTimeOut = 30000;
+    // ms: no answer may take longer in all, however steadily its bytes come; a message
+    // gets this plus a minute for every 4 MB it announced (up to MaxMessageSize).
+    int CommandTimeOut = 600000;
+    // Bytes: a larger message is not retrieved (TooLarge), or, when the server announced
+    // less, its retrieval fails with TransportErrorCode::TooLarge.
+    uint64_t MaxMessageSize = uint64_t{256} << 20;
     Pump pump;
 
     // Events.
@@ -89,16 +98,24 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     std::unique_ptr<TPop3Message> RetrieveHeadersRaw(uint32_t msgIndex);
     // Lists the size (LIST) and the unique id (UIDL) of every message once, so that the
     // retrievals and GetUidl calls after it need no round trip of their own. A server that
-    // refuses UIDL is not asked for ids again on this connection. False when the
-    // connection was lost (or LIST was refused).
+    // refuses UIDL is not asked for ids again on this connection. Only the messages the
+    // server lists are kept (STAT's count is only its claim); a listing past Limits ends
+    // the connection (Protocol). False when the connection was lost (or LIST was refused).
     bool ListMessages();
     // Sends RETR for `msgIndex` ahead of time when the server offers PIPELINING (learnt by
     // ListMessages), so that the message is on its way while the caller works on the one
     // before; Retrieve of that message then reads it. Any other command first reads it and
-    // lets it go. Does nothing without PIPELINING or with a message already on its way.
+    // lets it go. Does nothing without PIPELINING, with a message already on its way, or
+    // for a message not listed with a size within MaxMessageSize.
     void Prefetch(uint32_t msgIndex);
     // The id ListMessages found for `msgIndex`, or nullptr; never asks the server.
     const std::string* ListedUidl(uint32_t msgIndex) const;
+    // The numbers the LIST of ListMessages named, in order.
+    std::vector<uint32_t> ListedNumbers() const;
+    // Whether the last Retrieve or RetrieveRaw returned nothing because the message is
+    // larger than MaxMessageSize by the size the server announced. The connection stays
+    // open; ErrorFlag is set and LastReplyText says so; no error event.
+    bool TooLarge() const { return tooLarge_; }
     // The unique id, or empty with ErrorFlag set when the server refused (now or, after
     // ListMessages, once for the whole connection).
     std::string GetUidl(uint32_t msgIndex);
@@ -132,17 +149,27 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
     // RETR (`whole`) or TOP n 0, read into one buffer.
     std::unique_ptr<TPop3Message> Fetch(uint32_t msgIndex, bool whole);
-    void ReadMessageLines(TPop3Message& message);
-    // The lines of a multi-line reply up to the ".", each as "number rest": `take` gets
-    // the number and the rest.
+    void ReadMessageLines(TPop3Message& message, uint32_t msgIndex);
+    // Whether the message's announced size is over the limit (then TooLarge is set).
+    bool RefuseOversize(uint32_t msgIndex, uint64_t size);
+    // Starts the time a command's whole answer may take.
+    void StartDeadline(uint64_t announcedBytes = 0);
+    // The lines of a multi-line reply up to the ".", unstuffed, within the listing limits.
+    template <typename F>
+    void ReadMultiline(F&& take);
+    // The same for lines "number rest" naming a message: `take` gets the number and the rest.
     template <typename F>
     void ReadListing(F&& take);
 
     bool loggedIn_ = false;
     uint32_t messageCount_ = 0;
-    // Filled by ListMessages, indexed by message number (0: not listed).
-    std::vector<uint64_t> listedSizes_;
-    std::vector<std::string> listedUidls_;
+    // Filled by ListMessages: only what the server listed (its count is only a claim).
+    struct TListed {
+        uint64_t Size = 0;
+        std::string Uidl;
+    };
+    std::map<uint32_t, TListed> listed_;
+    bool tooLarge_ = false;
     bool uidlRefused_ = false;
     bool pipelining_ = false;
     // Deletions not sent yet: they go out with the next command (QUIT at the latest).

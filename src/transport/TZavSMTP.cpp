@@ -64,8 +64,10 @@ bool HasEightBitByte(const std::vector<std::string>& lines) {
 
 int TZavSMTP::ReceiveReply(int timeOut) {
     reply_.Clear();
+    reply_.SetLimits(Limits);
+    socket_.SetReplyDeadline(std::max(timeOut, CommandTimeOut));
     for (;;) {
-        std::string_view line = socket_.ReadLine(timeOut);
+        std::string_view line = socket_.ReadLine(timeOut, Limits.LineBytes);
         bool last = reply_.Add(line);
         if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(line) + "\r\n");
         if (last) break;

@@ -6,7 +6,8 @@
 // Errors: a step that fails closes the connection, sets ErrorFlag (it stays set until
 // the next Connect) and fires OnError once: with the SMTP reply code that caused it
 // (550 for a refused recipient), or with a TransportErrorCode for a failure of the
-// connection itself (10061 refused, 11001 host not found, -1 time-out, ...). Calls
+// connection itself (10061 refused, 11001 host not found, -1 time-out or a reply past
+// CommandTimeOut, -5 a reply past Limits, ...). Calls
 // that cannot work (not connected, no sender, no recipient, an address that would
 // change the dialogue) throw ETransportError before anything is sent.
 #pragma once
@@ -45,6 +46,9 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     int TimeOut = 15000;         // ms, every wait for a reply
     int DataTimeOut = 600000;    // ms, the reply to the final "." (RFC 5321 4.5.3.2)
     int ConnectTimeOut = 30000;  // ms
+    // ms: no reply may take longer in all, however steadily its bytes come (the final
+    // reply: DataTimeOut when that is longer).
+    int CommandTimeOut = 300000;
     TransportSecurity Security = TransportSecurity::None;
     std::string TrustedCAFile;  // an extra CA (PEM) to trust besides the system's store
     bool UseAuth = false;       // log in with AUTH PLAIN (preferred) or LOGIN

@@ -13,6 +13,7 @@ inline constexpr int ConnectionClosed = -3;  // the server closed the connection
 inline constexpr int TlsFailed = -4;         // handshake or certificate check failed
 inline constexpr int Protocol = -5;          // the server sent something unreadable
 inline constexpr int SocketFailure = -6;     // any other system failure
+inline constexpr int TooLarge = -7;          // a message grew past the size limit
 inline constexpr int ConnectionRefused = 10061;
 inline constexpr int HostNotFound = 11001;
 }  // namespace TransportErrorCode

@@ -65,6 +65,22 @@ TEST_F(CliExchange, MalformedMboxImportsWhatItCanAndReportsTheRest) {
               2);
 }
 
+// A message stored not as it came (a header field cut to the record's limit) is imported
+// with a note, and the run says it did not go as asked.
+TEST_F(CliExchange, ACutHeaderFieldIsNotedAndFailsTheImport) {
+    WriteTestFile(
+        home.file("in.mbox"),
+        "From a@example.org Mon Jan  1 09:05:00 2024\nSubject: big\nX-Huge: " +
+            std::string((1 << 20) + 10, 'h') +
+            "\n\nbody\n\nFrom b@example.org Mon Jan  1 09:05:00 2024\nSubject: small\n\nx\n");
+    const CliResult imported = Run("mailbox import-mbox box.prm in.mbox");
+    EXPECT_EQ(imported.exitCode, 1);
+    EXPECT_EQ(imported.out, "imported 2 messages, skipped 0\n");
+    EXPECT_NE(imported.err.find("A header field longer than 1 MB was cut to that size."),
+              std::string::npos)
+        << imported.err;
+}
+
 TEST_F(CliExchange, BadSourcesFailWithOneLine) {
     const struct {
         const char* arguments;

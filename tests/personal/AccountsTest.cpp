@@ -45,6 +45,23 @@ TEST_F(AccountsFixture, ListsInFileOrderAndReadsMinusOneAsTrue) {
               "-1");
 }
 
+// The size limit of a fetch, in megabytes: missing or unusable values give the default.
+TEST_F(AccountsFixture, MessageSizeLimitReadsWithASaneDefault) {
+    WriteTestFile(dir.file("PR35_Accounts.ini"),
+                  "[None]\r\n[Small]\r\nMaxMessageSize=12\r\n[Zero]\r\nMaxMessageSize=0\r\n"
+                  "[Text]\r\nMaxMessageSize=abc\r\n[Huge]\r\nMaxMessageSize=99999999999\r\n");
+    const struct {
+        const char* name;
+        int megabytes;
+    } cases[] = {{"None", 256}, {"Small", 12}, {"Zero", 256}, {"Text", 256}, {"Huge", 256}};
+    for (const auto& c : cases)
+        EXPECT_EQ(accounts.Read(c.name).MaxMessageSizeMB, c.megabytes) << c.name;
+    cAccount small = accounts.Read("Small");
+    small.AccountName = "Copy";
+    ASSERT_TRUE(accounts.AddAccount(small, false));
+    EXPECT_EQ(accounts.Read("Copy").MaxMessageSizeMB, 12);
+}
+
 TEST_F(AccountsFixture, EveryKeySurvivesAndPasswordsAreStoredScrambled) {
     cAccount a = Make("Main");
     a.Name = "Ann Lee";

@@ -375,7 +375,7 @@ class ScriptedSendTest : public ::testing::Test {
 // the next send gives it the same Message-Id, so the two copies are known as one.
 TEST_F(ScriptedSendTest, MessageTheServerMayHaveTakenGoesAgainWithTheSameMessageId) {
     home.Store("Unsent", OutgoingRecord("Work", "lost", "you@example.org"));
-    ScriptedServer dropping(Script({{ScriptedServer::kMessageData, {}, 0, true}}));
+    ScriptedServer dropping(Script({{ScriptedServer::kMessageData, {}, 0, 1, true}}));
     RecordingSend& first = Send(dropping);
     EXPECT_THAT(first.errors,
                 Contains("Message #1 (\"lost\") may have been delivered; it will be sent again."));
@@ -392,7 +392,7 @@ TEST_F(ScriptedSendTest, MessageTheServerMayHaveTakenGoesAgainWithTheSameMessage
 // the message was sent and is filed, not sent again.
 TEST_F(ScriptedSendTest, MessageTakenBeforeTheConnectionWasLostIsFiled) {
     home.Store("Unsent", OutgoingRecord("Work", "taken", "you@example.org"));
-    ScriptedServer server(Script({{ScriptedServer::kMessageData, {"250 taken\r\n"}, 0, true}}));
+    ScriptedServer server(Script({{ScriptedServer::kMessageData, {"250 taken\r\n"}, 0, 1, true}}));
     Send(server);
     EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
     EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("taken"));

@@ -71,9 +71,12 @@ void ScriptedServer::Play() {
     int fd = ::accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
     std::string line;
+    bool gone = false;
     bool hungUp = false;
     for (const Step& step : script_) {
+        if (gone) break;
         if (step.expect == kMessageData) {
             while (ReadLine(fd, line) && line != ".") {
             }
@@ -82,9 +85,16 @@ void ScriptedServer::Play() {
                    (!ReadLine(fd, line) || (step.expect != kAnyLine && line != step.expect))) {
             break;
         }
-        for (size_t i = 0; i < step.pieces.size(); ++i) {
-            if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
-            ::send(fd, step.pieces[i].data(), step.pieces[i].size(), MSG_NOSIGNAL);
+        bool first = true;
+        for (int round = 0; round < step.repeat && !gone; ++round) {
+            for (const std::string& piece : step.pieces) {
+                if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(step.pauseMs));
+                first = false;
+                if (!piece.empty() && ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) < 0) {
+                    gone = true;
+                    break;
+                }
+            }
         }
         hungUp = step.hangUp;
         if (hungUp) break;

@@ -22,6 +22,7 @@ class ScriptedServer {
         std::string expect;               // the line the client sends first
         std::vector<std::string> pieces;  // written one by one
         int pauseMs = 60;                 // before each piece but the first
+        int repeat = 1;                   // the pieces are written this many times over
         bool hangUp = false;              // close the connection after the pieces
     };
 

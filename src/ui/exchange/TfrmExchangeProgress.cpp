@@ -145,6 +145,8 @@ QString TfrmExchangeProgress::SummaryText(const TExchangeSummary& summary, bool 
     }
     if (summary.Skipped > 0)
         text += QStringLiteral(" Skipped %1 (see below).").arg(summary.Skipped);
+    if (summary.Altered > 0)
+        text += QStringLiteral(" %1 not stored as they came (see below).").arg(summary.Altered);
     if (!summary.Failure.empty()) text += QStringLiteral(" Stopped: ") + ToQ(summary.Failure);
     return text;
 }
