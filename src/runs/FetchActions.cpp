@@ -121,8 +121,13 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
         log_->Line("Msg #" + std::to_string(n) + " already downloaded.", TLogColour::Green);
         return true;
     }
+    const bool remember = !keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer);
     if (effect.Store) {
-        if (!StoreMessage(message, rule.DownloadDestination)) return false;
+        TFetchedRecord record;
+        if (!FetchedRecordFor(n, effect.DeleteFromServer, remember, keptUid, record)) return false;
+        const TStoreResult stored = StoreMessage(n, message, rule.DownloadDestination, record);
+        if (stored == TStoreResult::Skipped) return true;  // left on the server, as it is
+        if (stored == TStoreResult::Failed) return false;
         ++newCount_;  // the new-mail count counts what was stored
     }
     if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
@@ -130,9 +135,20 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
     // The server may remove the message only once it is stored: DELE takes effect at
     // QUIT, which follows the commit of every mailbox the run wrote.
     if (effect.DeleteFromServer && !DeleteFromServer(n, keptUid)) return false;
-    if (!keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer)) {
-        uids_->AddKnown(keptUid);
+    if (remember) uids_->AddKnown(keptUid);
+    return true;
+}
+
+bool TFetchRun::FetchedRecordFor(uint32_t n, bool deletes, bool remember, std::string& uid,
+                                 TFetchedRecord& record) {
+    if (remember) {
+        record = {TFetchedMark::KnownId, uid};
+        return true;
     }
+    if (!deletes || account_->Settings.LeaveMailOnServer || !pending_->Loaded()) return true;
+    if (uid.empty()) uid = pop_->GetUidl(n);
+    if (!pop_->Connected()) return false;
+    if (!uid.empty()) record = {TFetchedMark::PendingDeletion, uid};
     return true;
 }
 
@@ -146,23 +162,42 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
     return uids_->Known(uid);
 }
 
-bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mailbox) {
+TFetchRun::TStoreResult TFetchRun::StoreMessage(uint32_t n, TConvertedMessage& message,
+                                                const std::string& mailbox,
+                                                const TFetchedRecord& record) {
+    const bool triedBefore = mailboxes_->Unavailable(mailbox);
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
+    if (!box) {
+        // One message cannot go where its rule sends it: the others still can.
+        const std::string stays =
+            "Msg #" + std::to_string(n) + " stays on the server: " + mailbox + " cannot be opened.";
+        if (triedBefore) {
+            log_->Line(stays, TLogColour::Red);
+        } else {
+            log_->AddError(stays, "mail check");
+        }
+        return TStoreResult::Skipped;
+    }
     std::string key;
     const bool stored =
-        box && SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit) &&
+        SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit) &&
         data_.AddMessage(*box, message.Record, "", &key, TCommit::Later);
     const TLineList& files = message.Record.Attachments;
-    if (stored) {
-        uncommittedStores_.push_back({box, key});
-        uncommittedFiles_.insert(uncommittedFiles_.end(), files.begin(), files.end());
-    } else {
+    if (!stored) {
         RemoveAttachmentFiles(files);
         // Not stored, so not deleted: the run stops here and says why.
         log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
                        "mail check");
+        return TStoreResult::Failed;
     }
-    return stored;
+    // Nothing runs between the store and this note: a commit that carries the message
+    // finds its record here.
+    uncommittedStores_.push_back({box, key, files, account_->Name, record});
+    if (record.Mark == TFetchedMark::KnownId) {
+        uids_->AddKnown(record.Uid);
+        uids_->HoldBack(record.Uid);
+    }
+    return TStoreResult::Stored;
 }
 
 void TFetchRun::WithdrawUncommitted() {
@@ -170,8 +205,8 @@ void TFetchRun::WithdrawUncommitted() {
     // them too, not even one whose own commit worked (closing it commits the removal).
     for (const TUncommittedStore& store : uncommittedStores_) {
         data_.DeleteMessage(*store.Box, store.Key, TCommit::Later);
+        RemoveAttachmentFiles(store.Files);
     }
-    RemoveAttachmentFiles(uncommittedFiles_);
     newCount_ -= static_cast<int>(uncommittedStores_.size());
 }
 

@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "app/Utils.h"
 #include "runs/AccountClients.h"
+#include "runs/FetchLock.h"
 #include "runs/FetchRunState.h"
 #include "runs/PendingDeletions.h"
 #include "runs/RasSupport.h"
@@ -17,6 +18,7 @@
 #include "runs/RunMailboxes.h"
 #include "runs/UidlBook.h"
 #include "store/AttachmentFiles.h"
+#include "store/TDataMain.h"
 #include "transport/TZavPOP.h"
 
 namespace {
@@ -72,9 +74,10 @@ TFetchRun::TFetchRun(TDataMain& data, IFetchObserver& observer, IRunPrompter& pr
         ReportError(QuoteFailure(e.what()) + " has occured while loading the incoming rules");
     }
     observer_.TrayStateChanged(trBusy, "Checking for new mail");
+    commitListener_ = data_.AddCommitListener([this](const TQDB& box) { RecordCommitted(box); });
 }
 
-TFetchRun::~TFetchRun() = default;
+TFetchRun::~TFetchRun() { data_.RemoveCommitListener(commitListener_); }
 
 const std::vector<std::string>& TFetchRun::Errors() const { return log_->Errors(); }
 
@@ -148,11 +151,6 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
             std::string typed;
             if (prompts_.AskPop3Password(name, typed)) pop->UserPasswd = typed;
         }
-        if (a.LeaveMailOnServer) {
-            LoadUids();
-        } else {
-            LoadPendingDeletions();
-        }
         pop_ = std::move(pop);
         AttachPop(*pop_);
         account_ = std::move(state);
@@ -164,12 +162,28 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
     }
 }
 
-void TFetchRun::LoadUids() {
-    if (uids_->Loaded()) return;
+bool TFetchRun::LockAccount() {
+    const std::string& name = account_->Name;
+    fetchLock_ = TFetchLock::Take(Locations().AppDir, name, kFetchLockWaitMilliseconds,
+                                  [this] { observer_.Pump(); });
+    if (!fetchLock_) {
+        log_->AddError(FetchedElsewhereText(name), kErrorOrigin);
+        return false;
+    }
+    // Read now, under the lock: a fetch of this account that just ended elsewhere has
+    // written what it fetched.
+    if (account_->Settings.LeaveMailOnServer || uids_->Loaded()) LoadUids(true);
+    if (!account_->Settings.LeaveMailOnServer) LoadPendingDeletions();
+    return true;
+}
+
+void TFetchRun::LoadUids(bool again) {
+    if (uids_->Loaded() && !again) return;
     try {
         uids_->Load(Locations().UidlFile);
     } catch (const std::exception&) {
-        ReportError("Error loading UIDL list from file " + Locations().UidlFile);
+        if (!uidSaveBlocked_)
+            ReportError("Error loading UIDL list from file " + Locations().UidlFile);
         // Saving over a file that could not be read would forget every id in it.
         uidSaveBlocked_ = true;
     }
@@ -199,7 +213,7 @@ void TFetchRun::FetchAccount() {
     popError_ = false;
     try {
         observer_.Pump();
-        if (stopRequested_) return EndSession(true);
+        if (stopRequested_ || !LockAccount()) return EndSession(true);
         if (!pop_->Connect()) {
             log_->AddError("Could not connect to server.", kErrorOrigin);
             return EndSession(true);
@@ -265,8 +279,8 @@ void TFetchRun::EndSession(bool failed) {
         WithdrawUncommitted();
     }
     uncommittedStores_.clear();
-    uncommittedFiles_.clear();
-    if (committed && account_) SaveIdsBeforeQuit();
+    // An account fetched elsewhere is left as it is, its lists too.
+    if (committed && account_ && fetchLock_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {
         if (committed) {
             if (!failed) observer_.OperationChanged("Disconnecting...");
@@ -278,6 +292,7 @@ void TFetchRun::EndSession(bool failed) {
         }
     }
     pop_.reset();
+    fetchLock_.reset();
 }
 
 void TFetchRun::FinishRun() {

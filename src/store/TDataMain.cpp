@@ -80,6 +80,7 @@ bool TDataMain::CloseEngine(const TQDBRef& engine) {
     }
     try {
         engine->Close();
+        if (ok) Durable(*engine);
     } catch (const std::exception& e) {
         ReportError(std::string("Error finalizing QDB: ") + e.what());
         ok = false;
@@ -166,6 +167,7 @@ bool TDataMain::CommitMailbox(TQDB& engine) {
         return false;
     }
     Committed(engine);
+    Durable(engine);
     return true;
 }
 

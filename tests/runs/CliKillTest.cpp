@@ -168,6 +168,29 @@ TEST_F(CliRunTest, FetchIntoAHeldInboxFailsSayingWhyAndDeletesNothing) {
     EXPECT_EQ(home.Subjects("Inbox").size(), 5u);
 }
 
+// Two fetches of one account at once: one fetches, the other waits briefly and then says
+// why it touched nothing. Every message is stored once.
+TEST_F(CliRunTest, TwoFetchesOfOneAccountAtOnceStoreEachMessageOnce) {
+    home.AddAccount(PopAccount("Work", server));
+    constexpr int kMessages = 300;
+    for (int i = 0; i < kMessages; ++i) server.AddMessage(TextMessage("m" + std::to_string(i)));
+    const pid_t first = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/first.out");
+    const pid_t second = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/second.out");
+    const int codes[2] = {Wait(first), Wait(second)};
+    const std::string outs[2] = {ReadWholeFile(home.Dir() + "/first.out"),
+                                 ReadWholeFile(home.Dir() + "/second.out")};
+    for (int who = 0; who < 2; ++who) {
+        if (codes[who] == 0) continue;
+        EXPECT_NE(outs[who].find("Work is being fetched by another Post Rider process"),
+                  std::string::npos)
+            << outs[who];
+    }
+    EXPECT_EQ(server.MessageCount(), 0u) << outs[0] << outs[1];
+    const std::vector<std::string> stored = home.Subjects("Inbox");
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()).size(), stored.size());
+    EXPECT_EQ(stored.size(), static_cast<size_t>(kMessages));
+}
+
 TEST_F(CliRunTest, TwoImportsAtOnceLoseNothing) {
     std::vector<std::vector<std::string>> args(2);
     for (int who = 0; who < 2; ++who) {
