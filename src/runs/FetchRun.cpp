@@ -200,11 +200,17 @@ void TFetchRun::AttachPop(TZavPOP& pop) {
                            PopErrorText(code, text),
                        kErrorOrigin);
     };
-    pop.OnRetrieveProgress = [this](TZavPOP&, uint16_t percent) {
-        observer_.ProgressChanged(percent);
-    };
-    pop.OnAfterRetrieve = [this](TZavPOP&) { observer_.ProgressChanged(0); };
+    // The bar follows the "message #n out of m" beside it, not one message alone.
+    pop.OnRetrieveProgress = [this](TZavPOP&, uint16_t percent) { ReportProgress(percent); };
+    pop.OnAfterRetrieve = [this](TZavPOP&) { ReportProgress(100); };
     AttachLog(true);
+}
+
+void TFetchRun::ReportProgress(int messagePercent) {
+    if (progressTotal_ == 0) return;
+    const size_t done =
+        progressDone_ * 100 + static_cast<size_t>(std::clamp(messagePercent, 0, 100));
+    observer_.ProgressChanged(static_cast<int>(done / progressTotal_));
 }
 
 void TFetchRun::AttachLog(bool attach) { AttachCommLog(pop_.get(), *log_, attach); }
@@ -253,9 +259,12 @@ bool TFetchRun::MessageLoop() {
         if (serverCount_ > 0 && !pop_->ListMessages() && !pop_->Connected()) return true;
     }
     bool complete = true;
+    progressTotal_ = numbers.size();
     for (size_t i = 0; i < numbers.size(); ++i) {
         const uint32_t n = numbers[i];
         nextNumber_ = i + 1 < numbers.size() ? numbers[i + 1] : 0;
+        progressDone_ = i;
+        ReportProgress(0);
         observer_.Pump();
         if (stopRequested_) return false;
         const bool ok = ProcessMessage(n);
@@ -309,6 +318,7 @@ void TFetchRun::FinishRun() {
         return;
     }
     observer_.OperationChanged("All tasks completed.");
+    observer_.ProgressChanged(100);
     TNewMailState& state = NewMailState();
     if (newCount_ > 0 || state.NewMailPending) {
         if (newCount_ > 0) observer_.PlaySound("NewMailSound", false);

@@ -149,6 +149,8 @@ class TFetchRun {
     void AttachPop(TZavPOP& pop);
     void AttachLog(bool attach);
     void SetTask(int image);
+    // The account's progress: the messages done and `messagePercent` of the one in hand.
+    void ReportProgress(int messagePercent);
 
     TDataMain& data_;
     IFetchObserver& observer_;
@@ -169,6 +171,8 @@ class TFetchRun {
     // The server's count before this session deleted anything: the client's own count
     // falls with every DELE, and the status shows the count the run started with.
     uint32_t serverCount_ = 0;
+    size_t progressDone_ = 0;   // messages of the account's loop done
+    size_t progressTotal_ = 0;  // messages of the account's loop
     std::vector<std::string> completeAccounts_;
     // Messages stored since the last commit, with their attachment files: taken out again
     // when the commit fails, so that no later commit (of a mailbox another holder keeps

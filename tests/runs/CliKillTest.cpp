@@ -1,6 +1,7 @@
 // postrider-cli fetch and send as separate processes, the fetch killed with SIGKILL at
-// random moments (no message may be lost, every mailbox must open), and two processes
-// that want one mailbox (one waits or fails saying why; nothing is lost).
+// random moments (no message may be lost, every mailbox must open), the main window's
+// fetch killed likewise while the window commits, and two processes that want one
+// mailbox or one account (one waits or fails saying why; nothing is lost).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +18,9 @@
 
 #include "app/AtomicFile.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchRun.h"
 #include "runs/RunsTestSupport.h"
+#include "store/TDataMain.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 
@@ -145,6 +148,47 @@ TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
     // messages in both places; the next fetch stores them again.
     RecordProperty("duplicates", duplicates);
     std::cout << "seed " << seed << ": " << duplicates << " duplicate(s)\n";
+}
+
+// The main window's fetch: the window commits the mailboxes it shows a short while after
+// each change and when the focus moves, also while the fetch stores into them. Here the
+// window's call runs at every chance the fetch gives it, and the program is killed at
+// random moments: nothing is lost, and at most the message in flight comes twice.
+TEST_F(CliRunTest, WindowFetchKilledAtRandomMomentsStoresAtMostTheMessageInFlightTwice) {
+    constexpr int kMessages = 120;
+    home.AddAccount(PopAccount("Work", server));
+    for (int i = 0; i < kMessages; ++i) server.AddMessage(TextMessage("w" + std::to_string(i)));
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(100, 100 + 25 * kMessages);
+    const int rounds = KillRounds(4);
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            CautiousPrompter prompter;
+            CautiousRunPrompter prompts;
+            RecordingFetch observer;
+            TDataMain data(&prompter);
+            TFetchRun run(data, observer, prompts, prompter);
+            observer.onPump = [&data] { data.CommitUncommitted(); };  // the window's commit
+            run.Run();
+            ::_exit(0);
+        }
+        const int ms = delay(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        const auto seen = Census(server, home);  // throws when the Inbox does not open
+        ASSERT_EQ(seen.size(), static_cast<size_t>(kMessages))
+            << "seed " << seed << ", round " << round << ", killed after " << ms << " ms";
+    }
+    int code = -1;
+    Run({"fetch"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(server.MessageCount(), 0u);
+    int duplicates = 0;
+    for (const auto& [subject, count] : Census(server, home)) duplicates += count - 1;
+    EXPECT_LE(duplicates, rounds) << "seed " << seed;
 }
 
 TEST_F(CliRunTest, FetchIntoAHeldInboxFailsSayingWhyAndDeletesNothing) {
