@@ -102,7 +102,19 @@ TEST_F(CliRunTest, FetchAndSendPrintTheLogAndExitZero) {
 // Subjects on the server and in the Inbox; the Inbox must open.
 std::map<std::string, int> Census(const DovecotFixture& server, const RunsHome& home) {
     std::map<std::string, int> seen;
-    for (const std::string& text : server.Messages()) {
+    // The server's session of a killed client may still be moving its files: a file
+    // listed and gone before it was read is read again.
+    std::vector<std::string> texts = server.Messages();
+    for (int tries = 0; tries < 40; ++tries) {
+        if (std::all_of(texts.begin(), texts.end(), [](const std::string& text) {
+                return text.find("Subject: ") != std::string::npos;
+            })) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        texts = server.Messages();
+    }
+    for (const std::string& text : texts) {
         const size_t at = text.find("Subject: ");
         seen[text.substr(at + 9, text.find('\n', at) - at - 9)]++;
     }
@@ -155,12 +167,13 @@ TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
 // window's call runs at every chance the fetch gives it, and the program is killed at
 // random moments: nothing is lost, and at most the message in flight comes twice.
 TEST_F(CliRunTest, WindowFetchKilledAtRandomMomentsStoresAtMostTheMessageInFlightTwice) {
-    constexpr int kMessages = 120;
+    constexpr int kMessages = 300;
     home.AddAccount(PopAccount("Work", server));
     for (int i = 0; i < kMessages; ++i) server.AddMessage(TextMessage("w" + std::to_string(i)));
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(100, 100 + 25 * kMessages);
+    // A run here takes a few milliseconds a message.
+    std::uniform_int_distribution<int> delay(20, 20 + 4 * kMessages);
     const int rounds = KillRounds(4);
     for (int round = 0; round < rounds; ++round) {
         const pid_t pid = ::fork();
