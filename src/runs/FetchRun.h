@@ -22,6 +22,12 @@
 // leaves mail on the server listed all its messages without error or Stop; otherwise
 // it keeps every id it knew. The file is replaced atomically.
 //
+// One fetch of an account at a time, across processes (FetchLock.h): a fetch that finds
+// the account fetched elsewhere waits briefly, then reports it and leaves the account,
+// its server and its lists as they are. A message whose rule sends it to a mailbox that
+// cannot be opened (its password not given, say) stays on the server, reported, and the
+// fetch goes on with the others.
+//
 // Single-threaded: Run() returns when the run is over; in between it lets window
 // events run through IFetchObserver::Pump, from which Stop() and RequestClose() may be
 // called.
