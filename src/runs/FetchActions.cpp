@@ -1,4 +1,5 @@
 // One message of a fetch run: retrieve, convert, apply the incoming rule, store, delete.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -178,26 +179,33 @@ TFetchRun::TStoreResult TFetchRun::StoreMessage(uint32_t n, TConvertedMessage& m
         }
         return TStoreResult::Skipped;
     }
-    std::string key;
-    const bool stored =
-        SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit) &&
-        data_.AddMessage(*box, message.Record, "", &key, TCommit::Later);
     const TLineList& files = message.Record.Attachments;
-    if (!stored) {
-        RemoveAttachmentFiles(files);
-        // Not stored, so not deleted: the run stops here and says why.
-        log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
-                       "mail check");
-        return TStoreResult::Failed;
+    if (SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit)) {
+        // Noted before the store: a commit of the mailbox may come while the message is
+        // being added (the shown list takes it at once), and must find its record.
+        const uint64_t serial = ++storeSerial_;
+        uncommittedStores_.push_back({box, std::string(), files, account_->Name, record, serial});
+        const bool known = record.Mark == TFetchedMark::KnownId;
+        if (known) {
+            uids_->AddKnown(record.Uid);
+            uids_->HoldBack(record.Uid);
+        }
+        std::string key;
+        const bool stored = data_.AddMessage(*box, message.Record, "", &key, TCommit::Later);
+        const auto mine = std::find_if(uncommittedStores_.begin(), uncommittedStores_.end(),
+                                       [serial](const auto& s) { return s.Serial == serial; });
+        if (stored) {
+            if (mine != uncommittedStores_.end()) mine->Key = key;
+            return TStoreResult::Stored;
+        }
+        if (mine != uncommittedStores_.end()) uncommittedStores_.erase(mine);
+        if (known) uids_->Forget(record.Uid);
     }
-    // Nothing runs between the store and this note: a commit that carries the message
-    // finds its record here.
-    uncommittedStores_.push_back({box, key, files, account_->Name, record});
-    if (record.Mark == TFetchedMark::KnownId) {
-        uids_->AddKnown(record.Uid);
-        uids_->HoldBack(record.Uid);
-    }
-    return TStoreResult::Stored;
+    RemoveAttachmentFiles(files);
+    // Not stored, so not deleted: the run stops here and says why.
+    log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
+                   "mail check");
+    return TStoreResult::Failed;
 }
 
 void TFetchRun::WithdrawUncommitted() {

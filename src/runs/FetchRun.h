@@ -189,8 +189,10 @@ class TFetchRun {
         std::vector<std::string> Files;
         std::string Account;
         TFetchedRecord Record;
+        uint64_t Serial;
     };
     std::vector<TUncommittedStore> uncommittedStores_;
+    uint64_t storeSerial_ = 0;
     int commitListener_ = 0;
     int accountIndex_ = -1;
     bool uidSaveBlocked_ = false;  // the list could not be read, or a commit failed

@@ -18,6 +18,11 @@ void TUidlBook::AddKnown(const std::string& uid) {
     if (known_.insert(uid).second) order_.push_back(uid);
 }
 
+void TUidlBook::Forget(const std::string& uid) {
+    held_.erase(uid);
+    if (known_.erase(uid)) std::erase(order_, uid);
+}
+
 std::vector<std::string> TUidlBook::Result(bool prune) const {
     std::vector<std::string> kept;
     kept.reserve(order_.size());

@@ -23,6 +23,8 @@ class TUidlBook {
     // until Release, so that the file never names a message the disk does not hold.
     void HoldBack(const std::string& uid) { held_.insert(uid); }
     void Release(const std::string& uid) { held_.erase(uid); }
+    // A held id whose message could not be stored after all: not known any more.
+    void Forget(const std::string& uid);
 
     // The list to keep: every known id not held back, or with `prune` only those that
     // the servers listed in this run, in the order they became known.

@@ -18,6 +18,7 @@
 #include "transport/fixtures/DovecotFixture.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/FolderTreeModel.h"
+#include "ui/main/MainAutoCommit.h"
 #include "ui/main/MessageView.h"
 #include "ui/runs/RunWindows.h"
 
@@ -254,6 +255,43 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         QTRY_COMPARE_WITH_TIMEOUT(Model().rowCount(), 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(server.MessageCount(), size_t(0), 20000);
         QTRY_VERIFY(failed.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
+    }
+
+    // The window commits the shown Inbox a short while after a change and when the focus
+    // moves, also while a fetch stores into it, even as a new row comes in: what it
+    // commits carries the record that those messages were fetched, so a program killed
+    // right then fetches none of them again.
+    void theWindowsCommitDuringAFetchCarriesTheRecordOfWhatWasFetched() {
+        DovecotFixture server;
+        for (int i = 0; i < 6; ++i) {
+            server.AddMessage("From: a@example.org\r\nSubject: m" + std::to_string(i) +
+                              "\r\n\r\nx\r\n");
+        }
+        AddAccount(server.Pop3Port(), server.User(), server.Password(), 0);
+        Open();
+        Select(npInbox);
+        auto* autoCommit = window_->findChild<TMainAutoCommit*>(QStringLiteral("autoCommit"));
+        QVERIFY(autoCommit);
+        int committed = -1;
+        std::string pending;
+        connect(&Model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (committed >= 0 || Model().rowCount() != 3) return;
+            autoCommit->CommitNow();
+            // What a restart would find now.
+            TDataMain other;
+            TQDBRef inbox;
+            if (other.OpenMailbox(MailboxFile("Inbox"), "test", inbox, TQDBOpenMode::ReadOnly)) {
+                committed = inbox->ItemCount();
+                other.CloseMailbox(inbox);
+            }
+            bool found = false;
+            pending = ReadFileIfExists(Locations().PendingDeletionsFile, found);
+        });
+        window_->mnuCheckMail->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(server.MessageCount(), size_t(0), 20000);
+        QCOMPARE(committed, 3);
+        QCOMPARE(std::count(pending.begin(), pending.end(), '\n'), 3);
         QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
     }
 
