@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The kill tests at length: writers, fetch, send, import and compress killed with SIGKILL
-# at random moments for many rounds (CTest runs only a few). Every mailbox must open, no
+# The kill tests at length: writers, fetch (from the command line, and the main window's
+# fetch while the window commits), send, import and compress killed with SIGKILL at random
+# moments for many rounds (CTest runs only a few). Every mailbox must open, no
 # committed message may be lost, and at most the message in flight may come twice.
 #   scripts/kill-rounds.sh [BUILD_DIR [ROUNDS]]     (defaults: build/check 25)
 set -euo pipefail

@@ -1,4 +1,5 @@
 // One message of a fetch run: retrieve, convert, apply the incoming rule, store, delete.
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -149,8 +150,13 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
         log_->Line("Msg #" + std::to_string(n) + " already downloaded.", TLogColour::Green);
         return true;
     }
+    const bool remember = !keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer);
     if (effect.Store) {
-        if (!StoreMessage(message, rule.DownloadDestination)) return false;
+        TFetchedRecord record;
+        if (!FetchedRecordFor(n, effect.DeleteFromServer, remember, keptUid, record)) return false;
+        const TStoreResult stored = StoreMessage(n, message, rule.DownloadDestination, record);
+        if (stored == TStoreResult::Skipped) return true;  // left on the server, as it is
+        if (stored == TStoreResult::Failed) return false;
         ++newCount_;  // the new-mail count counts what was stored
     }
     if (effect.PlaySound) observer_.PlaySound(rule.SoundFile, true);
@@ -158,9 +164,20 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
     // The server may remove the message only once it is stored: DELE takes effect at
     // QUIT, which follows the commit of every mailbox the run wrote.
     if (effect.DeleteFromServer && !DeleteFromServer(n, keptUid)) return false;
-    if (!keptUid.empty() && (leave || rule.ActionType == iaDownloadKeepOnServer)) {
-        uids_->AddKnown(keptUid);
+    if (remember) uids_->AddKnown(keptUid);
+    return true;
+}
+
+bool TFetchRun::FetchedRecordFor(uint32_t n, bool deletes, bool remember, std::string& uid,
+                                 TFetchedRecord& record) {
+    if (remember) {
+        record = {TFetchedMark::KnownId, uid};
+        return true;
     }
+    if (!deletes || account_->Settings.LeaveMailOnServer || !pending_->Loaded()) return true;
+    if (uid.empty()) uid = pop_->GetUidl(n);
+    if (!pop_->Connected()) return false;
+    if (!uid.empty()) record = {TFetchedMark::PendingDeletion, uid};
     return true;
 }
 
@@ -174,23 +191,49 @@ bool TFetchRun::KeptMessageKnown(uint32_t n, std::string& uid) {
     return uids_->Known(uid);
 }
 
-bool TFetchRun::StoreMessage(TConvertedMessage& message, const std::string& mailbox) {
+TFetchRun::TStoreResult TFetchRun::StoreMessage(uint32_t n, TConvertedMessage& message,
+                                                const std::string& mailbox,
+                                                const TFetchedRecord& record) {
+    const bool triedBefore = mailboxes_->Unavailable(mailbox);
     TQDB* box = mailboxes_->GetQDBForFile(mailbox);
-    std::string key;
-    const bool stored =
-        box && SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit) &&
-        data_.AddMessage(*box, message.Record, "", &key, TCommit::Later);
-    const TLineList& files = message.Record.Attachments;
-    if (stored) {
-        uncommittedStores_.push_back({box, key});
-        uncommittedFiles_.insert(uncommittedFiles_.end(), files.begin(), files.end());
-    } else {
-        RemoveAttachmentFiles(files);
-        // Not stored, so not deleted: the run stops here and says why.
-        log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
-                       "mail check");
+    if (!box) {
+        // One message cannot go where its rule sends it: the others still can.
+        const std::string stays =
+            "Msg #" + std::to_string(n) + " stays on the server: " + mailbox + " cannot be opened.";
+        if (triedBefore) {
+            log_->Line(stays, TLogColour::Red);
+        } else {
+            log_->AddError(stays, "mail check");
+        }
+        return TStoreResult::Skipped;
     }
-    return stored;
+    const TLineList& files = message.Record.Attachments;
+    if (SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit)) {
+        // Noted before the store: a commit of the mailbox may come while the message is
+        // being added (the shown list takes it at once), and must find its record.
+        const uint64_t serial = ++storeSerial_;
+        uncommittedStores_.push_back({box, std::string(), files, account_->Name, record, serial});
+        const bool known = record.Mark == TFetchedMark::KnownId;
+        if (known) {
+            uids_->AddKnown(record.Uid);
+            uids_->HoldBack(record.Uid);
+        }
+        std::string key;
+        const bool stored = data_.AddMessage(*box, message.Record, "", &key, TCommit::Later);
+        const auto mine = std::find_if(uncommittedStores_.begin(), uncommittedStores_.end(),
+                                       [serial](const auto& s) { return s.Serial == serial; });
+        if (stored) {
+            if (mine != uncommittedStores_.end()) mine->Key = key;
+            return TStoreResult::Stored;
+        }
+        if (mine != uncommittedStores_.end()) uncommittedStores_.erase(mine);
+        if (known) uids_->Forget(record.Uid);
+    }
+    RemoveAttachmentFiles(files);
+    // Not stored, so not deleted: the run stops here and says why.
+    log_->AddError("The message cannot be stored in " + mailbox + "; it stays on the server.",
+                   "mail check");
+    return TStoreResult::Failed;
 }
 
 void TFetchRun::WithdrawUncommitted() {
@@ -198,8 +241,8 @@ void TFetchRun::WithdrawUncommitted() {
     // them too, not even one whose own commit worked (closing it commits the removal).
     for (const TUncommittedStore& store : uncommittedStores_) {
         data_.DeleteMessage(*store.Box, store.Key, TCommit::Later);
+        RemoveAttachmentFiles(store.Files);
     }
-    RemoveAttachmentFiles(uncommittedFiles_);
     newCount_ -= static_cast<int>(uncommittedStores_.size());
 }
 

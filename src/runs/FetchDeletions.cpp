@@ -3,6 +3,7 @@
 // fetch neither stores them again nor loses them.
 #include "app/ErrorLog.h"
 #include "app/Locations.h"
+#include "qdb/TQDB.h"
 #include "runs/FetchRun.h"
 #include "runs/FetchRunState.h"
 #include "runs/PendingDeletions.h"
@@ -16,7 +17,7 @@ constexpr char kErrorOrigin[] = "Error during mail check:";
 }  // namespace
 
 void TFetchRun::LoadPendingDeletions() {
-    if (pending_->Loaded() || pendingBlocked_) return;
+    if (pendingBlocked_) return;
     try {
         pending_->Load(Locations().PendingDeletionsFile);
     } catch (const std::exception& e) {
@@ -38,16 +39,37 @@ bool TFetchRun::DeleteFromServer(uint32_t n, std::string uid) {
 }
 
 void TFetchRun::SaveIdsBeforeQuit() {
-    try {
-        if (uids_->Loaded() && !uidSaveBlocked_) uids_->Save(Locations().UidlFile, false);
-        if (!account_->DeletedIds.empty()) {
-            for (const std::string& uid : account_->DeletedIds) pending_->Add(account_->Name, uid);
-            pending_->Save(Locations().PendingDeletionsFile);
+    for (const std::string& uid : account_->DeletedIds) pending_->Add(account_->Name, uid);
+    SaveFetchedRecords(true, !account_->DeletedIds.empty());
+}
+
+void TFetchRun::RecordCommitted(const TQDB& box) {
+    bool uids = false;
+    bool pending = false;
+    std::erase_if(uncommittedStores_, [&](const TUncommittedStore& store) {
+        if (store.Box != &box) return false;
+        const TFetchedRecord& record = store.Record;
+        if (record.Mark == TFetchedMark::KnownId) {
+            uids_->Release(record.Uid);
+            uids = true;
+        } else if (record.Mark == TFetchedMark::PendingDeletion) {
+            pending_->Add(store.Account, record.Uid);
+            pending = true;
         }
+        return true;
+    });
+    if (uids || pending) SaveFetchedRecords(uids, pending);
+}
+
+void TFetchRun::SaveFetchedRecords(bool uids, bool pending) {
+    try {
+        if (uids && uids_->Loaded() && !uidSaveBlocked_) uids_->Save(Locations().UidlFile, false);
+        if (pending && pending_->Loaded()) pending_->Save(Locations().PendingDeletionsFile);
     } catch (const std::exception& e) {
         // The messages are committed; a fetch cut off now would only store them again.
         log_->AddError(QuoteFailure(e.what()) + " has occured while saving the ids of " +
-                           account_->Name + "'s fetched messages",
+                           (account_ ? account_->Name : std::string("an account")) +
+                           "'s fetched messages",
                        kErrorOrigin);
     }
 }

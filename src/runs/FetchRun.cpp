@@ -10,6 +10,7 @@
 #include "app/Options.h"
 #include "app/Utils.h"
 #include "runs/AccountClients.h"
+#include "runs/FetchLock.h"
 #include "runs/FetchRunState.h"
 #include "runs/PendingDeletions.h"
 #include "runs/RasSupport.h"
@@ -17,6 +18,7 @@
 #include "runs/RunMailboxes.h"
 #include "runs/UidlBook.h"
 #include "store/AttachmentFiles.h"
+#include "store/TDataMain.h"
 #include "transport/TZavPOP.h"
 
 namespace {
@@ -72,9 +74,10 @@ TFetchRun::TFetchRun(TDataMain& data, IFetchObserver& observer, IRunPrompter& pr
         ReportError(QuoteFailure(e.what()) + " has occured while loading the incoming rules");
     }
     observer_.TrayStateChanged(trBusy, "Checking for new mail");
+    commitListener_ = data_.AddCommitListener([this](const TQDB& box) { RecordCommitted(box); });
 }
 
-TFetchRun::~TFetchRun() = default;
+TFetchRun::~TFetchRun() { data_.RemoveCommitListener(commitListener_); }
 
 const std::vector<std::string>& TFetchRun::Errors() const { return log_->Errors(); }
 
@@ -148,11 +151,6 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
             std::string typed;
             if (prompts_.AskPop3Password(name, typed)) pop->UserPasswd = typed;
         }
-        if (a.LeaveMailOnServer) {
-            LoadUids();
-        } else {
-            LoadPendingDeletions();
-        }
         pop_ = std::move(pop);
         AttachPop(*pop_);
         account_ = std::move(state);
@@ -164,12 +162,28 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
     }
 }
 
-void TFetchRun::LoadUids() {
-    if (uids_->Loaded()) return;
+bool TFetchRun::LockAccount() {
+    const std::string& name = account_->Name;
+    fetchLock_ = TFetchLock::Take(Locations().AppDir, name, kFetchLockWaitMilliseconds,
+                                  [this] { observer_.Pump(); });
+    if (!fetchLock_) {
+        log_->AddError(FetchedElsewhereText(name), kErrorOrigin);
+        return false;
+    }
+    // Read now, under the lock: a fetch of this account that just ended elsewhere has
+    // written what it fetched.
+    if (account_->Settings.LeaveMailOnServer || uids_->Loaded()) LoadUids(true);
+    if (!account_->Settings.LeaveMailOnServer) LoadPendingDeletions();
+    return true;
+}
+
+void TFetchRun::LoadUids(bool again) {
+    if (uids_->Loaded() && !again) return;
     try {
         uids_->Load(Locations().UidlFile);
     } catch (const std::exception&) {
-        ReportError("Error loading UIDL list from file " + Locations().UidlFile);
+        if (!uidSaveBlocked_)
+            ReportError("Error loading UIDL list from file " + Locations().UidlFile);
         // Saving over a file that could not be read would forget every id in it.
         uidSaveBlocked_ = true;
     }
@@ -186,11 +200,17 @@ void TFetchRun::AttachPop(TZavPOP& pop) {
                            PopErrorText(code, text),
                        kErrorOrigin);
     };
-    pop.OnRetrieveProgress = [this](TZavPOP&, uint16_t percent) {
-        observer_.ProgressChanged(percent);
-    };
-    pop.OnAfterRetrieve = [this](TZavPOP&) { observer_.ProgressChanged(0); };
+    // The bar follows the "message #n out of m" beside it, not one message alone.
+    pop.OnRetrieveProgress = [this](TZavPOP&, uint16_t percent) { ReportProgress(percent); };
+    pop.OnAfterRetrieve = [this](TZavPOP&) { ReportProgress(100); };
     AttachLog(true);
+}
+
+void TFetchRun::ReportProgress(int messagePercent) {
+    if (progressTotal_ == 0) return;
+    const size_t done =
+        progressDone_ * 100 + static_cast<size_t>(std::clamp(messagePercent, 0, 100));
+    observer_.ProgressChanged(static_cast<int>(done / progressTotal_));
 }
 
 void TFetchRun::AttachLog(bool attach) { AttachCommLog(pop_.get(), *log_, attach); }
@@ -199,7 +219,7 @@ void TFetchRun::FetchAccount() {
     popError_ = false;
     try {
         observer_.Pump();
-        if (stopRequested_) return EndSession(true);
+        if (stopRequested_ || !LockAccount()) return EndSession(true);
         if (!pop_->Connect()) {
             log_->AddError("Could not connect to server.", kErrorOrigin);
             return EndSession(true);
@@ -250,9 +270,12 @@ bool TFetchRun::MessageLoop() {
         return byCount ? static_cast<uint32_t>(i + 1) : numbers[i];
     };
     bool complete = true;
+    progressTotal_ = total;
     for (size_t i = 0; i < total; ++i) {
         const uint32_t n = numberAt(i);
         nextNumber_ = i + 1 < total ? numberAt(i + 1) : 0;
+        progressDone_ = i;
+        ReportProgress(0);
         observer_.Pump();
         if (stopRequested_) return false;
         const bool ok = ProcessMessage(n);
@@ -276,8 +299,8 @@ void TFetchRun::EndSession(bool failed) {
         WithdrawUncommitted();
     }
     uncommittedStores_.clear();
-    uncommittedFiles_.clear();
-    if (committed && account_) SaveIdsBeforeQuit();
+    // An account fetched elsewhere is left as it is, its lists too.
+    if (committed && account_ && fetchLock_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {
         if (committed) {
             if (!failed) observer_.OperationChanged("Disconnecting...");
@@ -289,6 +312,7 @@ void TFetchRun::EndSession(bool failed) {
         }
     }
     pop_.reset();
+    fetchLock_.reset();
 }
 
 void TFetchRun::FinishRun() {
@@ -305,6 +329,7 @@ void TFetchRun::FinishRun() {
         return;
     }
     observer_.OperationChanged("All tasks completed.");
+    observer_.ProgressChanged(100);
     TNewMailState& state = NewMailState();
     if (newCount_ > 0 || state.NewMailPending) {
         if (newCount_ > 0) observer_.PlaySound("NewMailSound", false);

@@ -10,11 +10,23 @@
 // added). Killing the program at any moment leaves every message on the server or in a
 // committed mailbox.
 //
+// Whatever commit carries a fetched message carries the record that it was fetched: the
+// run's own commit, and any other commit of a mailbox it stores into (the main window
+// commits a shown mailbox a short while after each change), writes the message's id
+// among the known ids or the pending deletions at once, so a restart never fetches a
+// stored message again. An id is never written before its message is committed.
+//
 // Unique ids ("popUIDL.dat", one list for all accounts, compared exactly): a message
 // counts as downloaded once it was handled; a message whose retrieval failed is not.
 // A full run forgets the ids no longer on the servers only when every account that
 // leaves mail on the server listed all its messages without error or Stop; otherwise
 // it keeps every id it knew. The file is replaced atomically.
+//
+// One fetch of an account at a time, across processes (FetchLock.h): a fetch that finds
+// the account fetched elsewhere waits briefly, then reports it and leaves the account,
+// its server and its lists as they are. A message whose rule sends it to a mailbox that
+// cannot be opened (its password not given, say) stays on the server, reported, and the
+// fetch goes on with the others.
 //
 // Single-threaded: Run() returns when the run is over; in between it lets window
 // events run through IFetchObserver::Pump, from which Stop() and RequestClose() may be
@@ -43,6 +55,7 @@ class TRunMailboxes;
 class TUidlBook;
 class TPendingDeletions;
 class TIncomingRuleSet;
+class TFetchLock;
 
 // Process-wide new-mail counters; the main window resets them when the user has seen
 // the new mail.
@@ -86,7 +99,11 @@ class TFetchRun {
     struct TAccountState;
     void NextAccounts();
     bool LoadAccountSettings(const std::string& name);
-    void LoadUids();
+    // Takes the account's fetch lock and reads its lists under it; false (reported) when
+    // another process fetches the account.
+    bool LockAccount();
+    // Reads the known ids once, or `again` to take in what was added since.
+    void LoadUids(bool again = false);
     void FetchAccount();
     // False when Stop ended the loop.
     bool MessageLoop();
@@ -105,7 +122,25 @@ class TFetchRun {
     // What the size-limit prompt needs when the message is over the limit.
     std::optional<TExceedingSizeInfo> OversizeInfo(const TZavMsg& msg) const;
     int SizeLimitAction(const std::optional<TExceedingSizeInfo>& oversize, int action);
-    bool StoreMessage(TConvertedMessage& message, const std::string& mailbox);
+    // What tells a later fetch that a stored message was fetched: its id among the known
+    // ids, or among the pending deletions of its account.
+    enum class TFetchedMark { None, KnownId, PendingDeletion };
+    struct TFetchedRecord {
+        TFetchedMark Mark = TFetchedMark::None;
+        std::string Uid;
+    };
+    // The record of a message the rule stores; false when the connection was lost.
+    bool FetchedRecordFor(uint32_t n, bool deletes, bool remember, std::string& uid,
+                          TFetchedRecord& record);
+    // Skipped: the mailbox cannot be opened (a password not given, say); the message
+    // stays on the server and the run goes on. Failed: the run stops there.
+    enum class TStoreResult { Stored, Skipped, Failed };
+    TStoreResult StoreMessage(uint32_t n, TConvertedMessage& message, const std::string& mailbox,
+                              const TFetchedRecord& record);
+    // A mailbox was committed (by the run or by anyone else holding it): the records of
+    // the messages it carries are written now, so that no restart fetches them again.
+    void RecordCommitted(const TQDB& box);
+    void SaveFetchedRecords(bool uids, bool pending);
     bool ForwardMessage(const cPR3Message& rec, const std::string& address);
     bool KeptMessageKnown(uint32_t n, std::string& uid);
     // Deletes message `n`, first noting its id as pending when the account deletes after
@@ -126,6 +161,8 @@ class TFetchRun {
     void AttachPop(TZavPOP& pop);
     void AttachLog(bool attach);
     void SetTask(int image);
+    // The account's progress: the messages done and `messagePercent` of the one in hand.
+    void ReportProgress(int messagePercent);
 
     TDataMain& data_;
     IFetchObserver& observer_;
@@ -137,6 +174,7 @@ class TFetchRun {
     std::unique_ptr<TPendingDeletions> pending_;
     std::unique_ptr<TIncomingRuleSet> rules_;
     std::unique_ptr<TZavPOP> pop_;
+    std::unique_ptr<TFetchLock> fetchLock_;
     std::unique_ptr<TAccountState> account_;
 
     std::vector<std::string> accountNames_;
@@ -145,6 +183,8 @@ class TFetchRun {
     // The server's count before this session deleted anything: the client's own count
     // falls with every DELE, and the status shows the count the run started with.
     uint32_t serverCount_ = 0;
+    size_t progressDone_ = 0;   // messages of the account's loop done
+    size_t progressTotal_ = 0;  // messages of the account's loop
     std::vector<std::string> completeAccounts_;
     // Messages stored since the last commit, with their attachment files: taken out again
     // when the commit fails, so that no later commit (of a mailbox another holder keeps
@@ -152,9 +192,14 @@ class TFetchRun {
     struct TUncommittedStore {
         TQDB* Box;
         std::string Key;
+        std::vector<std::string> Files;
+        std::string Account;
+        TFetchedRecord Record;
+        uint64_t Serial;
     };
     std::vector<TUncommittedStore> uncommittedStores_;
-    std::vector<std::string> uncommittedFiles_;
+    uint64_t storeSerial_ = 0;
+    int commitListener_ = 0;
     int accountIndex_ = -1;
     bool uidSaveBlocked_ = false;  // the list could not be read, or a commit failed
     bool pendingBlocked_ = false;  // the pending list could not be read

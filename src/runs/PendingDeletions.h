@@ -11,8 +11,8 @@
 
 class TPendingDeletions {
   public:
-    // Reads the file when it exists; a missing file is an empty list. Throws EFileError
-    // when it cannot be read.
+    // Reads the file when it exists (again: adds what is not in the list yet); a missing
+    // file is an empty list. Throws EFileError when it cannot be read.
     void Load(const std::string& path);
     bool Loaded() const { return loaded_; }
 
@@ -22,18 +22,24 @@ class TPendingDeletions {
     }
     void Add(const std::string& account, const std::string& uid) {
         entries_.insert({account, uid});
+        touched_.insert(account);
     }
     void Remove(const std::string& account, const std::string& uid) {
         entries_.erase({account, uid});
+        touched_.insert(account);
     }
     // Forgets every id of the account (its server has applied every deletion asked).
     void RemoveAccount(const std::string& account);
 
-    // Replaces the file atomically, or removes it when the list is empty. Throws
-    // EFileError.
+    // Replaces the file atomically, or removes it when the list is empty. The entries of
+    // the accounts this list never changed are taken from the file as it is now (another
+    // process fetching another account may have changed them). Throws EFileError.
     void Save(const std::string& path) const;
 
   private:
     bool loaded_ = false;
-    std::set<std::pair<std::string, std::string>> entries_;
+    using TEntries = std::set<std::pair<std::string, std::string>>;
+    static TEntries Read(const std::string& path);
+    TEntries entries_;
+    std::set<std::string> touched_;  // accounts whose entries this list decides
 };

@@ -1,5 +1,7 @@
 #include "runs/RunMailboxes.h"
 
+#include <algorithm>
+
 #include "app/ErrorLog.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
@@ -15,11 +17,19 @@ TQDB* TRunMailboxes::GetQDBForFile(const std::string& path) {
     for (auto& [file, engine] : open_) {
         if (file == path) return engine.get();
     }
+    if (Unavailable(path)) return nullptr;
     TQDBRef engine;
     // OpenMailbox reports its own failure with the engine's text.
-    if (!data_.OpenMailbox(path, label_, engine) || !engine) return nullptr;
+    if (!data_.OpenMailbox(path, label_, engine) || !engine) {
+        failed_.push_back(path);
+        return nullptr;
+    }
     open_.emplace_back(path, engine);
     return engine.get();
+}
+
+bool TRunMailboxes::Unavailable(const std::string& path) const {
+    return std::find(failed_.begin(), failed_.end(), path) != failed_.end();
 }
 
 bool TRunMailboxes::CommitAll() {

@@ -22,8 +22,11 @@ class TRunMailboxes {
     TRunMailboxes& operator=(const TRunMailboxes&) = delete;
 
     // The mailbox already opened for `path`, or a newly opened one. Null, with the
-    // failure reported, when it cannot be opened.
+    // failure reported, when it cannot be opened; such a mailbox is not tried again in
+    // this run (its password is not asked for again).
     TQDB* GetQDBForFile(const std::string& path);
+    // A mailbox that could not be opened in this run.
+    bool Unavailable(const std::string& path) const;
     // Commits every mailbox opened so far; false when any commit failed (reported).
     bool CommitAll();
     // Commits and releases every mailbox; false when anything failed (reported).
@@ -33,4 +36,5 @@ class TRunMailboxes {
     TDataMain& data_;
     std::string label_;
     std::vector<std::pair<std::string, TQDBRef>> open_;
+    std::vector<std::string> failed_;
 };

@@ -86,6 +86,7 @@ bool TDataMain::CloseEngine(const TQDBRef& engine) {
     }
     try {
         engine->Close();
+        if (ok) Durable(*engine);
     } catch (const std::exception& e) {
         ReportError(std::string("Error finalizing QDB: ") + e.what());
         ok = false;
@@ -174,6 +175,7 @@ bool TDataMain::CommitMailbox(TQDB& engine) {
     }
     ReportNotice(engine);
     Committed(engine);
+    Durable(engine);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Desktop.h"
@@ -105,6 +106,13 @@ class TDataMain {
     // failed is reported and taken off the list until its next change.
     bool CommitUncommitted();
 
+    // Told after every commit that made a mailbox's changes durable (by whoever asked for
+    // it: the window's delay, a move, a close), before anything else happens: a fetch
+    // writes down there which of its messages are now safe. Returns an id for
+    // RemoveCommitListener; a listener must be removed before it goes away.
+    int AddCommitListener(std::function<void(const TQDB&)> listener);
+    void RemoveCommitListener(int id);
+
     // --- messages ---
 
     // `wanted` when it is free, else prefix + a random number not in use.
@@ -202,6 +210,8 @@ class TDataMain {
     // Puts the engine on the list of uncommitted mailboxes and tells the window.
     void Uncommitted(const TQDB& engine);
     void Committed(const TQDB& engine);
+    // The engine's changes are on disk: tells the commit listeners.
+    void Durable(const TQDB& engine);
 
     IPrompter* prompter_ = nullptr;
     IStoreView* view_ = nullptr;
@@ -216,4 +226,6 @@ class TDataMain {
     std::vector<std::function<void()>> idleWork_;
     std::vector<const TQDB*> uncommitted_;  // open engines only: a close takes them off
     std::function<void()> onUncommitted_;
+    std::vector<std::pair<int, std::function<void(const TQDB&)>>> commitListeners_;
+    int nextListenerId_ = 0;
 };

@@ -17,6 +17,21 @@ void TDataMain::Committed(const TQDB& engine) {
                        uncommitted_.end());
 }
 
+int TDataMain::AddCommitListener(std::function<void(const TQDB&)> listener) {
+    commitListeners_.emplace_back(++nextListenerId_, std::move(listener));
+    return nextListenerId_;
+}
+
+void TDataMain::RemoveCommitListener(int id) {
+    std::erase_if(commitListeners_, [id](const auto& entry) { return entry.first == id; });
+}
+
+void TDataMain::Durable(const TQDB& engine) {
+    // A copy: a listener may remove itself.
+    const auto listeners = commitListeners_;
+    for (const auto& entry : listeners) entry.second(engine);
+}
+
 bool TDataMain::CommitUncommitted() {
     bool waiting = false;
     const std::vector<const TQDB*> pending = uncommitted_;

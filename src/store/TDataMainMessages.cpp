@@ -255,6 +255,7 @@ void TDataMain::EmptyMailbox(TQDB& engine) {
         ReportUnreadable(engine, engine.CompressAll());
         engine.Commit();
         Committed(engine);
+        Durable(engine);
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while empty a mailbox.");
         return;

@@ -1,6 +1,7 @@
 // postrider-cli fetch and send as separate processes, the fetch killed with SIGKILL at
-// random moments (no message may be lost, every mailbox must open), and two processes
-// that want one mailbox (one waits or fails saying why; nothing is lost).
+// random moments (no message may be lost, every mailbox must open), the main window's
+// fetch killed likewise while the window commits, and two processes that want one
+// mailbox or one account (one waits or fails saying why; nothing is lost).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,7 +18,9 @@
 
 #include "app/AtomicFile.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchRun.h"
 #include "runs/RunsTestSupport.h"
+#include "store/TDataMain.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 
@@ -99,7 +102,19 @@ TEST_F(CliRunTest, FetchAndSendPrintTheLogAndExitZero) {
 // Subjects on the server and in the Inbox; the Inbox must open.
 std::map<std::string, int> Census(const DovecotFixture& server, const RunsHome& home) {
     std::map<std::string, int> seen;
-    for (const std::string& text : server.Messages()) {
+    // The server's session of a killed client may still be moving its files: a file
+    // listed and gone before it was read is read again.
+    std::vector<std::string> texts = server.Messages();
+    for (int tries = 0; tries < 40; ++tries) {
+        if (std::all_of(texts.begin(), texts.end(), [](const std::string& text) {
+                return text.find("Subject: ") != std::string::npos;
+            })) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        texts = server.Messages();
+    }
+    for (const std::string& text : texts) {
         const size_t at = text.find("Subject: ");
         seen[text.substr(at + 9, text.find('\n', at) - at - 9)]++;
     }
@@ -147,6 +162,48 @@ TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
     std::cout << "seed " << seed << ": " << duplicates << " duplicate(s)\n";
 }
 
+// The main window's fetch: the window commits the mailboxes it shows a short while after
+// each change and when the focus moves, also while the fetch stores into them. Here the
+// window's call runs at every chance the fetch gives it, and the program is killed at
+// random moments: nothing is lost, and at most the message in flight comes twice.
+TEST_F(CliRunTest, WindowFetchKilledAtRandomMomentsStoresAtMostTheMessageInFlightTwice) {
+    constexpr int kMessages = 300;
+    home.AddAccount(PopAccount("Work", server));
+    for (int i = 0; i < kMessages; ++i) server.AddMessage(TextMessage("w" + std::to_string(i)));
+    const unsigned seed = std::random_device{}();
+    std::mt19937 random(seed);
+    // A run here takes a few milliseconds a message.
+    std::uniform_int_distribution<int> delay(20, 20 + 4 * kMessages);
+    const int rounds = KillRounds(4);
+    for (int round = 0; round < rounds; ++round) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            CautiousPrompter prompter;
+            CautiousRunPrompter prompts;
+            RecordingFetch observer;
+            TDataMain data(&prompter);
+            TFetchRun run(data, observer, prompts, prompter);
+            observer.onPump = [&data] { data.CommitUncommitted(); };  // the window's commit
+            run.Run();
+            ::_exit(0);
+        }
+        const int ms = delay(random);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ::kill(pid, SIGKILL);
+        Wait(pid);
+        const auto seen = Census(server, home);  // throws when the Inbox does not open
+        ASSERT_EQ(seen.size(), static_cast<size_t>(kMessages))
+            << "seed " << seed << ", round " << round << ", killed after " << ms << " ms";
+    }
+    int code = -1;
+    Run({"fetch"}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(server.MessageCount(), 0u);
+    int duplicates = 0;
+    for (const auto& [subject, count] : Census(server, home)) duplicates += count - 1;
+    EXPECT_LE(duplicates, rounds) << "seed " << seed;
+}
+
 TEST_F(CliRunTest, FetchIntoAHeldInboxFailsSayingWhyAndDeletesNothing) {
     home.AddAccount(PopAccount("Work", server));
     for (int i = 0; i < 5; ++i) server.AddMessage(TextMessage("m" + std::to_string(i)));
@@ -166,6 +223,29 @@ TEST_F(CliRunTest, FetchIntoAHeldInboxFailsSayingWhyAndDeletesNothing) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(server.MessageCount(), 0u);
     EXPECT_EQ(home.Subjects("Inbox").size(), 5u);
+}
+
+// Two fetches of one account at once: one fetches, the other waits briefly and then says
+// why it touched nothing. Every message is stored once.
+TEST_F(CliRunTest, TwoFetchesOfOneAccountAtOnceStoreEachMessageOnce) {
+    home.AddAccount(PopAccount("Work", server));
+    constexpr int kMessages = 300;
+    for (int i = 0; i < kMessages; ++i) server.AddMessage(TextMessage("m" + std::to_string(i)));
+    const pid_t first = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/first.out");
+    const pid_t second = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/second.out");
+    const int codes[2] = {Wait(first), Wait(second)};
+    const std::string outs[2] = {ReadWholeFile(home.Dir() + "/first.out"),
+                                 ReadWholeFile(home.Dir() + "/second.out")};
+    for (int who = 0; who < 2; ++who) {
+        if (codes[who] == 0) continue;
+        EXPECT_NE(outs[who].find("Work is being fetched by another Post Rider process"),
+                  std::string::npos)
+            << outs[who];
+    }
+    EXPECT_EQ(server.MessageCount(), 0u) << outs[0] << outs[1];
+    const std::vector<std::string> stored = home.Subjects("Inbox");
+    EXPECT_EQ(std::set<std::string>(stored.begin(), stored.end()).size(), stored.size());
+    EXPECT_EQ(stored.size(), static_cast<size_t>(kMessages));
 }
 
 TEST_F(CliRunTest, TwoImportsAtOnceLoseNothing) {

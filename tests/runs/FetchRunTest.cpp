@@ -131,6 +131,45 @@ TEST_F(FetchRunTest, AFetchCutOffAfterItsCommitStoresNothingTwice) {
     }
 }
 
+// The main window commits a mailbox it shows a short while after each change, also while
+// a fetch stores into it. A program killed after such a commit, before the fetch's own,
+// finds those messages recorded as fetched: nothing is stored twice.
+TEST_F(FetchRunTest, AFetchKilledAfterTheWindowCommittedItsMailboxStoresNothingTwice) {
+    for (bool leave : {false, true}) {
+        SCOPED_TRACE(leave);
+        const std::string name = leave ? "Keep" : "Work";
+        home.AddAccount(Account(name, leave));
+        const size_t before = home.Subjects("Inbox").size();
+        for (const char* s : {"a", "b", "c", "d", "e", "f"}) server.AddMessage(TextMessage(s));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            TDataMain data(&prompter);
+            RecordingFetch killed;
+            TFetchRun run(data, killed, prompts, prompter);
+            killed.onPump = [&] {
+                if (run.NewCount() < 3) return;
+                data.CommitUncommitted();  // what the window's timer calls
+                ::_exit(0);                // then SIGKILL: no destructor, no QUIT
+            };
+            run.Run();
+            ::_exit(1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_EQ(home.Subjects("Inbox").size(), before + 3);
+        ASSERT_EQ(server.MessageCount(), 6u);
+        Fetch();
+        EXPECT_EQ(home.Subjects("Inbox").size(), before + 6);
+        EXPECT_EQ(newCount, 3);
+        EXPECT_EQ(server.MessageCount(), leave ? 6u : 0u);
+        EXPECT_TRUE(reports.texts.empty());
+        IniFile accounts(Locations().AccountsFile);
+        accounts.EraseSection(name);
+        accounts.UpdateFile();
+    }
+}
+
 TEST_F(FetchRunTest, FullRunKeepsIdsOfAnAccountThatFailedAndForgetsThemOnlyAfterAFullListing) {
     home.AddAccount(Account("Keep", true));
     server.AddMessage(TextMessage("kept"));
@@ -236,6 +275,44 @@ TEST_F(FetchRunTest, RuleActionsStoreForwardAndDeleteAsTheRuleSays) {
     Fetch();
     EXPECT_EQ(home.Subjects("Inbox").size(), 2u);
     EXPECT_TRUE(observer.Logged("Msg #1 already downloaded."));
+}
+
+// A rule sends some messages to a mailbox with a password, and the password is not given:
+// those messages stay on the server, the mailbox is asked for once, the others are fetched.
+TEST_F(FetchRunTest, MessagesForAMailboxThatCannotBeOpenedStayOnTheServerAndTheRestIsFetched) {
+    home.AddAccount(Account("Work"));
+    Rules(
+        "[Rule #1]\nCriteria=private\nCriteriaType=2\nCriteriaField=1\nActionType=1\n"
+        "DownloadDestination=Locked.prm\n");
+    {
+        TDataMain data;
+        ASSERT_TRUE(data.SetCurrentMailbox(home.Mailbox("Locked")));
+        ASSERT_TRUE(data.SetCurrentMailboxPassword("secret"));
+    }
+    for (const char* s : {"private 1", "plain a", "private 2", "plain b", "plain c"}) {
+        server.AddMessage(TextMessage(s));
+    }
+    struct Refusing : CautiousPrompter {
+        bool AskText(const std::string&, const std::string&, std::string&, bool) override {
+            ++asked;
+            return false;
+        }
+        int asked = 0;
+    } refusing;
+    TDataMain data(&refusing);
+    TFetchRun run(data, observer, prompts, refusing);
+    run.Run();
+    EXPECT_THAT(home.Subjects("Inbox"),
+                ::testing::UnorderedElementsAre("plain a", "plain b", "plain c"));
+    ASSERT_EQ(server.MessageCount(), 2u);
+    EXPECT_NE(server.Messages()[0].find("private 1"), std::string::npos);
+    EXPECT_NE(server.Messages()[1].find("private 2"), std::string::npos);
+    EXPECT_EQ(refusing.asked, 1);
+    EXPECT_EQ(reports.texts.size(), 1u);
+    EXPECT_THAT(observer.errors, ElementsAre("Msg #1 stays on the server: " + home.MailDir() +
+                                             "Locked.prm cannot be opened."));
+    EXPECT_EQ(observer.tasks.at(0).second, tiFinished);
+    reports.texts.clear();
 }
 
 TEST_F(FetchRunTest, DeleteRuleOnALeaveOnServerAccountDeletesNothing) {

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <set>
 
+#include "app/AtomicFile.h"
 #include "runs/FetchRun.h"
+#include "runs/PendingDeletions.h"
 #include "runs/RunsTestSupport.h"
 #include "runs/UidlBook.h"
 #include "store/TDataMain.h"
@@ -199,6 +201,31 @@ TEST(UidlBook, IdsAreComparedExactlyAndPrunedToTheSeenOnes) {
     EXPECT_FALSE(book.Known("abc"));
     EXPECT_THAT(book.Result(false), ::testing::ElementsAre("AbC", "gone"));
     EXPECT_THAT(book.Result(true), ::testing::ElementsAre("AbC"));
+}
+
+// Another process fetching another account writes the same list files meanwhile: a save
+// keeps what it wrote and changes only what this run decided.
+TEST(FetchLists, ASaveKeepsWhatAnotherProcessWroteMeanwhile) {
+    TempDir dir;
+    const std::string uidl = dir.file("popUIDL.dat");
+    const std::string pending = dir.file("popPending.dat");
+    WriteTestFile(uidl, "old\r\n");
+    WriteTestFile(pending, "Work\tw1\r\nOther\to1\r\n");
+    TUidlBook book;
+    book.Load(uidl);
+    TPendingDeletions list;
+    list.Load(pending);
+    WriteTestFile(uidl, "old\r\nfrom-other\r\n");
+    WriteTestFile(pending, "Work\tw1\r\nOther\to1\r\nOther\to2\r\n");
+    book.AddKnown("mine");
+    book.AddKnown("held");
+    book.HoldBack("held");  // stored, not yet committed
+    book.Save(uidl, false);
+    EXPECT_EQ(ReadWholeFile(uidl), "old\r\nmine\r\nfrom-other\r\n");
+    list.RemoveAccount("Work");
+    list.Add("Work", "w2");
+    list.Save(pending);
+    EXPECT_EQ(ReadWholeFile(pending), "Other\to1\r\nOther\to2\r\nWork\tw2\r\n");
 }
 
 }  // namespace

@@ -403,7 +403,12 @@ class MainCommandsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(ItemCount("Sent Items"), 1);
         QCOMPARE(Model().rowCount(), 0);  // the shown "Unsent" follows
         QCOMPARE(watch.shown, 1);
-        // A clean run closes its window by itself.
+        // "All tasks completed." with the bar full, then a clean run closes its window.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !SendWindows().isEmpty() && SendWindows()[0]->CurrOperationLabel->text() ==
+                                            QStringLiteral("All tasks completed."),
+            20000);
+        QCOMPARE(SendWindows()[0]->lblPercent->text(), QStringLiteral("100%"));
         QTRY_VERIFY_WITH_TIMEOUT(SendWindows().isEmpty(), 10000);
         QCOMPARE(StatusPanel(1), QStringLiteral(" 1 email(s) sent."));
     }

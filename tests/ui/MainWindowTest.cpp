@@ -3,8 +3,13 @@
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeView>
 #include <QtTest>
 
@@ -13,7 +18,9 @@
 #include "transport/fixtures/DovecotFixture.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/FolderTreeModel.h"
+#include "ui/main/MainAutoCommit.h"
 #include "ui/main/MessageView.h"
+#include "ui/runs/RunWindows.h"
 
 namespace {
 
@@ -230,6 +237,101 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
     }
 
+    // After a run that ended with errors, its window stays on them; checking again is a
+    // new run that reaches the server, and the finished window goes.
+    void checkingMailAfterAFetchWithErrorsStartsANewFetch() {
+        DovecotFixture server;
+        server.AddMessage("From: a@example.org\r\nSubject: waiting\r\n\r\nx\r\n");
+        AddAccount(server.Pop3Port(), server.User(), "wrong password", 0);
+        Open();
+        Select(npInbox);
+        window_->mnuCheckMail->trigger();
+        QPointer<TfrmGetMail> failed;
+        QTRY_VERIFY_WITH_TIMEOUT((failed = FetchWindow()) && !failed->btnStop->isEnabled(), 20000);
+        QVERIFY(failed->isVisible());
+        QVERIFY(failed->ErrorList->count() > 0);
+        AddAccount(server.Pop3Port(), server.User(), server.Password(), 0);
+        window_->mnuCheckMail->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(Model().rowCount(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.MessageCount(), size_t(0), 20000);
+        QTRY_VERIFY(failed.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
+    }
+
+    // The window commits the shown Inbox a short while after a change and when the focus
+    // moves, also while a fetch stores into it, even as a new row comes in: what it
+    // commits carries the record that those messages were fetched, so a program killed
+    // right then fetches none of them again.
+    void theWindowsCommitDuringAFetchCarriesTheRecordOfWhatWasFetched() {
+        DovecotFixture server;
+        for (int i = 0; i < 6; ++i) {
+            server.AddMessage("From: a@example.org\r\nSubject: m" + std::to_string(i) +
+                              "\r\n\r\nx\r\n");
+        }
+        AddAccount(server.Pop3Port(), server.User(), server.Password(), 0);
+        Open();
+        Select(npInbox);
+        auto* autoCommit = window_->findChild<TMainAutoCommit*>(QStringLiteral("autoCommit"));
+        QVERIFY(autoCommit);
+        int committed = -1;
+        std::string pending;
+        connect(&Model(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (committed >= 0 || Model().rowCount() != 3) return;
+            autoCommit->CommitNow();
+            // What a restart would find now.
+            TDataMain other;
+            TQDBRef inbox;
+            if (other.OpenMailbox(MailboxFile("Inbox"), "test", inbox, TQDBOpenMode::ReadOnly)) {
+                committed = inbox->ItemCount();
+                other.CloseMailbox(inbox);
+            }
+            bool found = false;
+            pending = ReadFileIfExists(Locations().PendingDeletionsFile, found);
+        });
+        window_->mnuCheckMail->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(server.MessageCount(), size_t(0), 20000);
+        QCOMPARE(committed, 3);
+        QCOMPARE(std::count(pending.begin(), pending.end(), '\n'), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
+    }
+
+    // The bar beside "Retrieving message #n out of m" shows how far the account is, and
+    // all of it once every task is done.
+    void fetchProgressFollowsTheMessageCount() {
+        DovecotFixture server;
+        constexpr int kMessages = 4;
+        for (int i = 0; i < kMessages; ++i) {
+            server.AddMessage("From: a@example.org\r\nSubject: big " + std::to_string(i) +
+                              "\r\n\r\n" + std::string(300000, 'x') + "\r\n");
+        }
+        AddAccount(server.Pop3Port(), server.User(), server.Password(), 0);
+        Open();
+        window_->mnuCheckMail->trigger();
+        TfrmGetMail* fetch = FetchWindow();
+        QVERIFY(fetch);
+        QStringList wrong;
+        int shown = 0;
+        connect(fetch->ProgressBar, &QProgressBar::valueChanged, fetch, [&, fetch](int value) {
+            ++shown;
+            const QString text = fetch->CurrOperationLabel->text();
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^Retrieving message #(\\d+) out of (\\d+)$"))
+                    .match(text);
+            if (!m.hasMatch()) return;
+            const int n = m.captured(1).toInt();
+            const int of = m.captured(2).toInt();
+            if (value < (n - 1) * 100 / of || value > n * 100 / of) {
+                wrong << QStringLiteral("%1 at %2%").arg(text).arg(value);
+            }
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(fetch->CurrOperationLabel->text(),
+                                  QStringLiteral("All tasks completed."), 20000);
+        QCOMPARE(wrong, QStringList());
+        QVERIFY(shown > kMessages);
+        QCOMPARE(fetch->lblPercent->text(), QStringLiteral("100%"));
+        QTRY_VERIFY_WITH_TIMEOUT(window_->close(), 10000);
+    }
+
     void checkingMailWithNoAccountOffersOneAndCancelChangesNothing() {
         Open();
         QStringList offered;
@@ -246,6 +348,19 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         QCOMPARE(offered, QStringList{QStringLiteral("frmAddAccount")});
         QVERIFY(!FileExists(Locations().AccountsFile));
         QVERIFY(window_->isVisible());
+    }
+
+  private:
+    // The fetch window of the main window's last check, if one is open.
+    static TfrmGetMail* FetchWindow() {
+        TfrmGetMail* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* fetch = qobject_cast<TfrmGetMail*>(w);
+            if (fetch && fetch->isVisible()) {
+                found = fetch;
+            }
+        }
+        return found;
     }
 };
 

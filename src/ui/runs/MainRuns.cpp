@@ -24,7 +24,7 @@ TMainRuns::~TMainRuns() {
 
 void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOnline,
                              const std::vector<std::string>& numbers) {
-    if (fetch_) {
+    if (fetch_ && !fetch_->Finished()) {
         fetch_->show();
         fetch_->raise();
         return;
@@ -34,6 +34,12 @@ void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOn
         // Only a check the user asked for offers an account; a timed one stays quiet.
         if (askOnline) CreateNewAccount(QApplication::activeWindow());
         return;
+    }
+    if (fetch_) {
+        // A run that is over (its errors on show, or about to close): a new check is a
+        // new run, in a new window.
+        fetch_->close();
+        fetch_ = nullptr;
     }
     auto* window = new TfrmGetMail(host_, prompter_);
     fetch_ = window;

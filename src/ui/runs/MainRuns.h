@@ -25,7 +25,7 @@ class TMainRuns : public ISendWindows, public IOnlineState {
     ~TMainRuns() override;
 
     // Shows the running fetch window, or starts a fetch of `account` (empty: all), of only
-    // the server messages `numbers` when given.
+    // the server messages `numbers` when given; the window of a run that is over closes.
     void StartGetMail(const std::string& account, bool hidden, bool askOnline,
                       const std::vector<std::string>& numbers = {});
     bool SendUnsentMessages();

@@ -205,6 +205,7 @@ TfrmGetMail::~TfrmGetMail() = default;
 
 void TfrmGetMail::Run(const std::string& account, const std::vector<std::string>& numbers) {
     run_->Run(account, numbers);
+    finished_ = true;
     if (observer_->keepOpen_) {
         ShowErrorsPage();
         return;
@@ -258,6 +259,8 @@ class TfrmSendMail::TObserver : public TRunWindowObserver<ISendObserver> {
         if (keepOpen) {
             window_.ShowErrorsPage();
         } else {
+            // Every task is done: the bar says so with the text.
+            window_.SetProgress(100);
             // "All tasks completed." stays in sight for a moment before the window goes.
             QTimer::singleShot(kClosingDelayMs, &window_, &QWidget::close);
         }

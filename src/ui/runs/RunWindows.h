@@ -85,6 +85,8 @@ class TfrmGetMail : public TRunWindow, public IRunPrompter {
     // Runs the fetch (returns when it is over); the window then closes or stays on its
     // Errors page. `numbers` (server message numbers) restricts it to those messages.
     void Run(const std::string& account, const std::vector<std::string>& numbers = {});
+    // The run is over: the window only shows its outcome now.
+    bool Finished() const { return finished_; }
 
     bool AskPop3Password(const std::string& account, std::string& password) override;
     TSizeLimitChoice AskExceedingSize(const TExceedingSizeInfo& info) override;
@@ -101,6 +103,7 @@ class TfrmGetMail : public TRunWindow, public IRunPrompter {
     class TObserver;
     std::unique_ptr<TObserver> observer_;
     std::unique_ptr<TFetchRun> run_;
+    bool finished_ = false;
 };
 
 class TfrmSendMail : public TRunWindow {
