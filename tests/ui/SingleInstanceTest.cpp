@@ -196,8 +196,11 @@ class SingleInstanceTest : public QObject {
         AnswerWhenShown(QStringLiteral("frmMain"), [](QWidget* w) { w->close(); });
         QCOMPARE(RunPostRider(args), 0);
         QCOMPARE(seen, QStringList{QStringLiteral("&Dont ask me this again")});
-        QVERIFY(IsMailtoHandler(XdgDirs::FromEnvironment(),
-                                QCoreApplication::applicationFilePath().toStdString()));
+        // Registered with its settings folder: a link reaches this profile, not the
+        // default one.
+        const std::string program = QCoreApplication::applicationFilePath().toStdString();
+        QVERIFY(IsMailtoHandler(XdgDirs::FromEnvironment(), program, home));
+        QVERIFY(!IsMailtoHandler(XdgDirs::FromEnvironment(), program));
 
         QTimer* again =
             AnswerWhenShown(QStringLiteral("frmQuestionWithCheckBox"), [&](QWidget* box) {
