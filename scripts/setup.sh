@@ -15,8 +15,9 @@ PACKAGES=(
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
     # account passwords in the desktop keyring, and its tests in a private session bus
     libsecret-1-dev gnome-keyring dbus-daemon
-    # desktop integration tests: xdg-open, the desktop entry and AppStream validators
-    xdg-utils desktop-file-utils appstream
+    # desktop integration tests: xdg-open and gio open, the desktop entry and AppStream
+    # validators
+    xdg-utils libglib2.0-bin desktop-file-utils appstream
     # fuzzing (libFuzzer, sanitizers)
     clang libclang-rt-14-dev
     # benchmarks: peers measured side by side

@@ -14,8 +14,11 @@ class IniFile;
 struct BoolOption {
     const char* section;
     const char* key;
-    bool def;        // what the program acts on when the key is missing
-    bool dialogDef;  // what the options dialog shows when the key is missing
+    bool def;  // what the program acts on when the key is missing
+    // What the options dialog shows when the key is missing. The dialog shows what runs,
+    // so that opening it and pressing OK changes nothing: the same as `def` for every key
+    // the dialog edits.
+    bool dialogDef;
 };
 
 // An integer with the range that the options dialog allows; a stored value outside
@@ -47,11 +50,11 @@ inline constexpr char kPrinting[] = "Printing";
 inline constexpr char kCustomGlyphs[] = "CustomGlyphs";
 
 inline constexpr BoolOption TrashPrompt{kOptions, "TrashPrompt", true, true};
-inline constexpr BoolOption SendMailAfterFetch{kOptions, "SendMailAfterFetch", false, true};
+inline constexpr BoolOption SendMailAfterFetch{kOptions, "SendMailAfterFetch", false, false};
 inline constexpr BoolOption CheckForMailOnStartup{kOptions, "CheckForMailOnStartup", false, false};
 inline constexpr BoolOption StartInTray{kOptions, "StartInTray", false, false};
 inline constexpr BoolOption MinToTray{kOptions, "MinToTray", false, false};
-inline constexpr BoolOption VerifyMail{kOptions, "VerifyMail", true, false};
+inline constexpr BoolOption VerifyMail{kOptions, "VerifyMail", true, true};
 inline constexpr IntOption VerifyMailInterval{kOptions, "VerifyMailInterval", 5, 1, 60};
 inline constexpr BoolOption MarkMsgRead{kOptions, "MarkMsgRead", true, true};
 inline constexpr IntOption MarkMsgReadTimeout{kOptions, "MarkMsgReadTimeout", 3, 1, 60};
@@ -59,7 +62,7 @@ inline constexpr BoolOption ShowFullFrom{kOptions, "ShowFullFrom", false, false}
 inline constexpr BoolOption AutoScanForLinks{kOptions, "AutoScanForLinks", true, true};
 inline constexpr BoolOption VerifyDefClient{kOptions, "VerifyDefClient", true, true};
 inline constexpr BoolOption HangUpAfterOp{kOptions, "HangUpAfterOp", false, false};
-inline constexpr BoolOption WaitBeforeHangup{kOptions, "WaitBeforeHangup", true, false};
+inline constexpr BoolOption WaitBeforeHangup{kOptions, "WaitBeforeHangup", true, true};
 inline constexpr BoolOption Advanced_UseCostumBrowser{kOptions, "Advanced_UseCostumBrowser", false,
                                                       false};
 inline constexpr StringOption Advanced_Browser{kOptions, "Advanced_Browser", ""};

@@ -132,17 +132,50 @@ std::string FirstInList(const std::string& list, const std::string& id) {
     return out;
 }
 
-bool EntryRuns(const std::string& entryFile, const std::string& program) {
+// Paths compared as the system sees them: links resolved, no trailing '/'.
+bool SamePath(const std::string& a, const std::string& b) {
+    return RemoveTrailingBackslash(Resolved(a)) == RemoveTrailingBackslash(Resolved(b));
+}
+
+// Whether the Exec value `exec` runs the command line `wanted` (as built by this file):
+// the same program file, the same settings folder, the same other words.
+bool SameCommand(const std::string& exec, const std::vector<std::string>& wanted) {
+    const std::vector<std::string> found = ExecArguments(exec);
+    if (found.size() != wanted.size() || found.empty()) return false;
+    const std::string program = OnPath(found[0]);
+    if (program.empty() || !SamePath(program, wanted[0])) return false;
+    for (size_t i = 1; i < found.size(); ++i) {
+        const bool folder = wanted[i - 1] == "--home";
+        if (folder ? !SamePath(found[i], wanted[i]) : found[i] != wanted[i]) return false;
+    }
+    return true;
+}
+
+bool EntryRuns(const std::string& entryFile, const std::string& exec) {
     if (entryFile.empty()) return false;
     bool found = false;
     const std::string text = ReadFileIfExists(entryFile, found);
-    const std::string exec = OnPath(ExecProgram(KeyOf(text, "[Desktop Entry]", "Exec")));
-    return found && !exec.empty() && Resolved(exec) == Resolved(program);
+    return found && SameCommand(KeyOf(text, "[Desktop Entry]", "Exec"), ExecArguments(exec));
 }
 
-void WriteEntryUnlessRunning(const XdgDirs& dirs, const std::string& id, const std::string& program,
+// The program, with "--home" and the folder when one is given, as words of an Exec line.
+std::string ProgramWords(const std::string& program, const std::string& home) {
+    std::string words = ExecArgument(program);
+    if (!home.empty()) words += " --home " + ExecArgument(RemoveTrailingBackslash(home));
+    return words;
+}
+
+std::string MailExec(const std::string& program, const std::string& home) {
+    return ProgramWords(program, home) + " %u";
+}
+
+std::string AttachExec(const std::string& program, const std::string& home) {
+    return ProgramWords(program, home) + " -AttachFile %f";
+}
+
+void WriteEntryUnlessRunning(const XdgDirs& dirs, const std::string& id, const std::string& exec,
                              const std::string& text) {
-    if (EntryRuns(FindDesktopEntry(dirs, id), program)) return;
+    if (EntryRuns(FindDesktopEntry(dirs, id), exec)) return;
     const std::string folder = dirs.DataHome + "/applications";
     if (!ForceDirectories(folder)) throw EFileError("Cannot create the folder '" + folder + "'.");
     WriteFileAtomically(folder + "/" + id, text, 0644);
@@ -163,45 +196,62 @@ XdgDirs XdgDirs::FromEnvironment() {
 }
 
 std::string ExecArgument(const std::string& argument) {
-    static const std::string kReserved = " \t\n\"'\\><~|&;$*?#()`";
+    static const std::string kReserved = " \t\n\r\"'\\><~|&;$*?#()`";
+    std::string word;
     if (!argument.empty() && argument.find_first_of(kReserved) == std::string::npos) {
-        return argument;
+        word = argument;
+    } else {
+        word = "\"";
+        for (char c : argument) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') word += '\\';
+            word += c;
+        }
+        word += '"';
     }
-    std::string quoted = "\"";
-    for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
+    word = ReplaceAll(word, "%", "%%");  // never a field code
+    // The entry's own escapes of a string value.
+    word = ReplaceAll(word, "\\", "\\\\");
+    word = ReplaceAll(word, "\n", "\\n");
+    word = ReplaceAll(word, "\t", "\\t");
+    return ReplaceAll(word, "\r", "\\r");
+}
+
+std::vector<std::string> ExecArguments(const std::string& exec) {
+    const std::string line = UnescapeValue(exec);
+    std::vector<std::string> words;
+    size_t i = 0;
+    for (;;) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i == line.size()) break;
+        std::string word;
+        if (line[i] == '"') {
+            for (++i; i < line.size() && line[i] != '"'; ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) ++i;
+                word += line[i];
+            }
+            ++i;  // the closing quote
+        } else {
+            for (; i < line.size() && line[i] != ' '; ++i) word += line[i];
+        }
+        words.push_back(ReplaceAll(word, "%%", "%"));
     }
-    quoted += '"';
-    return ReplaceAll(quoted, "\\", "\\\\");  // the entry's own escaping of a backslash
+    return words;
 }
 
 std::string ExecProgram(const std::string& exec) {
-    const std::string line = UnescapeValue(exec);
-    std::string program;
-    size_t i = 0;
-    while (i < line.size() && line[i] == ' ') ++i;
-    if (i < line.size() && line[i] == '"') {
-        for (++i; i < line.size() && line[i] != '"'; ++i) {
-            if (line[i] == '\\' && i + 1 < line.size()) ++i;
-            program += line[i];
-        }
-        return program;
-    }
-    for (; i < line.size() && line[i] != ' '; ++i) program += line[i];
-    return program;
+    const std::vector<std::string> words = ExecArguments(exec);
+    return words.empty() ? std::string() : words[0];
 }
 
-std::string MailDesktopEntry(const std::string& program) {
-    return Entry("Post Rider", "Read and send e-mail", ExecArgument(program) + " %u",
+std::string MailDesktopEntry(const std::string& program, const std::string& home) {
+    return Entry("Post Rider", "Read and send e-mail", MailExec(program, home),
                  "GenericName=Mail Client\nCategories=Network;Email;\n"
                  "MimeType=x-scheme-handler/mailto;\nKeywords=mail;e-mail;POP3;SMTP;\n");
 }
 
-std::string AttachDesktopEntry(const std::string& program) {
+std::string AttachDesktopEntry(const std::string& program, const std::string& home) {
     return Entry("Post Rider: attach to a new message", "Send the file with Post Rider",
-                 ExecArgument(program) + " -AttachFile %f",
-                 "NoDisplay=true\nMimeType=application/octet-stream;\n");
+                 AttachExec(program, home), "NoDisplay=true\nMimeType=application/octet-stream;\n");
 }
 
 std::string WithDefaultApplication(const std::string& mimeappsList, const std::string& mimeType,
@@ -241,14 +291,16 @@ std::string DefaultApplication(const XdgDirs& dirs, const std::string& mimeType)
     return "";
 }
 
-bool IsMailtoHandler(const XdgDirs& dirs, const std::string& program) {
+bool IsMailtoHandler(const XdgDirs& dirs, const std::string& program, const std::string& home) {
     const std::string id = DefaultApplication(dirs, kMailtoMimeType);
-    return !id.empty() && EntryRuns(FindDesktopEntry(dirs, id), program);
+    return !id.empty() && EntryRuns(FindDesktopEntry(dirs, id), MailExec(program, home));
 }
 
-void RegisterMailClient(const XdgDirs& dirs, const std::string& program) {
-    WriteEntryUnlessRunning(dirs, kAttachDesktopId, program, AttachDesktopEntry(program));
-    WriteEntryUnlessRunning(dirs, kMailDesktopId, program, MailDesktopEntry(program));
+void RegisterMailClient(const XdgDirs& dirs, const std::string& program, const std::string& home) {
+    WriteEntryUnlessRunning(dirs, kAttachDesktopId, AttachExec(program, home),
+                            AttachDesktopEntry(program, home));
+    WriteEntryUnlessRunning(dirs, kMailDesktopId, MailExec(program, home),
+                            MailDesktopEntry(program, home));
     if (!ForceDirectories(dirs.ConfigHome)) {
         throw EFileError("Cannot create the folder '" + dirs.ConfigHome + "'.");
     }

@@ -1,7 +1,9 @@
 // postrider-cli mailbox: lists, shows, imports into and compresses mailbox files through
 // the same data module the program uses.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -21,9 +23,56 @@
 #include "store/MessageConversion.h"
 #include "store/TDataMain.h"
 
+namespace cli {
+
+namespace {
+std::optional<std::string> g_filePassword;
+}  // namespace
+
+bool ReadMailboxPasswordFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!in || (!std::getline(in, line) && !in.eof())) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    g_filePassword = line;
+    return true;
+}
+
+std::optional<std::string> GivenMailboxPassword() {
+    if (g_filePassword) return g_filePassword;
+    const char* given = std::getenv("POSTRIDER_MAILBOX_PASSWORD");
+    if (!given || !*given) return std::nullopt;
+    return std::string(given);
+}
+
+}  // namespace cli
+
 namespace {
 
 using cli::OpenedMailbox;
+
+// Takes "--password-file FILE" (or "--password-file=FILE") out of `args`: the file's
+// name, "" when none was given; `ok` false when the option lacks its file.
+std::string TakePasswordFile(CliArgs& args, bool& ok) {
+    ok = true;
+    std::string named;
+    for (size_t i = 0; i < args.size();) {
+        size_t taken = 1;
+        if (args[i] == "--password-file") {
+            named = i + 1 < args.size() ? args[i + 1] : "";
+            taken = 2;
+        } else if (args[i].rfind("--password-file=", 0) == 0) {
+            named = args[i].substr(16);
+        } else {
+            ++i;
+            continue;
+        }
+        ok = ok && !named.empty();
+        args.erase(args.begin() + static_cast<long>(i),
+                   args.begin() + static_cast<long>(std::min(i + taken, args.size())));
+    }
+    return named;
+}
 
 const nlohmann::json::error_handler_t kReplaceBadUtf8 = nlohmann::json::error_handler_t::replace;
 
@@ -205,7 +254,14 @@ int Salvage(const std::string& path, const std::string& journal, const std::stri
 
 }  // namespace
 
-int RunMailboxCommand(const CliArgs& args) {
+int RunMailboxCommand(const CliArgs& given) {
+    CliArgs args = given;
+    bool named = true;
+    const std::string passwordFile = TakePasswordFile(args, named);
+    if (!named) return CliUsageError("--password-file needs a file");
+    if (!passwordFile.empty() && !cli::ReadMailboxPasswordFile(passwordFile)) {
+        return CliFailure("cannot read the password file " + passwordFile);
+    }
     if (!args.empty() && IsExchangeCommand(args[0])) return RunExchangeCommand(args);
     std::vector<std::string> plain;
     bool json = false;

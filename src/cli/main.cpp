@@ -28,6 +28,8 @@ const char kUsage[] =
     "  qdb del FILE KEY                      delete an item\n"
     "  mailbox list MAILBOX [--json]\n"
     "  mailbox show MAILBOX KEY [--json]\n"
+    "        (every mailbox command takes [--password-file FILE]: the first line of FILE,\n"
+    "        else POSTRIDER_MAILBOX_PASSWORD, is the password of a protected mailbox)\n"
     "  mailbox import MAILBOX FILE.eml...\n"
     "  mailbox compress MAILBOX\n"
     "  mailbox salvage MAILBOX JOURNAL NEW_MAILBOX\n"

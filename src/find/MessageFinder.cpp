@@ -25,6 +25,10 @@ std::string ScanFailure(const std::string& what, const std::string& path) {
     return QuoteFailure(what) + " has occured while scanning the mailbox '" + path + "'";
 }
 
+std::string NotSearched(const TFindMailbox& mailbox) {
+    return "The mailbox '" + mailbox.Caption + "' is protected by a password and was not searched.";
+}
+
 }  // namespace
 
 std::vector<TFindMailbox> MailboxesAt(const TFolderNode& node) {
@@ -51,7 +55,33 @@ void TMessageFinder::Start(TFindCriteria criteria, std::vector<TFindMailbox> mai
     thread_ = std::thread([this, c = std::move(criteria)]() mutable { Search(std::move(c)); });
 }
 
-void TMessageFinder::Stop() { stop_ = true; }
+void TMessageFinder::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    answered_.notify_all();
+}
+
+void TMessageFinder::AnswerPassword(std::optional<std::string> password) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!waiting_) return;
+        password_ = std::move(password);
+        waiting_ = false;
+    }
+    answered_.notify_all();
+}
+
+std::optional<std::string> TMessageFinder::WaitForPassword(size_t index) {
+    std::unique_lock lock(mutex_);
+    password_.reset();
+    waiting_ = true;
+    pending_.PasswordWanted = index;
+    answered_.wait(lock, [this] { return !waiting_ || stop_; });
+    waiting_ = false;
+    return std::exchange(password_, std::nullopt);
+}
 
 void TMessageFinder::Wait() {
     if (thread_.joinable()) thread_.join();
@@ -81,10 +111,14 @@ void TMessageFinder::Search(TFindCriteria criteria) {
 void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
     const std::string& path = mailboxes_[index].Path;
     const bool full = matcher.Criteria().Body;
+    bool declined = false;  // the user gave no password
     try {
         TQDB engine;
-        // No one to ask: an empty answer is refused like a wrong password.
-        engine.OnDemandPassword = [](TQDB&, std::string& password) { password.clear(); };
+        engine.OnDemandPassword = [this, index, &declined](TQDB&, std::string& password) {
+            std::optional<std::string> given = WaitForPassword(index);
+            declined = !given;
+            password = given.value_or("");
+        };
         engine.Open(path, TQDBOpenMode::ReadOnly);
         std::string item;
         cPR3Message rec;
@@ -109,7 +143,12 @@ void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
         Publish({}, searched);
     } catch (const std::exception& e) {
         std::lock_guard lock(mutex_);
-        pending_.Errors.push_back(ScanFailure(e.what(), path));
+        if (declined) {
+            // Stopped at the password prompt: nothing to tell.
+            if (!stop_) pending_.Notes.push_back(NotSearched(mailboxes_[index]));
+        } else {
+            pending_.Errors.push_back(ScanFailure(e.what(), path));
+        }
     }
 }
 

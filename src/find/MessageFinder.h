@@ -5,12 +5,16 @@
 //
 // The thread opens each mailbox read-only with an engine of its own, so it works beside
 // the program's open mailboxes and sees what they last committed; a mailbox that cannot be
-// opened or read (a password-protected one among them: the search asks for no password)
-// is reported with its path and the search goes on with the next.
+// opened or read is reported with its path and the search goes on with the next. For a
+// password-protected mailbox the search waits until the window has asked the user
+// (TFindProgress::PasswordWanted, AnswerPassword); one the user gives no password for
+// is left out with a note.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,7 +40,11 @@ struct TFoundMessage {
 struct TFindProgress {
     std::vector<TFoundMessage> Found;
     std::vector<std::string> Errors;  // report texts, one per mailbox that failed
-    bool Finished = false;            // the search has ended (completed or stopped)
+    std::vector<std::string> Notes;   // mailboxes left out on the user's word
+    // The mailbox (an index into the searched list) whose password the search waits for;
+    // given once, answer with AnswerPassword.
+    std::optional<size_t> PasswordWanted;
+    bool Finished = false;  // the search has ended (completed or stopped)
     bool Stopped = false;
     int Searched = 0;  // messages tested so far
 };
@@ -55,8 +63,12 @@ class TMessageFinder {
 
     // Ends any search still running, forgets what it found, and starts a new one.
     void Start(TFindCriteria criteria, std::vector<TFindMailbox> mailboxes);
-    // Asks the search to end after the message it is testing; returns at once.
+    // Asks the search to end after the message it is testing (or the password it waits
+    // for); returns at once.
     void Stop();
+    // The user's answer to PasswordWanted: the password, or nullopt when none was given
+    // (the mailbox is then left out with a note).
+    void AnswerPassword(std::optional<std::string> password);
     // Blocks until the search has ended.
     void Wait();
     bool Running() const;
@@ -69,11 +81,16 @@ class TMessageFinder {
     void Search(TFindCriteria criteria);
     void SearchMailbox(size_t index, TMessageMatcher& matcher);
     void Publish(TFoundMessage&& found, int searched);
+    // Waits for AnswerPassword (or Stop); nullopt when no password was given.
+    std::optional<std::string> WaitForPassword(size_t index);
 
     std::vector<TFindMailbox> mailboxes_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};
     mutable std::mutex mutex_;
-    TFindProgress pending_;  // guarded by mutex_
+    std::condition_variable answered_;
+    TFindProgress pending_;                // guarded by mutex_
+    bool waiting_ = false;                 // guarded by mutex_
+    std::optional<std::string> password_;  // guarded by mutex_
 };

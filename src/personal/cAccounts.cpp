@@ -191,6 +191,14 @@ bool cAccounts::RenameAccount(size_t index, const std::string& newName) {
     });
 }
 
+bool cAccounts::PasswordInFile(const std::string& name) const {
+    const IniFile ini(sections_.FileName());
+    for (const char* key : kPasswordKeys) {
+        if (!ini.ReadString(name, key, "").empty()) return true;
+    }
+    return false;
+}
+
 bool cAccounts::SetDoNotCheckMail(const std::string& name, bool doNotCheck) {
     return ReportFailures("saving an account", [&] {
         IniFile ini(sections_.FileName());

@@ -82,6 +82,9 @@ class cAccounts {
     // step and moving its keyring passwords; an empty or unusable name, or one another
     // account has, is refused.
     bool RenameAccount(size_t index, const std::string& newName);
+    // Whether the file holds a password of the account (the keyring could not take it,
+    // or the file was written without one).
+    bool PasswordInFile(const std::string& name) const;
     // Writes "DoNotCheckMail" as the account list does: "-1" for true, "0" for false.
     bool SetDoNotCheckMail(const std::string& name, bool doNotCheck);
 

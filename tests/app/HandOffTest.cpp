@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/AtomicFile.h"
+#include "app/InstanceLock.h"
 #include "app/Locations.h"
 #include "app/Utils.h"
 #include "support/TempDir.h"
@@ -118,4 +121,26 @@ TEST(HandOff, TheSocketFolderIsPrivateOrRefused) {
     for (const char* bad : {"link", "file", "missing/parent"}) {
         EXPECT_THROW(MakePrivateFolder(dir.file(bad)), EFileError) << bad;
     }
+}
+
+TEST(HandOff, OneHolderPerSettingsFolderNamesItsSocket) {
+    TempDir dir;
+    auto first = std::make_unique<TInstanceLock>(dir.path());
+    EXPECT_EQ(first->TryLock(), TInstanceLockState::Held);
+    EXPECT_EQ(first->HolderSocket(), "");
+    first->Publish("/run/user/1/postrider/instance-1.sock");
+    first->Publish("/run/b.sock");  // a shorter name replaces the longer one whole
+
+    TInstanceLock second(dir.path() + "/");
+    EXPECT_EQ(second.TryLock(), TInstanceLockState::HeldByAnother);
+    EXPECT_EQ(second.HolderSocket(), "/run/b.sock");
+    second.Publish("/elsewhere.sock");  // not the holder: writes nothing
+    EXPECT_EQ(first->HolderSocket(), "/run/b.sock");
+    struct stat st {};
+    ASSERT_EQ(stat(first->Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    first.reset();  // an ended program lets the folder go
+    EXPECT_EQ(second.TryLock(), TInstanceLockState::Held);
+    EXPECT_EQ(TInstanceLock(dir.file("missing")).TryLock(), TInstanceLockState::Unavailable);
 }

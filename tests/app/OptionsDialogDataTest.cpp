@@ -85,11 +85,11 @@ TEST(OptionsDialogData, MissingKeysShowTheDialogDefaultsAndAreWrittenSo) {
     data.Save(ini);
     ini.UpdateFile();
     const IniFile saved(dir.file("o.ini"));
-    // The program checks for mail by default, but a dialog that was never changed
-    // writes the box it showed: unchecked.
+    // A dialog that was never changed writes what the program did without the keys: the
+    // periodic check stays on, sending after a fetch stays off.
     EXPECT_TRUE(saved.ValueExists("Options", "VerifyMail"));
-    EXPECT_FALSE(ReadOption(saved, opt::VerifyMail));
-    EXPECT_TRUE(ReadOption(saved, opt::SendMailAfterFetch));
+    EXPECT_TRUE(ReadOption(saved, opt::VerifyMail));
+    EXPECT_FALSE(ReadOption(saved, opt::SendMailAfterFetch));
     EXPECT_EQ(ReadOption(saved, opt::LocationMail), current.MailDir);
     EXPECT_EQ(ReadOption(saved, opt::MsgQuoteChar), ">");
     // A font nobody chose stays the one in effect.

@@ -18,10 +18,11 @@ TEST(Options, MissingKeysGiveTheProgramsDefaults) {
         BoolOption o;
         bool program, dialog;
     };
-    // The keys whose dialog shows something else than the program does, and a few others.
-    const Case bools[] = {{opt::VerifyMail, true, false},
-                          {opt::WaitBeforeHangup, true, false},
-                          {opt::SendMailAfterFetch, false, true},
+    // The dialog shows what the program does, also for the keys whose first dialog
+    // default differed from the program's.
+    const Case bools[] = {{opt::VerifyMail, true, true},
+                          {opt::WaitBeforeHangup, true, true},
+                          {opt::SendMailAfterFetch, false, false},
                           {opt::TrashPrompt, true, true},
                           {opt::LogErrors, false, false}};
     for (const auto& c : bools) {

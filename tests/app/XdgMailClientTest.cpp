@@ -1,6 +1,7 @@
 #include "app/XdgMailClient.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,66 @@ TEST(XdgMailClient, ExecArgumentsReadBackAsTheProgram) {
     EXPECT_EQ(ExecProgram("postrider -AttachFile %f"), "postrider");
 }
 
+// Every byte a folder name may hold comes back as one argument, and no "%" in it is ever
+// taken for a field code; the line stays one line of the entry.
+TEST(XdgMailClient, ExecArgumentsKeepEveryCharacterOfAFolder) {
+    const char* folders[] = {"/home/ann/mail",  "/tmp/100%u",        "/tmp/a b/%%d",
+                             "/tmp/it's \"x\"", "/tmp/$HOME`id`\\x", "/tmp/line\nbreak\ttab\r"};
+    for (const char* folder : folders) {
+        const std::string exec =
+            ExecArgument("/usr/bin/postrider") + " --home " + ExecArgument(folder) + " %u";
+        EXPECT_EQ(exec.find_first_of("\n\r\t"), std::string::npos) << exec;
+        EXPECT_EQ(ExecArguments(exec),
+                  (std::vector<std::string>{"/usr/bin/postrider", "--home", folder, "%u"}))
+            << exec;
+    }
+}
+
+TEST(XdgMailClient, OnlyAFolderTheDesktopWouldNotFindIsPassedOn) {
+    TempDir dir;
+    const std::string portable = dir.file("portable");
+    ForceDirectories(portable);
+    WriteTestFile(portable + "/" + kOptionsFileName, "");
+    const AppDirSources plain{"", "", dir.file("bin"), dir.file("xdg"), dir.file("user")};
+    AppDirSources withEnv = plain;
+    withEnv.envHome = dir.file("env");
+    AppDirSources fromPortable = plain;
+    fromPortable.programDir = portable;
+    const struct {
+        const char* name;
+        std::string appDir;
+        AppDirSources sources;
+        std::string passed;
+    } cases[] = {
+        {"the XDG folder", dir.file("xdg/postrider/"), plain, ""},
+        {"the XDG folder, spelt without '/'", dir.file("xdg/postrider"), plain, ""},
+        {"a --home folder", dir.file("other/"), plain, dir.file("other")},
+        {"POSTRIDER_HOME, unknown to the desktop", dir.file("env/"), withEnv, dir.file("env")},
+        {"a portable install", portable + "/", fromPortable, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RegistrationHome(c.appDir, c.sources), c.passed) << c.name;
+    }
+}
+
+TEST(XdgMailClient, AnEntryForAnotherSettingsFolderDoesNotCount) {
+    XdgFixture f;
+    const std::string home = f.dir.file("my profile");
+    RegisterMailClient(f.xdg, f.program);
+    EXPECT_TRUE(f.Registered());
+    EXPECT_FALSE(IsMailtoHandler(f.xdg, f.program, home));
+    AnsweringPrompter prompter(PromptAnswer::Yes, false);
+    VerifyDefaultMailClient(prompter, f.xdg, f.program, home);
+    EXPECT_EQ(prompter.questions.size(), 1u);
+    EXPECT_TRUE(IsMailtoHandler(f.xdg, f.program, home));
+    EXPECT_TRUE(IsMailtoHandler(f.xdg, f.program, home + "/"));
+    EXPECT_FALSE(f.Registered());
+    const std::string attach = ReadWholeFile(FindDesktopEntry(f.xdg, kAttachDesktopId));
+    EXPECT_NE(attach.find("Exec=" + f.program + " --home \"" + home + "\" -AttachFile %f\n"),
+              std::string::npos)
+        << attach;
+}
+
 TEST(XdgMailClient, MimeappsListGetsTheDefaultAndKeepsEverythingElse) {
     const std::string id = kMailDesktopId;
     const struct {
@@ -162,36 +223,66 @@ TEST(XdgMailClient, OnlyAnEntryThatRunsThisVeryProgramCounts) {
     EXPECT_EQ(FindDesktopEntry(f.xdg, kMailDesktopId), apps + kMailDesktopId);
 }
 
-// The desktop's own opener, with only the temporary XDG folders to go by, starts the
-// registered program with a link that reads back as both fields. A recorder stands in
-// for the program and keeps the arguments it was given.
-TEST(XdgMailClient, XdgOpenPassesTheLinkToTheRegisteredProgram) {
-    if (system("command -v xdg-open >/dev/null 2>&1") != 0) {
-        if (std::getenv("CI"))
-            FAIL() << "xdg-open is missing (scripts/setup.sh installs xdg-utils)";
-        GTEST_SKIP() << "xdg-open is not installed (package xdg-utils)";
-    }
+// Registers a recorder as the program for `home`, follows a mailto: link with the
+// desktop opener `opener` ("xdg-open", "gio open") that has only the temporary XDG
+// folders to go by, and returns the arguments the recorder was started with.
+std::vector<std::string> FollowLink(const std::string& opener, const std::string& home) {
     XdgFixture f;
     const std::string args = f.dir.file("args");
-    WriteTestFile(f.program,
-                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + args + "\n");
-    RegisterMailClient(f.xdg, f.program);
+    WriteTestFile(f.program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
+                                 args + ".new && mv " + args + ".new " + args + "\n");
+    RegisterMailClient(f.xdg, f.program, home);
     const std::string command =
         "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u "
-        "GNOME_DESKTOP_SESSION_ID"
+        "GNOME_DESKTOP_SESSION_ID -u DBUS_SESSION_BUS_ADDRESS"
         " -u BROWSER DISPLAY=:0 XDG_CONFIG_HOME=" +
         f.xdg.ConfigHome + " XDG_CONFIG_DIRS=" + f.xdg.ConfigDirs[0] +
-        " XDG_DATA_HOME=" + f.xdg.DataHome + " XDG_DATA_DIRS=" + f.xdg.DataDirs[0] +
-        " xdg-open 'mailto:bob@example.org?subject=Hi' >/dev/null 2>&1";
-    ASSERT_EQ(system(command.c_str()), 0) << command;
+        " XDG_DATA_HOME=" + f.xdg.DataHome + " XDG_DATA_DIRS=" + f.xdg.DataDirs[0] + " " + opener +
+        " 'mailto:bob@example.org?subject=Hi' >/dev/null 2>&1";
+    EXPECT_EQ(system(command.c_str()), 0) << command;
+    // Some openers start the program and return at once.
+    for (int i = 0; i < 100 && !FileExists(args); ++i) usleep(50000);
     std::vector<std::string> received;
     std::ifstream in(args);
     for (std::string line; std::getline(in, line);) received.push_back(line);
-    StartupRequest request;
-    ParseCommandLine(received, request);
-    EXPECT_EQ(request.CmdMailTo, "bob@example.org") << ::testing::PrintToString(received);
-    EXPECT_EQ(request.CmdSubject, "Hi");
-    EXPECT_TRUE(request.ComposeOnStart);
+    return received;
+}
+
+bool Installed(const char* tool, const char* package) {
+    const std::string command = std::string("command -v ") + tool + " >/dev/null 2>&1";
+    if (system(command.c_str()) == 0) return true;
+    if (std::getenv("CI")) ADD_FAILURE() << tool << " is missing (package " << package << ")";
+    return false;
+}
+
+// The desktop's opener starts the registered program with a link that reads back as both
+// fields, and with the settings folder it was registered for.
+TEST(XdgMailClient, AFollowedLinkReachesTheRegisteredProgramAndFolder) {
+    // xdg-open without a desktop splits the line at blanks; a launcher that follows the
+    // desktop entry rules (gio) takes a folder with every kind of character.
+    struct Case {
+        const char* opener;
+        const char* package;
+        const char* folder;
+    };
+    const Case cases[] = {{"xdg-open", "xdg-utils", ""},
+                          {"xdg-open", "xdg-utils", "/tmp/profile-2"},
+                          {"gio open", "libglib2.0-bin", "/tmp/my \"mail\" $HOME 100%u's"}};
+    int run = 0;
+    for (const Case& c : cases) {
+        const std::string tool = std::string(c.opener).substr(0, std::string(c.opener).find(' '));
+        if (!Installed(tool.c_str(), c.package)) continue;
+        ++run;
+        std::vector<std::string> received = FollowLink(c.opener, c.folder);
+        bool homeOk = true;
+        EXPECT_EQ(ExtractHomeOption(received, homeOk), c.folder) << c.opener;
+        StartupRequest request;
+        ParseCommandLine(received, request);
+        EXPECT_EQ(request.CmdMailTo, "bob@example.org") << ::testing::PrintToString(received);
+        EXPECT_EQ(request.CmdSubject, "Hi");
+        EXPECT_TRUE(request.ComposeOnStart);
+    }
+    if (run == 0) GTEST_SKIP() << "no desktop opener is installed (xdg-utils, libglib2.0-bin)";
 }
 
 TEST(XdgMailClient, TheInstalledEntriesAreTheOnesRegistrationWrites) {

@@ -2,7 +2,12 @@
 // arrives (parsed, converted, stored), and the finder reads them on its own thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 
 #include "find/MessageFinder.h"
 #include "mime/TZavMsg.h"
@@ -57,18 +62,45 @@ class MessageFinderTest : public ::testing::Test {
         ADD_FAILURE() << "no node " << text;
         return parent;
     }
-    // "Caption:Subject" of every message found, in the order found.
-    std::vector<std::string> Find(const TFindCriteria& criteria, const TFolderNode& at) {
+    // "Caption:Subject" of every message found, in the order found. A password the search
+    // asks for is answered from `passwords` (nullopt: none given), the caption of the
+    // mailbox kept in `asked`.
+    std::vector<std::string> Find(const TFindCriteria& criteria, const TFolderNode& at,
+                                  std::deque<std::optional<std::string>> passwords = {}) {
         finder.Start(criteria, MailboxesAt(at));
-        finder.Wait();
-        TFindProgress progress = finder.Take();
-        EXPECT_TRUE(progress.Finished);
-        errors = progress.Errors;
+        errors.clear();
+        notes.clear();
+        asked.clear();
         std::vector<std::string> out;
-        for (const TFoundMessage& f : progress.Found) {
-            out.push_back(finder.Mailboxes()[f.Mailbox].Caption + ":" + f.Subject);
+        for (;;) {
+            TFindProgress progress = finder.Take();
+            for (const TFoundMessage& f : progress.Found) {
+                out.push_back(finder.Mailboxes()[f.Mailbox].Caption + ":" + f.Subject);
+            }
+            errors.insert(errors.end(), progress.Errors.begin(), progress.Errors.end());
+            notes.insert(notes.end(), progress.Notes.begin(), progress.Notes.end());
+            if (progress.PasswordWanted) {
+                asked.push_back(finder.Mailboxes()[*progress.PasswordWanted].Caption);
+                std::optional<std::string> answer;
+                if (!passwords.empty()) {
+                    answer = passwords.front();
+                    passwords.pop_front();
+                }
+                finder.AnswerPassword(answer);
+            }
+            if (progress.Finished) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        finder.Wait();
         return out;
+    }
+    void ProtectInbox() {
+        TQDBRef box;
+        ASSERT_TRUE(data.OpenMailbox(mail + "Inbox.prm", "test", box));
+        ASSERT_TRUE(data.SetCurrentMailbox(mail + "Inbox.prm"));
+        data.CloseMailbox(box);
+        ASSERT_TRUE(data.SetCurrentMailboxPassword("secret"));
+        ASSERT_TRUE(data.CloseCurrentMailbox());
     }
 
     TempDir dir;
@@ -78,6 +110,8 @@ class MessageFinderTest : public ::testing::Test {
     TFolderTree tree{mail, dir.file("PR35_Options.ini"), data};
     TMessageFinder finder;
     std::vector<std::string> errors;
+    std::vector<std::string> notes;
+    std::vector<std::string> asked;
 };
 
 using Found = std::vector<std::string>;
@@ -115,18 +149,46 @@ TEST_F(MessageFinderTest, AFolderIsSearchedToAnyDepthAndOnlyWithinTheTree) {
 }
 
 TEST_F(MessageFinderTest, AMailboxThatCannotBeReadIsReportedAndTheSearchGoesOn) {
-    TQDBRef box;
-    ASSERT_TRUE(data.OpenMailbox(mail + "Inbox.prm", "test", box));
-    ASSERT_TRUE(data.SetCurrentMailbox(mail + "Inbox.prm"));
-    data.CloseMailbox(box);
-    ASSERT_TRUE(data.SetCurrentMailboxPassword("secret"));
-    ASSERT_TRUE(data.CloseCurrentMailbox());
+    std::filesystem::remove(mail + "Inbox.prm.qdj");
+    std::ofstream(mail + "Inbox.prm", std::ios::binary | std::ios::trunc)
+        << std::string(200, 'x');  // not a mailbox
     EXPECT_EQ(Find({"invoice", true, false, false, false}, *tree.Root()),
               Found{"Archive:Your INVOICE 12"});
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("' has occured while scanning the mailbox '" + mail + "Inbox.prm'"),
               std::string::npos)
         << errors[0];
+    EXPECT_TRUE(asked.empty());
+}
+
+// A protected mailbox is searched with the password the user gives when the search
+// reaches it; without one it is left out with a note, not reported as a failure.
+TEST_F(MessageFinderTest, AProtectedMailboxAsksForItsPassword) {
+    ProtectInbox();
+    const TFindCriteria invoice{"invoice", true, false, false, false};
+    EXPECT_EQ(Find(invoice, *tree.Root(), {"secret"}),
+              (Found{"Inbox:Your INVOICE 12", "Archive:Your INVOICE 12"}));
+    EXPECT_EQ(asked, std::vector<std::string>{"Inbox"});
+    EXPECT_TRUE(errors.empty() && notes.empty());
+
+    EXPECT_EQ(Find(invoice, *tree.Root(), {std::nullopt}), Found{"Archive:Your INVOICE 12"});
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(notes, std::vector<std::string>{
+                         "The mailbox 'Inbox' is protected by a password and was not searched."});
+
+    EXPECT_EQ(Find(invoice, *tree.Root(), {"wrong"}), Found{"Archive:Your INVOICE 12"});
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind("'The password you have provided is invalid' has occured", 0), 0u)
+        << errors[0];
+
+    // Stopped while it waits for the answer: it ends at once, with nothing to tell.
+    finder.Start(invoice, MailboxesAt(*tree.Root()));
+    while (!finder.Take().PasswordWanted) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    finder.Stop();
+    finder.Wait();
+    const TFindProgress stopped = finder.Take();
+    EXPECT_TRUE(stopped.Finished && stopped.Stopped);
+    EXPECT_TRUE(stopped.Notes.empty() && stopped.Errors.empty());
 }
 
 TEST_F(MessageFinderTest, StopEndsTheSearchAndANewStartForgetsTheOldRows) {

@@ -275,3 +275,54 @@ TEST_F(CliMailboxTest, DamagedJournalIsToldKeptAndSalvaged) {
     EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
     EXPECT_EQ(nlohmann::json::parse(recovered.out)["messages"].size(), 10u);
 }
+
+// A protected mailbox takes its password from a file or the environment; without one the
+// command says that the mailbox is protected, not that a password was wrong.
+TEST_F(CliMailboxTest, AProtectedMailboxTakesItsPasswordFromAFileOrTheEnvironment) {
+    WriteTestFile(home.file("m.eml"), kMessage);
+    const std::string box = home.file("Locked.prm");
+    ASSERT_EQ(Run("mailbox import '" + box + "' '" + home.file("m.eml") + "'").exitCode, 0);
+    {
+        TQDB db;
+        db.Open(box);
+        db.SetPassword("se cret");
+        db.Close();
+    }
+    WriteTestFile(home.file("right"), "se cret\n");
+    WriteTestFile(home.file("wrong"), "secret\n");
+    const std::string list = "mailbox list '" + box + "'";
+    const struct {
+        const char* name;
+        std::string args;
+        const char* environment;  // POSTRIDER_MAILBOX_PASSWORD
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {"no password", list, nullptr, 1,
+         "postrider-cli: " + box +
+             " is protected by a password: give it with --password-file FILE or in "
+             "POSTRIDER_MAILBOX_PASSWORD\n"},
+        {"the file", list + " --password-file '" + home.file("right") + "'", nullptr, 0, ""},
+        {"the file before the environment",
+         "mailbox --password-file='" + home.file("right") + "' show '" + box + "' nokey", "x", 1,
+         "postrider-cli: no message nokey in " + box + "\n"},
+        {"the environment", list, "se cret", 0, ""},
+        {"a wrong password", list + " --password-file '" + home.file("wrong") + "'", nullptr, 1,
+         "The password you have provided is invalid\npostrider-cli: cannot open the mailbox " +
+             box + "\n"},
+        {"a missing file", list + " --password-file '" + home.file("none") + "'", nullptr, 1,
+         "postrider-cli: cannot read the password file " + home.file("none") + "\n"},
+        {"no file named", list + " --password-file", nullptr, 2,
+         "postrider-cli: --password-file needs a file\n(see postrider-cli --help)\n"},
+    };
+    for (const auto& c : cases) {
+        if (c.environment) setenv("POSTRIDER_MAILBOX_PASSWORD", c.environment, 1);
+        const CliResult r = Run(c.args);
+        unsetenv("POSTRIDER_MAILBOX_PASSWORD");
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        if (c.exitCode == 0) {
+            EXPECT_NE(r.out.find("Ann Lee"), std::string::npos) << c.name;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "support/CollectingErrorSink.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/FixtureSupport.h"
 #include "ui/personal/AccountFields.h"
 #include "ui/personal/TfrmAccountProperties.h"
@@ -66,6 +68,9 @@ class AccountWindowsTest : public QObject {
     }
 
   private slots:
+    // No keyring: every password goes to the accounts file, as on a desktop without one.
+    void initTestCase() { qputenv("POSTRIDER_NO_KEYRING", "1"); }
+
     void init() {
         dir_ = std::make_unique<TempDir>();
         DataLocations loc = MakeLocations(dir_->path() + "/");
@@ -187,6 +192,77 @@ class AccountWindowsTest : public QObject {
         QCOMPARE(DefaultRow(window), -1);
         QVERIFY(window.btnDelete->isEnabled());
         QVERIFY(sink_->texts.empty());
+    }
+
+    // A server with a certificate of its own is set up and tested from the first dialog.
+    void aNewAccountTrustsTheServersOwnCertificate() {
+        DovecotFixture server;
+        TfrmAddAccount dialog;
+        dialog.show();
+        Type(dialog.edtAccountName, "Own");
+        Type(dialog.edtUserID, server.User().c_str());
+        Type(dialog.edtPassword, server.Password().c_str());
+        Type(dialog.edtPOP3Server, "127.0.0.1");
+        dialog.pop3Security->Combo()->setCurrentIndex(2);
+        emit dialog.pop3Security->Combo()->activated(2);
+        dialog.edtPOP3Port->setText(QString::number(server.Pop3sPort()));
+        Type(dialog.edtTrustedCAFile, server.CertFile().c_str());
+        QSignalSpy finished(dialog.tester, &TAccountTester::Finished);
+        QTest::mouseClick(dialog.btnTest, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        const QString result = dialog.lblTestResult->text();
+        QVERIFY2(result.contains(Q("connected and logged in as \"tester\"")), qPrintable(result));
+        QTest::mouseClick(dialog.btnDone, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(Accounts().Read("Own").TrustedCAFile, server.CertFile());
+        QVERIFY(sink_->texts.empty());
+    }
+
+    // A result of any length scrolls in its place: the pages keep their size and the
+    // button stays under the mouse.
+    void aTestResultMovesNothing() {
+        TfrmAddAccount added;
+        TfrmAccountProperties properties("Work");
+        for (QDialog* dialog :
+             {static_cast<QDialog*>(&added), static_cast<QDialog*>(&properties)}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            auto* button = dialog->findChild<QPushButton*>(Q("btnTest"));
+            auto* pages = dialog->findChild<QTabWidget*>(Q("pcPages"));
+            const QPoint at = button->mapTo(dialog, QPoint());
+            const QRect pagesAt = pages->geometry();
+            const QSize size = dialog->size();
+            QStringList lines;
+            for (int i = 0; i < 8; ++i) {
+                lines << Q(
+                    "The secure connection to the POP3 server mail.example.org:995 "
+                    "failed: the certificate was not trusted by this computer.");
+            }
+            dialog->findChild<QLabel*>(Q("lblTestResult"))->setText(lines.join(Q("\n")));
+            button->setText(Q("&Stop"));
+            QTest::qWait(50);  // the layouts settle
+            QCOMPARE(button->mapTo(dialog, QPoint()), at);
+            QCOMPARE(pages->geometry(), pagesAt);
+            QCOMPARE(dialog->size(), size);
+        }
+    }
+
+    // With no keyring to take it, the windows say that the password is kept in the file.
+    void theWindowsSayWhenTheFileKeepsThePassword() {
+        cAccount work = Accounts().Read("Work");
+        work.Password = "pw";
+        QVERIFY(Accounts().UpdateAccount(work));
+        QVERIFY(Accounts().PasswordInFile("Work"));
+        QVERIFY(!Accounts().PasswordInFile("Home"));
+        TfrmAccountProperties properties("Work");
+        QVERIFY(!properties.lblPasswordPlace->isHidden());  // on a page not shown yet
+        QCOMPARE(properties.lblPasswordPlace->text(),
+                 Q("The password is kept in the accounts file, only scrambled, not in the "
+                   "desktop's keyring."));
+        TfrmAddAccount added;
+        QVERIFY(!added.lblPasswordPlace->isHidden());
+        QVERIFY2(added.lblPasswordPlace->text().startsWith(Q("No desktop keyring can be used")),
+                 qPrintable(added.lblPasswordPlace->text()));
     }
 
     void propertiesKeepEveryPageAndTestWithoutFreezing() {

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -25,6 +26,7 @@
 #include "ui/personal/TfrmContactProperties.h"
 #include "ui/startup/CompositionOpener.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowPlacement.h"
 
 namespace {
 
@@ -172,6 +174,39 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
         QVERIFY(!book.Actions().Action("acVisitHomePage")->isEnabled());
         book.lstContacts->setCurrentItem(book.lstContacts->topLevelItem(1));
         QCOMPARE(book.memHomeInfo->toPlainText(), QStringLiteral("1 High St"));
+    }
+
+    // Wherever it was last, and however large, the window opens whole inside the part of
+    // the screen that panels leave free.
+    void theWindowOpensInsideTheScreen() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const struct {
+            const char* name;
+            const char* saved;  // the "AddrWindow" keys
+        } cases[] = {
+            {"never placed", ""},
+            {"reaching under the bottom edge", "Left=40\r\nTop=400\r\nWidth=640\r\nHeight=440"},
+            {"left of the screen", "Left=-300\r\nTop=10\r\nWidth=500\r\nHeight=300"},
+            {"larger than the screen", "Left=0\r\nTop=0\r\nWidth=4000\r\nHeight=3000"},
+        };
+        for (const auto& c : cases) {
+            WriteTestFile(Locations().OptionsFile,
+                          std::string("[AddrWindow]\r\n") + c.saved + "\r\n");
+            TfrmAddressBook book;
+            QVERIFY2(area.contains(book.geometry()),
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5 outside %6x%7")
+                                    .arg(QString::fromLatin1(c.name))
+                                    .arg(book.x())
+                                    .arg(book.y())
+                                    .arg(book.width())
+                                    .arg(book.height())
+                                    .arg(area.width())
+                                    .arg(area.height())));
+        }
+        QCOMPARE(KeptInside(QRect(700, 500, 200, 200), QRect(0, 0, 800, 600)),
+                 QRect(600, 400, 200, 200));
+        QCOMPARE(KeptInside(QRect(10, 20, 900, 100), QRect(0, 0, 800, 600)),
+                 QRect(0, 20, 800, 100));
     }
 
     void theChosenGroupSurvivesACloseAndAStart() {

@@ -133,6 +133,50 @@ class FindPreviewTest : public QObject, public MainWindowFixture {
         QCOMPARE(IniFile(Locations().OptionsFile).ReadInteger("FindWnd", "Width", 0), 520);
     }
 
+    // Mailboxes made after the window opened are searched; a protected one asks for its
+    // password and, without one, is left out with a note instead of an error.
+    void aNewMailboxIsSearchedAndAProtectedOneAsksForItsPassword() {
+        Store("Inbox", 2, false);
+        ScriptedPrompter prompter;
+        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_->show();
+        TfrmFindMessage* find = OpenFind();
+        TFolderNode& root = *window_->Tree().Root();
+        QVERIFY(window_->Tree().AddMailbox(root, "Later"));
+        QVERIFY(!Store("Later", TestMessage(5, false)).empty());
+        TFolderNode* locked = window_->Tree().AddMailbox(root, "Locked");
+        QVERIFY(locked);
+        {
+            TDataMain data;
+            TQDBRef engine;
+            QVERIFY(data.OpenMailbox(locked->Info.Path, "test", engine));
+            QVERIFY(data.AddMessage(*engine, TestMessage(7, false), ""));
+            engine->SetPassword("secret");
+            QVERIFY(data.CloseMailbox(engine));
+        }
+        const auto subjects = [find] {
+            QStringList out;
+            for (int i = 0; i < find->ResultsList->topLevelItemCount(); ++i)
+                out << find->ResultsList->topLevelItem(i)->text(1);
+            out.sort();
+            return out;
+        };
+
+        Search(*find, QStringLiteral("Subject"));
+        QCOMPARE(prompter.asked, std::vector<std::string>{"Locked - password"});
+        QCOMPARE(subjects(), Texts({"Subject 0", "Subject 1", "Subject 5"}));
+        QVERIFY(find->lblNotSearched->isVisibleTo(find));
+        QCOMPARE(find->lblNotSearched->text(),
+                 QStringLiteral(
+                     "The mailbox 'Locked' is protected by a password and was not searched."));
+
+        prompter.texts = {"secret"};
+        Search(*find, QStringLiteral("Subject"));
+        QCOMPARE(subjects(), Texts({"Subject 0", "Subject 1", "Subject 5", "Subject 7"}));
+        QVERIFY(!find->lblNotSearched->isVisibleTo(find));
+        find->close();
+    }
+
     void previewListsSortsErasesTickedAndDownloadsChosen() {
         DovecotFixture server;
         for (const char* s : {"m3", "m1", "m5", "m2", "m4"}) server.AddMessage(ServerMessage(s));

@@ -1,6 +1,7 @@
 // The main window driven offscreen over real mailbox files: folder selection, the
 // mark-read timer, delete, move, drag and drop, read marks and the close sequence.
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,11 +11,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QtTest>
 
 #include "app/Utils.h"
 #include "personal/cAccounts.h"
+#include "support/ScriptedPrompter.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/FolderTreeModel.h"
@@ -33,6 +36,89 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
   private slots:
     void init() { SetUp(); }
     void cleanup() { TearDown(); }
+
+    // A mailbox that does not open leaves nothing of it behind: the root is the one
+    // selected and highlighted, the list is empty and the status bar counts the root.
+    void aWrongMailboxPasswordShowsTheRootAndNothingOfTheMailbox() {
+        Store("Inbox", 3, false);
+        ScriptedPrompter prompter;
+        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        TFolderNode* locked = window_->Tree().AddMailbox(*window_->Tree().Root(), "Locked");
+        QVERIFY(locked);
+        {
+            TDataMain data;
+            TQDBRef engine;
+            QVERIFY(data.OpenMailbox(locked->Info.Path, "test", engine));
+            QVERIFY(data.AddMessage(*engine, TestMessage(7, false), ""));
+            engine->SetPassword("secret");
+            QVERIFY(data.CloseMailbox(engine));
+        }
+        Select(npInbox);
+        auto* status = window_->findChild<QLabel*>(QStringLiteral("StatusPanel3"));
+        QCOMPARE(status->text(), QStringLiteral(" A total of 3 messages, 3 unread."));
+        auto* folders = window_->findChild<QTreeView*>(QStringLiteral("lstFolders"));
+        folders->expandAll();
+        const auto* model = qobject_cast<const TFolderTreeModel*>(folders->model());
+        const QModelIndex lockedIndex = model->IndexOf(locked);
+        const QModelIndex rootIndex = model->IndexOf(window_->Tree().Root());
+
+        prompter.texts = {"wrong"};
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {},
+                          folders->visualRect(lockedIndex).center());
+        QCOMPARE(prompter.asked.size(), size_t(1));
+        QTRY_COMPARE(folders->selectionModel()->selectedIndexes(), QModelIndexList{rootIndex});
+        QCOMPARE(folders->currentIndex(), rootIndex);
+        QCOMPARE(window_->SelectedNode(), window_->Tree().Root());
+        QCOMPARE(Model().rowCount(), 0);
+        QCOMPARE(status->text(), QStringLiteral(" A total of 0 messages, 0 unread."));
+        QCOMPARE(sink_->texts.size(), size_t(1));
+        sink_->texts.clear();
+    }
+
+    // The list uses the room the window has: the subject fills the width the other columns
+    // leave (no empty room, no scroll bar), and a taller window shows more rows.
+    void theMessageListFillsTheWindow() {
+        Store("Inbox", 40, true);
+        Open();
+        Select(npInbox);
+        QHeaderView* header = List()->header();
+        header->resizeSection(mcSubject, 180);
+        const auto columnsWidth = [header] {
+            int width = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                if (!header->isSectionHidden(c)) width += header->sectionSize(c);
+            }
+            return width;
+        };
+        int listHeight = 0;
+        for (const QSize size : {QSize(1024, 700), QSize(1920, 1080)}) {
+            window_->resize(size);
+            QTest::qWait(50);  // the layouts settle
+            QVERIFY2(!List()->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("%1 wide").arg(size.width())));
+            QCOMPARE(columnsWidth(), List()->viewport()->width());
+            QVERIFY(header->sectionSize(mcSubject) > 180);
+            QVERIFY2(List()->height() > listHeight + 100,
+                     qPrintable(QStringLiteral("%1 high: a list of %2, before %3")
+                                    .arg(size.height())
+                                    .arg(List()->height())
+                                    .arg(listHeight)));
+            listHeight = List()->height();
+        }
+    }
+
+    void tabGoesFromTheFoldersToTheMessages() {
+        Open();
+        window_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+        auto* folders = window_->findChild<QTreeView*>(QStringLiteral("lstFolders"));
+        folders->setFocus();
+        QTRY_VERIFY(folders->hasFocus());
+        QTest::keyClick(folders, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(List()));
+    }
 
     void sentItemsShowsRecipients() {
         Store("Sent Items", 1, true);

@@ -116,9 +116,15 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
             QVERIFY2(ini.ValueExists(row.Section(), row.Key()), row.Key());
             QVERIFY2(stored.Get(row.control) == DialogDefault(row), row.control);
         }
-        // The program would check for mail without the key; the dialog showed the box
-        // unchecked and wrote what it showed.
-        QCOMPARE(ReadOption(ini, opt::VerifyMail), false);
+        // Opening the dialog and pressing OK changes nothing the program does: every box
+        // showed, and OK wrote, what ran without the key.
+        for (const OptionsDialogKey& row : OptionsDialogKeys()) {
+            if (const auto* b = std::get_if<const BoolOption*>(&row.option)) {
+                QVERIFY2(ReadOption(ini, **b) == (*b)->def, row.control);
+            }
+        }
+        QCOMPARE(ReadOption(ini, opt::VerifyMail), true);
+        QCOMPARE(ReadOption(ini, opt::SendMailAfterFetch), false);
         QVERIFY(prompter.asked.empty());
     }
 
@@ -166,6 +172,27 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
         dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(ReadOption(opt::PromptStartupPwd));
+    }
+
+    void okWithoutAChangeKeepsThePeriodicCheckRunning() {
+        {
+            IniFile ini(Locations().OptionsFile);
+            ini.DeleteKey(opt::kOptions, "VerifyMail");
+            ini.UpdateFile();
+        }
+        Open();
+        auto* timer = window_->findChild<QTimer*>(QStringLiteral("tmrCheckMail"));
+        QVERIFY(timer->isActive());
+        ScriptedPrompter prompter;
+        TfrmOptions dialog(prompter);
+        QVERIFY(dialog.findChild<QAbstractButton*>(QStringLiteral("chkVerifyMail"))->isChecked());
+        QVERIFY(!dialog.findChild<QAbstractButton*>(QStringLiteral("chkSendMailAfterFetch"))
+                     ->isChecked());
+        dialog.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+        ApplyOptionChanges(*window_, dialog.Changes());
+        QVERIFY(timer->isActive());
+        QVERIFY(ReadOption(opt::VerifyMail));
+        QVERIFY(!ReadOption(opt::SendMailAfterFetch));
     }
 
     void aNewCheckIntervalRestartsTheTimer() {

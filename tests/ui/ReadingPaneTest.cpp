@@ -1,5 +1,7 @@
 // The reading pane as a reader meets it: long header values, attachment rows, pictures of
 // the message's own parts, links that show one place and lead to another, 8-bit text.
+#include <sys/stat.h>
+
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -8,6 +10,10 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include "app/AtomicFile.h"
+#include "app/Locations.h"
+#include "app/Utils.h"
+#include "support/CollectingErrorSink.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
 #include "ui/main/MessageView.h"
@@ -87,6 +93,51 @@ class ReadingPaneTest : public QObject {
         QCOMPARE(list->item(0)->data(Qt::UserRole).toString(),
                  QStringLiteral("/home/ann/mail/Attachments/report (1).pdf"));
         QCOMPARE(list->item(1)->toolTip(), QStringLiteral("/tmp/a/b.txt"));
+    }
+
+    // An attachment goes to the desktop's opener; when nothing can open it, the reader is
+    // told so instead of nothing happening.
+    void anAttachmentNoProgramCanOpenIsSaidSo() {
+        TempDir dir;
+        const std::string file = dir.file("plan.xyz");
+        WriteTestFile(file, "data");
+        ForceDirectories(dir.file("bin"));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ":" + path);
+        const struct {
+            const char* opener;  // the body of a stand-in xdg-open
+            int reports;
+        } cases[] = {{"printf '%s' \"$1\" > ", 0}, {"exit 3", 1}, {"exit 4", 1}};
+        for (const auto& c : cases) {
+            const std::string opened = dir.file("opened");
+            std::remove(opened.c_str());
+            std::string body = c.opener;
+            if (c.reports == 0) body += opened;
+            WriteTestFile(dir.file("bin/xdg-open"), "#!/bin/sh\n" + body + "\n");
+            chmod(dir.file("bin/xdg-open").c_str(), 0755);
+            CollectingErrorSink sink;
+            ScriptedPrompter prompter;
+            TMessageView view(prompter);
+            cPR3Message rec;
+            pr3m_Init(rec);
+            rec.HasAttachments = true;
+            rec.Attachments = {file};
+            view.ShowMessage(rec, false);
+            QListWidget* list = view.AttachmentList();
+            list->setCurrentRow(0);
+            emit list->itemDoubleClicked(list->item(0));
+            if (c.reports == 0) {
+                QTRY_VERIFY(FileExists(opened));
+                QCOMPARE(ReadWholeFile(opened), file);
+                QTest::qWait(100);
+                QVERIFY(sink.texts.empty());
+            } else {
+                QTRY_COMPARE(sink.texts.size(), size_t(1));
+                QVERIFY2(sink.texts[0].find("No program to open 'plan.xyz'") == 0,
+                         sink.texts[0].c_str());
+            }
+        }
+        qputenv("PATH", path);
     }
 
     // Pictures of the message's own parts show; nothing else is fetched.

@@ -19,6 +19,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/IniFile.h"
+#include "app/InstanceLock.h"
 #include "app/Locations.h"
 #include "app/Utils.h"
 #include "app/XdgMailClient.h"
@@ -159,6 +160,26 @@ class SingleInstanceTest : public QObject {
         QVERIFY(!FileExists(home + "/PR35_TempInfo.ini"));
     }
 
+    // A start whose $XDG_RUNTIME_DIR names another folder finds no socket there, yet the
+    // running program holds the settings folder and names its socket in it.
+    void aStartThatSeesAnotherSocketFolderStillHandsOver() {
+        TempDir dir;
+        const std::string home = MakeHome(dir, "home", "VerifyDefClient=0\r\n");
+        TSingleInstance first(home);
+        QVERIFY(!first.HandOffOrListen({}, home + "/PR35_TempInfo.ini"));
+        std::vector<HandOffMessage> received;
+        first.SetHandler([&](HandOffMessage m, const StartupRequest&) { received.push_back(m); });
+        ForceDirectories(dir.file("run2"));
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.file("run2")));
+        const int exit = SecondStart(home, {QStringLiteral("-checkmail")});
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(env_.file("run")));
+        QCOMPARE(exit, 0);
+        QTRY_COMPARE(received, std::vector<HandOffMessage>{HandOffMessage::CheckMail});
+        // The folder's hold is in this process; another program on the folder ends.
+        TInstanceLock other(home);
+        QCOMPARE(other.TryLock(), TInstanceLockState::HeldByAnother);
+    }
+
     void aStaleSocketDoesNotBlockAStartAndOtherFoldersRunBesideIt() {
         TempDir dir;
         const std::string home = MakeHome(dir, "home", "");
@@ -196,8 +217,11 @@ class SingleInstanceTest : public QObject {
         AnswerWhenShown(QStringLiteral("frmMain"), [](QWidget* w) { w->close(); });
         QCOMPARE(RunPostRider(args), 0);
         QCOMPARE(seen, QStringList{QStringLiteral("&Dont ask me this again")});
-        QVERIFY(IsMailtoHandler(XdgDirs::FromEnvironment(),
-                                QCoreApplication::applicationFilePath().toStdString()));
+        // Registered with its settings folder: a link reaches this profile, not the
+        // default one.
+        const std::string program = QCoreApplication::applicationFilePath().toStdString();
+        QVERIFY(IsMailtoHandler(XdgDirs::FromEnvironment(), program, home));
+        QVERIFY(!IsMailtoHandler(XdgDirs::FromEnvironment(), program));
 
         QTimer* again =
             AnswerWhenShown(QStringLiteral("frmQuestionWithCheckBox"), [&](QWidget* box) {

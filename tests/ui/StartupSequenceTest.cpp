@@ -48,7 +48,11 @@ void Click(QWidget* window, const char* button) {
     QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
 }
 
+// Starts on the settings folder "config" of `dir`, for which this test program is
+// already the mail client, so no start asks to become it.
 QStringList HomeArgs(const TempDir& dir) {
+    RegisterMailClient(XdgDirs::FromEnvironment(),
+                       QCoreApplication::applicationFilePath().toStdString(), dir.file("config"));
     return {QStringLiteral("--home"), QString::fromStdString(dir.file("config"))};
 }
 
@@ -60,15 +64,12 @@ class StartupSequenceTest : public QObject {
     TempDir xdg_;
 
   private slots:
-    // The desktop of these starts: private XDG folders in which this test program is
-    // already the mail client, so no start asks to become it.
+    // The desktop of these starts: private XDG folders.
     void initTestCase() {
         for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
             qputenv(name, QByteArray::fromStdString(xdg_.file(name)));
         }
         ForceDirectories(xdg_.file("XDG_RUNTIME_DIR"));
-        RegisterMailClient(XdgDirs::FromEnvironment(),
-                           QCoreApplication::applicationFilePath().toStdString());
     }
 
     void cancellingTheWizardEndsWithNothingWritten() {

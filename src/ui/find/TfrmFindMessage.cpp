@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include "app/Desktop.h"
 #include "app/ErrorLog.h"
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -26,9 +29,11 @@ constexpr int kDesignWidth = 389;
 constexpr int kDesignHeight = 476;
 constexpr int kPollMs = 50;
 
-// Roles of the folder copy (the range of mailboxes_ a node covers) and of a result row.
+// Roles of the folder copy (the range of mailboxes_ a node covers, the node's path) and
+// of a result row.
 constexpr int kFirstMailbox = Qt::UserRole + 1;
 constexpr int kEndMailbox = Qt::UserRole + 2;
+constexpr int kNodePath = Qt::UserRole + 3;
 constexpr int kResultPath = Qt::UserRole + 1;
 constexpr int kResultKey = Qt::UserRole + 2;
 
@@ -49,8 +54,12 @@ QPushButton* Button(const char* name, const char* text, QWidget* parent) {
 
 }  // namespace
 
-TfrmFindMessage::TfrmFindMessage(const TFolderNode& root, TOpenMessage openMessage, QWidget* parent)
-    : QDialog(parent), openMessage_(std::move(openMessage)) {
+TfrmFindMessage::TfrmFindMessage(TFolderRoot root, IPrompter& prompter, TOpenMessage openMessage,
+                                 QWidget* parent)
+    : QDialog(parent),
+      root_(std::move(root)),
+      prompter_(prompter),
+      openMessage_(std::move(openMessage)) {
     setObjectName(QStringLiteral("frmFindMessage"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
@@ -61,11 +70,7 @@ TfrmFindMessage::TfrmFindMessage(const TFolderNode& root, TOpenMessage openMessa
     // The results get most of the room a bigger window gives.
     layout->addWidget(BuildCriteria(), 1);
     layout->addWidget(BuildResults(), 2);
-    CopyTree(root, nullptr);
-    if (QTreeWidgetItem* first = lstFolders->topLevelItem(0)) {
-        first->setExpanded(true);
-        lstFolders->setCurrentItem(first);
-    }
+    RefreshFolders();
     poll_ = new QTimer(this);
     poll_->setInterval(kPollMs);
     connect(poll_, &QTimer::timeout, this, &TfrmFindMessage::TakeResults);
@@ -138,9 +143,39 @@ QWidget* TfrmFindMessage::BuildResults() {
                                   QStringLiteral(" Author"), QStringLiteral(" Date")});
     ResultsList->setSortingEnabled(true);
     ResultsList->sortByColumn(0, Qt::DescendingOrder);
+    lblNotSearched = new QLabel(box);
+    lblNotSearched->setObjectName(QStringLiteral("lblNotSearched"));
+    lblNotSearched->setWordWrap(true);
+    lblNotSearched->hide();
     layout->addWidget(new QLabel(QStringLiteral("Results:"), box));
     layout->addWidget(ResultsList);
+    layout->addWidget(lblNotSearched);
     return box;
+}
+
+void TfrmFindMessage::RefreshFolders() {
+    const TFolderNode* root = root_ ? root_() : nullptr;
+    if (!root) return;
+    QSet<QString> open;
+    QString selected;
+    for (QTreeWidgetItemIterator it(lstFolders); *it; ++it) {
+        if ((*it)->isExpanded()) open.insert((*it)->data(0, kNodePath).toString());
+    }
+    if (const QTreeWidgetItem* current = lstFolders->currentItem()) {
+        selected = current->data(0, kNodePath).toString();
+    }
+    lstFolders->clear();
+    mailboxes_.clear();
+    CopyTree(*root, nullptr);
+    QTreeWidgetItem* current = lstFolders->topLevelItem(0);
+    if (!current) return;
+    if (open.isEmpty()) current->setExpanded(true);  // the first copy
+    for (QTreeWidgetItemIterator it(lstFolders); *it; ++it) {
+        const QString path = (*it)->data(0, kNodePath).toString();
+        if (open.contains(path)) (*it)->setExpanded(true);
+        if (!selected.isEmpty() && path == selected) current = *it;
+    }
+    lstFolders->setCurrentItem(current);
 }
 
 void TfrmFindMessage::CopyTree(const TFolderNode& node, QTreeWidgetItem* parent) {
@@ -148,6 +183,7 @@ void TfrmFindMessage::CopyTree(const TFolderNode& node, QTreeWidgetItem* parent)
     item->setText(0, ToQ(node.Text));
     item->setIcon(0, FolderPicture(node.ImageIndex));
     item->setData(0, kFirstMailbox, static_cast<int>(mailboxes_.size()));
+    item->setData(0, kNodePath, ToQ(node.Info.Path));
     if (node.Info.Kind == nkMailbox)
         mailboxes_.push_back({node.Info.Path, node.Text, node.ImageIndex});
     for (size_t i = 0; i < node.ChildCount(); ++i) CopyTree(node.Child(i), item);
@@ -166,12 +202,16 @@ void TfrmFindMessage::UpdateBeginSearch() {
 bool TfrmFindMessage::Searching() const { return poll_->isActive(); }
 
 void TfrmFindMessage::BeginSearch() {
+    if (!Criteria().Usable() || Searching()) return;
+    RefreshFolders();  // mailboxes made since the copy are searched too
     const QTreeWidgetItem* node = lstFolders->currentItem();
-    if (!node || !Criteria().Usable() || Searching()) return;
+    if (!node) return;
     const auto first = mailboxes_.begin() + node->data(0, kFirstMailbox).toInt();
     const auto end = mailboxes_.begin() + node->data(0, kEndMailbox).toInt();
     setWindowTitle(kCaption + QStringLiteral(" - Search in progress..."));
     ResultsList->clear();
+    lblNotSearched->clear();
+    lblNotSearched->hide();
     finder_.Start(Criteria(), std::vector<TFindMailbox>(first, end));
     poll_->start();
     btnStop->setEnabled(true);
@@ -181,12 +221,33 @@ void TfrmFindMessage::BeginSearch() {
 void TfrmFindMessage::TakeResults() {
     TFindProgress progress = finder_.Take();
     for (const std::string& error : progress.Errors) ReportError(error);
+    AddNotes(progress.Notes);
+    if (progress.PasswordWanted) AskPassword(*progress.PasswordWanted);
     if (!progress.Found.empty()) {
         ResultsList->setUpdatesEnabled(false);
         for (const TFoundMessage& found : progress.Found) AddResult(found);
         ResultsList->setUpdatesEnabled(true);
     }
     if (progress.Finished) SearchEnded(progress.Stopped);
+}
+
+void TfrmFindMessage::AskPassword(size_t mailbox) {
+    const TFindMailbox& box = finder_.Mailboxes()[mailbox];
+    std::string typed;
+    const bool given = prompter_.AskText(
+        box.Caption + " - password",
+        "This folder is protected by a password which you need to enter now to access it", typed,
+        true);
+    finder_.AnswerPassword(given ? std::optional<std::string>(typed) : std::nullopt);
+}
+
+void TfrmFindMessage::AddNotes(const std::vector<std::string>& notes) {
+    if (notes.empty()) return;
+    QStringList lines;
+    if (!lblNotSearched->text().isEmpty()) lines << lblNotSearched->text();
+    for (const std::string& note : notes) lines << ToQ(note);
+    lblNotSearched->setText(lines.join(QLatin1Char('\n')));
+    lblNotSearched->show();
 }
 
 void TfrmFindMessage::AddResult(const TFoundMessage& found) {
@@ -226,6 +287,12 @@ void TfrmFindMessage::SavePlacement() const {
     ini.WriteInteger(kSection, "Left", g.x());
     ini.WriteInteger(kSection, "Top", g.y());
     ini.UpdateFile();
+}
+
+bool TfrmFindMessage::event(QEvent* event) {
+    // Back in front: the main window may have made or removed mailboxes meanwhile.
+    if (event->type() == QEvent::WindowActivate) RefreshFolders();
+    return QDialog::event(event);
 }
 
 void TfrmFindMessage::closeEvent(QCloseEvent* event) {

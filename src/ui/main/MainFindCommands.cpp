@@ -13,12 +13,12 @@ namespace {
 
 void FindMessageCommand(TfrmMain& main, QPointer<TfrmFindMessage>& window) {
     if (!window) {
-        window = new TfrmFindMessage(
-            *main.Tree().Root(),
-            [&main](const std::string& path, const std::string& key) {
-                ShowFoundMessage(main, path, key);
-            },
-            &main);
+        window = new TfrmFindMessage([&main]() -> const TFolderNode* { return main.Tree().Root(); },
+                                     main.Prompter(),
+                                     [&main](const std::string& path, const std::string& key) {
+                                         ShowFoundMessage(main, path, key);
+                                     },
+                                     &main);
     }
     window->show();
     window->raise();

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileIconProvider>
@@ -22,6 +21,7 @@
 #include "app/WebLinks.h"
 #include "ui/main/ElidedLabel.h"
 #include "ui/main/MessageText.h"
+#include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/UiText.h"
 
 namespace {
@@ -218,7 +218,7 @@ void TMessageView::OpenAttachment() {
                                  PromptAnswer::No) != PromptAnswer::Yes) {
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenFileOnDesktop(path);
 }
 
 void TMessageView::SaveAttachmentAs() {

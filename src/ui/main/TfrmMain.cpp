@@ -148,6 +148,8 @@ void TfrmMain::BuildLayout() {
     rightSplitter_->setObjectName(QStringLiteral("RightPanePanel"));
     rightSplitter_->addWidget(lstMsgs_);
     rightSplitter_->addWidget(view_);
+    // A larger window gives the list rows too, not only the reading pane.
+    rightSplitter_->setStretchFactor(0, 1);
     rightSplitter_->setStretchFactor(1, 1);
 
     mainSplitter_ = new QSplitter(Qt::Horizontal, this);
@@ -168,6 +170,12 @@ void TfrmMain::BuildLayout() {
     stack_->addWidget(normal);
     stack_->addWidget(fullScreenHolder_);
     setCentralWidget(stack_);
+    // Tab goes the way the eye does: folders, messages, the message, then the contacts.
+    setTabOrder(lstFolders_, lstMsgs_);
+    setTabOrder(lstMsgs_, view_->Viewer());
+    setTabOrder(view_->Viewer(), view_->AttachmentList());
+    setTabOrder(view_->AttachmentList(), cboContactGroups_);
+    setTabOrder(cboContactGroups_, lstContacts_);
 
     connect(lstFolders_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
@@ -236,7 +244,10 @@ void TfrmMain::BuildMessageList() {
     lstMsgs_->setItemDelegate(new TBoldRowDelegate(mrUnread, lstMsgs_));
     lstMsgs_->setContextMenuPolicy(Qt::CustomContextMenu);
     lstMsgs_->header()->setSectionsMovable(true);
-    lstMsgs_->header()->setStretchLastSection(true);
+    // The subject takes the width the other columns leave, so no room stays empty and no
+    // scroll bar comes while the others fit.
+    lstMsgs_->header()->setStretchLastSection(false);
+    lstMsgs_->header()->setSectionResizeMode(mcSubject, QHeaderView::Stretch);
     for (int c = 0; c < mcColumnCount; ++c)
         lstMsgs_->header()->resizeSection(c, kDesignColumnWidths[c]);
     // The date column fits a whole date and time of an unread (bold) row in this locale.

@@ -31,7 +31,14 @@ void TfrmMain::LoadMailboxIntoList(const std::string& path) {
     data_.CloseCurrentMailbox();
     ClearMessageList(true);
     if (!data_.SetCurrentMailbox(path)) {
-        SelectNode(tree_->Root());
+        // Not opened (a wrong password, a damaged file): the root is shown instead.
+        SelectRoot();
+        // The click or key that chose the mailbox is not over yet and selects its row
+        // again when it ends: the highlight follows the root once it has.
+        QTimer::singleShot(0, lstFolders_, [this] {
+            lstFolders_->selectionModel()->select(lstFolders_->currentIndex(),
+                                                  QItemSelectionModel::ClearAndSelect);
+        });
         return;
     }
     setWindowTitle(ToQ(MailboxTitle(path)));

@@ -9,8 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/Locations.h"
+#include "personal/PasswordStore.h"
 #include "runs/AccountTest.h"
 #include "ui/widgets/UiText.h"
 
@@ -95,15 +99,25 @@ void TSmtpLoginFields::UpdateEnabled() {
 TAccountTester::TAccountTester(QWidget* dialog, std::function<cAccount()> settings)
     : QObject(dialog),
       button_(new QPushButton(QStringLiteral("&Test"), dialog)),
-      result_(new QLabel(dialog)),
+      result_(new QLabel),
       settings_(std::move(settings)) {
     button_->setObjectName(QStringLiteral("btnTest"));
+    // As wide as its other caption, so "&Stop" does not change the row either.
+    button_->setMinimumWidth(std::max(button_->sizeHint().width(),
+                                      QPushButton(QStringLiteral("&Stop")).sizeHint().width()));
     result_->setObjectName(QStringLiteral("lblTestResult"));
     result_->setWordWrap(true);
-    // Room for a sentence a server from the start, so a result never squeezes the pages.
-    result_->setMinimumHeight(result_->fontMetrics().lineSpacing() * 4);
     result_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for a sentence a server from the start; a longer result scrolls in place.
+    auto* area = new QScrollArea(dialog);
+    area->setObjectName(QStringLiteral("scrTestResult"));
+    area->setWidget(result_);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setFixedHeight(result_->fontMetrics().lineSpacing() * 4 + 4);
+    area_ = area;
     connect(button_, &QPushButton::clicked, this, [this] { Running() ? Stop() : Start(); });
 }
 
@@ -159,4 +173,24 @@ QWidget* NewCAFileChooser(QLineEdit*& edit, QWidget* parent) {
     layout->addWidget(edit);
     layout->addWidget(browse);
     return box;
+}
+
+QLabel* NewPasswordPlaceLabel(QWidget* parent, const std::string& accountName) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblPasswordPlace"));
+    label->setWordWrap(true);
+    const bool inFile =
+        !accountName.empty() &&
+        cAccounts(Locations().AccountsFile, Locations().OptionsFile).PasswordInFile(accountName);
+    if (inFile) {
+        label->setText(QStringLiteral(
+            "The password is kept in the accounts file, only scrambled, not in the desktop's "
+            "keyring."));
+    } else if (!DesktopKeyring()) {
+        label->setText(QStringLiteral(
+            "No desktop keyring can be used: the password is kept in the accounts file, only "
+            "scrambled."));
+    }
+    label->setVisible(!label->text().isEmpty());
+    return label;
 }

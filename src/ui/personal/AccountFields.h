@@ -62,7 +62,9 @@ class TSmtpLoginFields : public QWidget {
 
 // The "&Test" button and the line under it. A click tests what `settings` returns on a
 // worker thread, so the dialog never waits on the network; a second click stops it.
-// The result shows in the label, one sentence a server.
+// The result shows in the label, one sentence a server. The label lies in an area of a
+// fixed height that scrolls a longer result, so a result never moves the button or
+// squeezes the pages.
 class TAccountTester : public QObject {
     Q_OBJECT
   public:
@@ -71,6 +73,8 @@ class TAccountTester : public QObject {
     TAccountTester(QWidget* dialog, std::function<cAccount()> settings);
     QPushButton* Button() const { return button_; }
     QLabel* Result() const { return result_; }
+    // What the dialog lays out beside the button: the label's scrolling area.
+    QWidget* ResultArea() const { return area_; }
     // Stops a running test and waits for its thread.
     ~TAccountTester() override;
     bool Running() const { return worker_.joinable() && !done_; }
@@ -85,6 +89,7 @@ class TAccountTester : public QObject {
 
     QPushButton* button_;
     QLabel* result_;
+    QWidget* area_;
     std::function<cAccount()> settings_;
     std::shared_ptr<TAccountTest> test_;
     std::thread worker_;
@@ -93,3 +98,8 @@ class TAccountTester : public QObject {
 
 // A line edit and a "..." button that picks a certificate file into it.
 QWidget* NewCAFileChooser(QLineEdit*& edit, QWidget* parent);
+
+// The line that says where the passwords of the account `accountName` ("" for a new one)
+// are kept when it is not the desktop's keyring: in the accounts file, scrambled only
+// (lblPasswordPlace; hidden when the keyring keeps them).
+QLabel* NewPasswordPlaceLabel(QWidget* parent, const std::string& accountName);

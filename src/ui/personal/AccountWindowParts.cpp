@@ -47,7 +47,7 @@ QWidget* PortRow(QLineEdit* port, TSecurityPort* security) {
     return box;
 }
 
-QHBoxLayout* TestRow(QPushButton* button, QLabel* result) {
+QHBoxLayout* TestRow(QPushButton* button, QWidget* result) {
     auto* row = new QHBoxLayout;
     row->addWidget(button, 0, Qt::AlignTop);
     row->addWidget(result, 1);

@@ -19,7 +19,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* objectName, const QString& text 
 QPushButton* NewButton(QWidget* parent, const char* objectName, const QString& caption);
 // The port edit with its security combo beside it.
 QWidget* PortRow(QLineEdit* port, TSecurityPort* security);
-// The "Test" button with its result beside it.
-QHBoxLayout* TestRow(QPushButton* button, QLabel* result);
+// The "Test" button with its result (the result's area) beside it.
+QHBoxLayout* TestRow(QPushButton* button, QWidget* result);
 // Buttons at the right of a row.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);

@@ -52,7 +52,7 @@ TfrmAccountProperties::TfrmAccountProperties(const std::string& accountName, QWi
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(pcPages);
-    layout->addLayout(TestRow(btnTest, lblTestResult));
+    layout->addLayout(TestRow(btnTest, tester->ResultArea()));
     layout->addLayout(ButtonRow({btnOK, btnCancel}));
     try {
         Load();
@@ -91,6 +91,8 @@ QWidget* TfrmAccountProperties::ServerPage() {
     edtPassword->setEchoMode(QLineEdit::Password);
     login->addRow(QStringLiteral("User name"), edtUserName);
     login->addRow(QStringLiteral("Password"), edtPassword);
+    lblPasswordPlace = NewPasswordPlaceLabel(connectAs, accountName_);
+    login->addRow(lblPasswordPlace);
     form->addRow(connectAs);
     auto* smtpBox = new QGroupBox(QStringLiteral("SMTP login"), this);
     smtpLogin = new TSmtpLoginFields(smtpBox);

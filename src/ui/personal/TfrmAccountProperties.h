@@ -36,6 +36,7 @@ class TfrmAccountProperties : public QDialog {
     QLineEdit* edtSMTPServer;
     QLineEdit* edtUserName;
     QLineEdit* edtPassword;
+    QLabel* lblPasswordPlace;  // says when the file, not the keyring, keeps the password
     TSmtpLoginFields* smtpLogin;
     QLineEdit* edtPOP3Port;
     QLineEdit* edtSMTPPort;

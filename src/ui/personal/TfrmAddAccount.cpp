@@ -43,7 +43,7 @@ TfrmAddAccount::TfrmAddAccount(QWidget* parent) : QDialog(parent) {
                        "\"Done\".")));
     layout->addWidget(pcPages);
     layout->addWidget(chkMakeDefault);
-    layout->addLayout(TestRow(btnTest, lblTestResult));
+    layout->addLayout(TestRow(btnTest, tester->ResultArea()));
     layout->addLayout(ButtonRow({btnDone, btnCancel}));
 }
 
@@ -64,6 +64,8 @@ QWidget* TfrmAddAccount::GeneralPage() {
     form->addRow(QStringLiteral("Your e-mail"), edtEMail);
     form->addRow(QStringLiteral("User ID"), edtUserID);
     form->addRow(QStringLiteral("Password"), edtPassword);
+    lblPasswordPlace = NewPasswordPlaceLabel(page, "");
+    form->addRow(lblPasswordPlace);
     return page;
 }
 
@@ -87,6 +89,8 @@ QWidget* TfrmAddAccount::ServerPage() {
     form->addRow(QStringLiteral("SMTP mail server"), edtSMTPServer);
     form->addRow(QStringLiteral("Port: (25 usually)"), PortRow(edtSMTPPort, smtpSecurity));
     form->addRow(QStringLiteral("SMTP login"), smtpLogin);
+    form->addRow(QStringLiteral("Trusted CA certificate"),
+                 NewCAFileChooser(edtTrustedCAFile, page));
     form->addRow(chkLeaveMailOnServer);
     return page;
 }
@@ -111,6 +115,7 @@ cAccount TfrmAddAccount::Account() const {
     a.LeaveMailOnServer = chkLeaveMailOnServer->isChecked();
     a.POP3Security = pop3Security->Security();
     a.SMTPSecurity = smtpSecurity->Security();
+    a.TrustedCAFile = ToStd(edtTrustedCAFile->text());
     smtpLogin->Store(a);
     return a;
 }

@@ -1,6 +1,7 @@
-// The new-account dialog: the account's name and login on "General", its servers on
-// "Server settings" (with the transport security and the SMTP login), and whether it
-// becomes the default account. "&Done" stores it; a name in use is refused and the
+// The new-account dialog: the account's name and login on "General" (with a line saying
+// when the password can only be kept in the accounts file), its servers on "Server
+// settings" (with the transport security, the SMTP login and a trusted CA certificate),
+// and whether it becomes the default account. "&Done" stores it; a name in use is refused and the
 // dialog stays open.
 #pragma once
 
@@ -31,10 +32,12 @@ class TfrmAddAccount : public QDialog {
     QLineEdit* edtEMail;
     QLineEdit* edtUserID;
     QLineEdit* edtPassword;
+    QLabel* lblPasswordPlace;
     QLineEdit* edtPOP3Server;
     QLineEdit* edtPOP3Port;
     QLineEdit* edtSMTPServer;
     QLineEdit* edtSMTPPort;
+    QLineEdit* edtTrustedCAFile;
     QCheckBox* chkLeaveMailOnServer;
     QCheckBox* chkMakeDefault;
     TSecurityPort* pop3Security;

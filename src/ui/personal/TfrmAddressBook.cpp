@@ -4,10 +4,12 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include "ui/widgets/HeaderLayout.h"
 #include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowPlacement.h"
 
 namespace {
 
@@ -169,7 +172,22 @@ void TfrmAddressBook::ReadSettings() {
         return static_cast<int>(ini.ReadInteger(opt::kAddrWindow, key, def));
     };
     resize(pos("Width", kDesignWidth), pos("Height", kDesignHeight));
-    if (ini.ValueExists(opt::kAddrWindow, "Left")) move(pos("Left", 0), pos("Top", 0));
+    if (ini.ValueExists(opt::kAddrWindow, "Left")) {
+        move(pos("Left", 0), pos("Top", 0));
+    } else {
+        // Over the main window, else in the middle of the screen.
+        const QWidget* owner = parentWidget();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QRect placed(QPoint(), size());
+        if (owner) {
+            placed.moveCenter(owner->window()->geometry().center());
+        } else if (screen) {
+            placed.moveCenter(screen->availableGeometry().center());
+        }
+        move(placed.topLeft());
+    }
+    // Saved on another screen, or the owner near an edge: the whole window stays in view.
+    KeepOnScreen(*this);
 }
 
 void TfrmAddressBook::SaveSettings() {

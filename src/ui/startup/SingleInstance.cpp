@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
 #include <cstdlib>
 #include <memory>
 
@@ -13,10 +15,13 @@
 namespace {
 
 constexpr int kWaitMs = 800;  // a second start ends within a second
+// A holder of the settings folder that has only just started names its socket soon.
+constexpr int kHolderWaitMs = 3000;
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const std::string& appDir, QObject* parent) : QObject(parent) {
+TSingleInstance::TSingleInstance(const std::string& appDir, QObject* parent)
+    : QObject(parent), appDir_(appDir), folderLock_(appDir) {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::string folder = InstanceFolder(runtime ? runtime : "", getuid());
     try {
@@ -33,25 +38,58 @@ TSingleInstance::~TSingleInstance() { server_.close(); }
 
 bool TSingleInstance::HandOffOrListen(const StartupRequest& request,
                                       const std::string& handOffFile) {
-    if (socketPath_.empty()) return false;
     handOffFile_ = handOffFile;
+    bool canListen = !socketPath_.empty();
     const QString path = QString::fromStdString(socketPath_);
     // Two starts at the same moment: the second waits until the first listens.
     QLockFile lock(path + QStringLiteral(".lock"));
-    lock.tryLock(3000);
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (socket.waitForConnected(kWaitMs)) {
-        HandOff(socket, request);
+    if (canListen) {
+        lock.tryLock(3000);
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (socket.waitForConnected(kWaitMs)) {
+            HandOff(socket, request);
+            return true;
+        }
+        if (socket.error() == QLocalSocket::ConnectionRefusedError) {
+            QLocalServer::removeServer(path);  // left by an instance that died
+        } else if (socket.error() != QLocalSocket::ServerNotFoundError) {
+            ReportError("Another Post Rider does not answer: " +
+                        socket.errorString().toStdString());
+            canListen = false;
+        }
+    }
+    // A program that sees another socket folder may hold this settings folder.
+    TInstanceLockState state = folderLock_.TryLock();
+    if (state == TInstanceLockState::HeldByAnother && HandOffToHolder(request, state)) return true;
+    if (state == TInstanceLockState::HeldByAnother) {
+        ReportError("Post Rider already runs on the settings folder '" + appDir_ +
+                    "' and does not answer; this start ends.");
         return true;
     }
-    if (socket.error() == QLocalSocket::ConnectionRefusedError) {
-        QLocalServer::removeServer(path);  // left by an instance that died
-    } else if (socket.error() != QLocalSocket::ServerNotFoundError) {
-        ReportError("Another Post Rider does not answer: " + socket.errorString().toStdString());
-        return false;
+    if (canListen) Listen();
+    if (server_.isListening()) folderLock_.Publish(socketPath_);
+    return false;
+}
+
+bool TSingleInstance::HandOffAt(const QString& path, const StartupRequest& request) {
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(kWaitMs)) return false;
+    HandOff(socket, request);
+    return true;
+}
+
+bool TSingleInstance::HandOffToHolder(const StartupRequest& request, TInstanceLockState& state) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kHolderWaitMs) {
+        const std::string holder = folderLock_.HolderSocket();
+        if (!holder.empty() && HandOffAt(QString::fromStdString(holder), request)) return true;
+        state = folderLock_.TryLock();
+        if (state != TInstanceLockState::HeldByAnother) return false;  // it has ended
+        QThread::msleep(50);
     }
-    Listen();
     return false;
 }
 

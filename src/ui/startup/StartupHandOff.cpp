@@ -6,6 +6,7 @@
 
 #include "app/DefaultMailClient.h"
 #include "app/HandOff.h"
+#include "app/Locations.h"
 #include "app/XdgMailClient.h"
 #include "personal/StartupComposition.h"
 #include "ui/main/TfrmMain.h"
@@ -15,8 +16,10 @@
 
 void VerifyDefaultMailClientOnDesktop() {
     TQtPrompter prompter;
+    // A link followed on the desktop must reach this settings folder, not the default one.
+    const std::string home = RegistrationHome(Locations().AppDir, AppDirSourcesFromEnvironment(""));
     VerifyDefaultMailClient(prompter, XdgDirs::FromEnvironment(),
-                            QCoreApplication::applicationFilePath().toStdString());
+                            QCoreApplication::applicationFilePath().toStdString(), home);
 }
 
 void ServeLaterStarts(TSingleInstance& instance, TfrmMain& main) {

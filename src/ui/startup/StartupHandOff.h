@@ -8,7 +8,8 @@
 class TSingleInstance;
 class TfrmMain;
 
-// Asks (with the desktop's prompts) to make this program file the mailto: handler.
+// Asks (with the desktop's prompts) to make this program file, on the settings folder in
+// use, the mailto: handler.
 void VerifyDefaultMailClientOnDesktop();
 
 // The requests of later starts, carried out in `main`: check-mail shows the window as
