@@ -26,7 +26,10 @@ bool StoreMessage(TSourceMessage& message, TDataMain& data, TQDB& engine,
     const TLines cuts = std::move(msg.ParseNotes);
     TConvertedMessage converted = ConvertMessage(std::move(msg), "");
     converted.Record.IsRead = message.IsRead;
-    if (!SaveAttachments(converted, options.AttachmentsDir, TAttachmentFlush::WithCommit)) {
+    // Listed beside the mailbox until the commit: files of messages a killed import never
+    // committed are removed at the mailbox's next open.
+    if (!SaveAttachments(converted, options.AttachmentsDir, TAttachmentFlush::WithCommit,
+                         data.NewFilesRecord(engine))) {
         summary.Skip(message.Name + ": its attachments could not be saved");
         return false;
     }

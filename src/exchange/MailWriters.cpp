@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <unicode/uidna.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +34,33 @@ bool NeedsQuote(const std::string& line, TMboxVariant variant) {
     return quotes != std::string::npos && line.compare(quotes, 5, "From ") == 0;
 }
 
+constexpr char kNoSender[] = "MAILER-DAEMON";
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A domain in its ASCII form (IDNA, RFC 5891: "mächine.example" is
+// "xn--mchine-hra.example"); empty when it has none.
+std::string DomainToAscii(const std::string& domain) {
+    if (domain.empty() || IsAscii(domain)) return domain;
+    UErrorCode error = U_ZERO_ERROR;
+    UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI, &error);
+    if (U_FAILURE(error)) return {};
+    char out[256];
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    const int32_t length =
+        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out,
+                               static_cast<int32_t>(sizeof out), &info, &error);
+    uidna_close(idna);
+    if (U_FAILURE(error) || info.errors != 0 || length <= 0 ||
+        length >= static_cast<int32_t>(sizeof out)) {
+        return {};
+    }
+    return std::string(out, static_cast<size_t>(length));
+}
+
 // A key as a file name: no separator, no control character, no leading dot.
 std::string SafeFileName(const std::string& name) {
     std::string out = name.empty() ? std::string("message") : name;
@@ -43,13 +73,21 @@ std::string SafeFileName(const std::string& name) {
 
 }  // namespace
 
-std::string MboxSeparatorLine(const cPR3Message& rec) {
+std::string MboxEnvelopeSender(const std::string& address) {
     std::string sender;
-    for (char c : rec.FromEmail) {
-        if (static_cast<unsigned char>(c) > ' ') sender.push_back(c);
+    for (char c : address) {
+        if (static_cast<unsigned char>(c) > ' ' && c != '\x7F') sender.push_back(c);
     }
-    if (sender.empty()) sender = "MAILER-DAEMON";
-    return "From " + sender + " " + AscTime(rec.Date);
+    const size_t at = sender.rfind('@');
+    const std::string local = sender.substr(0, at);
+    if (local.empty() || !IsAscii(local)) return kNoSender;
+    if (at == std::string::npos) return sender;
+    const std::string domain = DomainToAscii(sender.substr(at + 1));
+    return domain.empty() ? kNoSender : local + "@" + domain;
+}
+
+std::string MboxSeparatorLine(const cPR3Message& rec) {
+    return "From " + MboxEnvelopeSender(rec.FromEmail) + " " + AscTime(rec.Date);
 }
 
 TMboxWriter::TMboxWriter(const std::string& path, TMboxVariant variant)

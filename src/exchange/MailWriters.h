@@ -9,8 +9,8 @@
 #include "store/cPR3Message.h"
 
 // Writes an mbox file with LF line ends: for each message the separator line
-// "From ADDRESS Www Mmm dd hh:mm:ss yyyy" (the sender's address, else MAILER-DAEMON; the
-// stored date), its lines with "From " lines quoted by the variant's rule, and an empty
+// "From ADDRESS Www Mmm dd hh:mm:ss yyyy" (MboxEnvelopeSender of the sender's address;
+// the stored date), its lines with "From " lines quoted by the variant's rule, and an empty
 // line. The file is built beside the target and takes its place at Finish, so a failed
 // export never leaves half a file under the target's name.
 class TMboxWriter {
@@ -35,6 +35,12 @@ class TMboxWriter {
     TMboxVariant variant_;
     std::FILE* file_ = nullptr;
 };
+
+// The sender a separator line names, in ASCII as mbox readers need it: the address
+// without blanks or control characters, a non-ASCII domain in its IDNA form ("xn--...");
+// "MAILER-DAEMON" when there is no address, its local part is not ASCII (it has no ASCII
+// form) or its domain has no valid IDNA form.
+std::string MboxEnvelopeSender(const std::string& address);
 
 // The separator line for a record, without its line end.
 std::string MboxSeparatorLine(const cPR3Message& rec);

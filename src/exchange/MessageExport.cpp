@@ -9,6 +9,7 @@
 #include "mime/InternetDate.h"
 #include "mime/OutgoingText.h"
 #include "mime/TransferDecoding.h"
+#include "store/AttachmentFiles.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ bool AppendAttachment(const std::string& path, const std::string& boundary, TLin
         notes.push_back(std::string("attachment left out: ") + e.what());
         return false;
     }
-    const std::string name = path.substr(path.rfind('/') + 1);
+    // The name the part declared, not the numbered name of the file on disk.
+    const std::string name = AttachmentDeclaredName(path);
     out.push_back("--" + boundary);
     out.push_back("Content-Type: " + GetFileContentType(name) + "; name=" + NameParameter(name));
     out.push_back("Content-Transfer-Encoding: base64");

@@ -21,9 +21,16 @@ struct PartHeaders {
     std::string declared;  // the type as the part declares it, lower case; empty when missing
     std::string encoding;  // upper case, "7BIT" when missing
     std::string charset;
-    std::string name;  // empty when the part names no file
+    std::string name;       // empty when the part names no file
+    std::string contentId;  // without "<" and ">"
     std::string contentTypeLine;
 };
+
+std::string ContentIdOf(const std::string& line) {
+    std::string id = Trim(GetHeaderValue(line));
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
+    return Trim(id);
+}
 
 PartHeaders GetPartHeaders(LineSpan lines) {
     PartHeaders h;
@@ -42,6 +49,7 @@ PartHeaders GetPartHeaders(LineSpan lines) {
                      ? UpperCase(GetHeaderParam("CONTENT-TRANSFER-ENCODING:", line))
                      : "7BIT";
     if (h.encoding.empty()) h.encoding = "7BIT";
+    if (FindHeader("CONTENT-ID:", block, line)) h.contentId = ContentIdOf(line);
     if (Trim(h.name).empty() && FindHeader("CONTENT-DISPOSITION:", block, line))
         GetStructuredParam(line, "filename", h.name);
     h.name = Trim(h.name);
@@ -66,47 +74,53 @@ class EntityParser {
   public:
     explicit EntityParser(TZavMsg& msg) : msg_(msg) {}
 
-    void ParseEntity(LineSpan lines, int depth);
+    // `finalBreak`: the entity's content ends with a line break that `lines` leave out.
+    void ParseEntity(LineSpan lines, int depth, bool finalBreak);
     bool SawOnlyHtml() const { return textParts_ > 0 && htmlParts_ == textParts_; }
 
   private:
     void ParseText(LineSpan body, const PartHeaders& h);
     void ParseMultipart(LineSpan lines, const PartHeaders& h, int depth);
-    void ParseAlternative(const std::vector<LineSpan>& parts, int depth);
+    void ParseAlternative(const std::vector<TBodyPart>& parts, int depth);
     void AppendText(std::string_view bytes, const std::string& charset);
     void AppendTextLines(LineSpan lines, const std::string& charset);
     void AppendRawLines(LineSpan body);
     bool StoreAttachment(LineSpan body, const std::string& name, const std::string& encoding,
-                         const std::string& declaredType = {});
+                         const std::string& declaredType = {}, bool finalBreak = false);
 
     TZavMsg& msg_;
     int textParts_ = 0, htmlParts_ = 0;
     bool skipText_ = false;  // inside an alternative that gives no text
+    std::string contentId_;  // of the part being read (a uuencoded block has none)
 };
 
-void EntityParser::ParseEntity(LineSpan lines, int depth) {
+void EntityParser::ParseEntity(LineSpan lines, int depth, bool finalBreak) {
     const PartHeaders h = GetPartHeaders(lines);
     const LineSpan body = BodyOf(lines);
+    contentId_ = h.contentId;  // for the attachment this part may become
     if (h.type.find("MULTIPART") != std::string::npos) {
         if (depth < kMaxDepth) return ParseMultipart(lines, h, depth);
         return AppendRawLines(body);
     }
     if (h.type.find("TEXT") != std::string::npos) {
-        if (!h.name.empty() && StoreAttachment(body, h.name, h.encoding, h.declared)) return;
+        if (!h.name.empty() && StoreAttachment(body, h.name, h.encoding, h.declared, finalBreak))
+            return;
         return ParseText(body, h);
     }
     if ((h.encoding == "X-UUENCODE" || !h.name.empty()) &&
-        StoreAttachment(body, h.name, h.encoding, h.declared))
+        StoreAttachment(body, h.name, h.encoding, h.declared, finalBreak))
         return;
-    if (h.type == "MESSAGE/RFC822" && depth < kMaxDepth) return ParseEntity(body, depth + 1);
+    if (h.type == "MESSAGE/RFC822" && depth < kMaxDepth)
+        return ParseEntity(body, depth + 1, finalBreak);
     if ((h.encoding == "BASE64" || h.encoding == "QUOTED-PRINTABLE") &&
-        StoreAttachment(body, "", h.encoding, h.declared))
+        StoreAttachment(body, "", h.encoding, h.declared, finalBreak))
         return;
     AppendTextLines(body, h.charset);
 }
 
 void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
     const bool html = h.type.find("HTML") != std::string::npos;
+    contentId_.clear();  // the blocks taken out of a text are not the text part itself
     if (skipText_) {
         ExtractUUBlocks(body, [&](LineSpan block, const std::string& name) {
             return StoreAttachment(block, name, "X-UUENCODE");
@@ -135,21 +149,21 @@ void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
 }
 
 void EntityParser::ParseMultipart(LineSpan lines, const PartHeaders& h, int depth) {
-    std::vector<LineSpan> parts;
+    std::vector<TBodyPart> parts;
     if (!SplitMultipart(lines, ExtractBoundary(h.contentTypeLine), parts)) {
         // No delimiter at all: the body is all we have, so it is kept as text.
         return AppendTextLines(BodyOf(lines), h.charset);
     }
     if (h.type == "MULTIPART/ALTERNATIVE") return ParseAlternative(parts, depth);
-    for (const LineSpan& part : parts) ParseEntity(part, depth + 1);
+    for (const TBodyPart& part : parts) ParseEntity(part.Lines, depth + 1, part.FinalBreak);
 }
 
 // One alternative gives the text: the plain one when there is one, else the HTML one,
 // else the first. The others still give their attachments (nothing is dropped).
-void EntityParser::ParseAlternative(const std::vector<LineSpan>& parts, int depth) {
+void EntityParser::ParseAlternative(const std::vector<TBodyPart>& parts, int depth) {
     std::vector<PartHeaders> headers;
     headers.reserve(parts.size());
-    for (const LineSpan& part : parts) headers.push_back(GetPartHeaders(part));
+    for (const TBodyPart& part : parts) headers.push_back(GetPartHeaders(part.Lines));
     size_t chosen = parts.size();
     for (const char* wanted : {"TEXT/PLAIN", "TEXT/HTML", "MULTIPART/", "TEXT/"}) {
         for (size_t i = 0; i < parts.size() && chosen == parts.size(); ++i) {
@@ -160,7 +174,7 @@ void EntityParser::ParseAlternative(const std::vector<LineSpan>& parts, int dept
     const bool outerSkip = skipText_;
     for (size_t i = 0; i < parts.size(); ++i) {
         skipText_ = outerSkip || i != chosen;
-        ParseEntity(parts[i], depth + 1);
+        ParseEntity(parts[i].Lines, depth + 1, parts[i].FinalBreak);
     }
     skipText_ = outerSkip;
 }
@@ -186,10 +200,12 @@ void EntityParser::AppendRawLines(LineSpan body) {
 // as application/pgp-signature); the name speaks only when the sender declared nothing
 // more telling than application/octet-stream.
 bool EntityParser::StoreAttachment(LineSpan body, const std::string& name,
-                                   const std::string& encoding, const std::string& declaredType) {
+                                   const std::string& encoding, const std::string& declaredType,
+                                   bool finalBreak) {
     std::string data;
-    if (!DecodeAttachmentData(body, encoding, data)) return false;
+    if (!DecodeAttachmentData(body, encoding, data, finalBreak)) return false;
     TAttachedFile& item = msg_.AttachedFiles.Add(SafeAttachmentName(name));
+    item.ContentId = contentId_;
     if (IsMediaType(declaredType) && declaredType != "application/octet-stream")
         item.ContentType = declaredType;
     item.Data = std::move(data);
@@ -233,7 +249,9 @@ void TZavMsg::ParseRaw(std::string_view raw) {
     ReadHeaderLines(lines, *this);
     ReadHeaderFields(*this);
     EntityParser parser(*this);
-    parser.ParseEntity(LineSpan(lines), 0);
+    // The line end after the last line of a message belongs to its body.
+    const bool finalBreak = raw.ends_with('\n') || raw.ends_with('\r');
+    parser.ParseEntity(LineSpan(lines), 0, finalBreak);
     IsHtml = ContentType == "TEXT/HTML" || parser.SawOnlyHtml();
 }
 

@@ -144,15 +144,16 @@ LineSpan BodyOf(LineSpan entity) {
     return entity.subspan(i);
 }
 
-bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<LineSpan>& parts) {
+bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<TBodyPart>& parts) {
     const LineSpan body = BodyOf(entity);
     size_t i = 0;
     while (i < body.size() && DelimiterKind(body[i], delimiter) != 1) ++i;
     if (i == body.size()) return false;
     size_t start = ++i;
     auto close = [&](size_t end) {
-        if (end > start && body[end - 1].empty()) --end;
-        if (end > start) parts.push_back(body.subspan(start, end - start));
+        const bool finalBreak = end > start && body[end - 1].empty();
+        if (finalBreak) --end;
+        if (end > start) parts.push_back({body.subspan(start, end - start), finalBreak});
     };
     for (; i < body.size(); ++i) {
         const int kind = DelimiterKind(body[i], delimiter);
@@ -208,7 +209,9 @@ std::string DecodeBase64Lines(LineSpan lines) {
     return out;
 }
 
-bool DecodeAttachmentData(LineSpan body, const std::string& encoding, std::string& data) {
+bool DecodeAttachmentData(LineSpan body, const std::string& encoding, std::string& data,
+                          bool finalBreak) {
+    const std::string_view lastBreak = finalBreak && !body.empty() ? "\r\n" : "";
     if (encoding == "BASE64") {
         data = DecodeBase64Lines(body);
     } else if (encoding == "X-UUENCODE" || encoding == "X-UUE" || encoding == "UUENCODE") {
@@ -220,16 +223,41 @@ bool DecodeAttachmentData(LineSpan body, const std::string& encoding, std::strin
             return false;
         }
     } else if (encoding == "QUOTED-PRINTABLE") {
-        data = DecodeQuotedPrintable(JoinLines(body, "\r\n"));
+        data = DecodeQuotedPrintable(JoinLines(body, "\r\n").append(lastBreak));
     } else {
-        data = JoinLines(body, "\r\n");
+        data = JoinLines(body, "\r\n").append(lastBreak);
     }
     return true;
 }
 
+size_t BidiControlLength(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '\xD8' && text[1] == '\x9C') return 2;  // U+061C
+    if (text.size() < 3 || text[0] != '\xE2') return 0;
+    const auto second = static_cast<unsigned char>(text[1]);
+    const auto third = static_cast<unsigned char>(text[2]);
+    const bool marks = second == 0x80 && (third == 0x8E || third == 0x8F);   // U+200E, U+200F
+    const bool embeds = second == 0x80 && third >= 0xAA && third <= 0xAE;    // U+202A..U+202E
+    const bool isolates = second == 0x81 && third >= 0xA6 && third <= 0xA9;  // U+2066..U+2069
+    return marks || embeds || isolates ? 3 : 0;
+}
+
+std::string ReplaceBidiControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (const size_t length = BidiControlLength(text.substr(i))) {
+            out.push_back('_');
+            i += length;
+        } else {
+            out.push_back(text[i++]);
+        }
+    }
+    return out;
+}
+
 std::string SafeAttachmentName(std::string_view name) {
     std::string out;
-    for (char c : name) {
+    for (char c : ReplaceBidiControls(name)) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F ||
             std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos)

@@ -28,6 +28,9 @@ class TAttachedFile {
     // (GetFileContentType) when it declared none or application/octet-stream.
     // Outgoing: from the name's extension.
     std::string ContentType;
+    // Received: the part's Content-ID without its angle brackets (what an HTML body names
+    // after "cid:"), empty when it has none.
+    std::string ContentId;
 
     // Writes Data to `path` (created or replaced). Throws std::runtime_error("Invalid op.")
     // when the item holds no data, EFileError when the file cannot be written.

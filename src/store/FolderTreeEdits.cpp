@@ -12,13 +12,26 @@
 #include "app/Options.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
+#include "store/AttachmentFiles.h"
 #include "store/FolderTree.h"
 #include "store/IStoreView.h"
+#include "store/MoveRecord.h"
 #include "store/TDataMain.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// What lies beside a mailbox file and goes with it: its journal, the record of a move that
+// a crash cut off (the other mailbox's open drops its own copy once this one is gone),
+// and the list of files saved for messages it never committed.
+void RemoveSideFiles(const std::string& mailbox) {
+    std::error_code ec;
+    for (const std::string& side :
+         {JournalFileOf(mailbox), MoveRecordFileOf(mailbox), NewFilesRecordOf(mailbox)}) {
+        fs::remove(side, ec);
+    }
+}
 
 constexpr char kMailboxExtension[] = ".prm";
 constexpr char kFolderExtension[] = ".FLD";
@@ -233,7 +246,7 @@ bool TFolderTree::DeleteMailbox(TFolderNode& node) {
         ReportError(QuoteFailure(ec.message()) + kActivity);
         return false;
     }
-    fs::remove(JournalFileOf(path), ec);
+    RemoveSideFiles(path);
     return true;
 }
 
@@ -265,7 +278,7 @@ bool TFolderTree::DeleteFolder(TFolderNode& node) {
         const std::string name = it->path().filename().string();
         if (name.size() > 4 && name.ends_with(kMailboxExtension)) {
             fs::remove(it->path(), ec);
-            fs::remove(JournalFileOf(it->path().string()), ec);
+            RemoveSideFiles(it->path().string());
         }
     }
     fs::remove(dir, ec);

@@ -6,6 +6,7 @@
 #include "app/AtomicFile.h"
 #include "app/CommandLine.h"
 #include "app/Utils.h"
+#include "store/AttachmentFiles.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ bool StartsReference(const std::string& text, size_t at) {
 // The file's name without its folder and without the " (k)" a later file of the same
 // name is given before its extension.
 std::string SavedName(const std::string& path) {
-    std::string name = LowerCase(path.substr(path.find_last_of('/') + 1));
-    const size_t dot = name.rfind('.');
-    const size_t stemEnd = dot == std::string::npos || dot == 0 ? name.size() : dot;
-    if (stemEnd < 4 || name[stemEnd - 1] != ')') return name;
-    const size_t open = name.rfind(" (", stemEnd);
-    if (open == std::string::npos || open + 3 > stemEnd - 1) return name;
-    const bool digits = std::all_of(name.begin() + static_cast<long>(open + 2),
-                                    name.begin() + static_cast<long>(stemEnd - 1),
-                                    [](char c) { return c >= '0' && c <= '9'; });
-    return digits ? name.erase(open, stemEnd - open) : name;
+    return LowerCase(UnnumberedAttachmentName(path.substr(path.find_last_of('/') + 1)));
 }
 
 bool StartsWith(std::string_view text, std::string_view head) {
@@ -71,13 +63,23 @@ std::vector<std::string> CidReferences(const TLineList& html) {
 }
 
 TInlineImages::TInlineImages(const TLineList& html, const TLineList& attachmentPaths) {
-    std::vector<std::string> unmatched;
+    std::vector<std::string> ids;  // the Content-ID each file was saved with, lower case
+    for (const std::string& path : attachmentPaths)
+        ids.push_back(LowerCase(AttachmentContentId(path)));
     std::vector<bool> taken(attachmentPaths.size(), false);
+    // The Content-ID a file was saved with, then the file's name, then the order.
+    const auto find = [&](auto&& matches) {
+        for (size_t i = 0; i < attachmentPaths.size(); ++i) {
+            if (!taken[i] && matches(i)) return i;
+        }
+        return attachmentPaths.size();
+    };
+    std::vector<std::string> unmatched;
     for (std::string& id : CidReferences(html)) {
-        size_t i = 0;
-        while (i < attachmentPaths.size() &&
-               (taken[i] || !NameMatches(id, SavedName(attachmentPaths[i]))))
-            ++i;
+        size_t i = find([&](size_t k) { return ids[k] == id; });
+        if (i == attachmentPaths.size()) {
+            i = find([&](size_t k) { return NameMatches(id, SavedName(attachmentPaths[k])); });
+        }
         if (i == attachmentPaths.size()) {
             unmatched.push_back(std::move(id));
             continue;
@@ -85,10 +87,11 @@ TInlineImages::TInlineImages(const TLineList& html, const TLineList& attachmentP
         taken[i] = true;
         entries_.push_back({std::move(id), attachmentPaths[i]});
     }
+    // A file saved with a Content-ID belongs to that id alone.
     size_t next = 0;
     for (std::string& id : unmatched) {
         while (next < attachmentPaths.size() &&
-               (taken[next] || !IsPictureFile(attachmentPaths[next])))
+               (taken[next] || !ids[next].empty() || !IsPictureFile(attachmentPaths[next])))
             ++next;
         if (next == attachmentPaths.size()) break;
         taken[next] = true;

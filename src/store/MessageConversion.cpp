@@ -2,6 +2,7 @@
 
 #include "mime/HeaderUtils.h"
 #include "mime/InternetDate.h"
+#include "store/AttachmentFiles.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ TConvertedMessage ConvertMessage(TZavMsg&& msg, const std::string& account) {
 
 void BuildZavMsg(const cPR3Message& rec, TZavMsg& msg) {
     if (rec.HasAttachments) {
-        for (const std::string& path : rec.Attachments) msg.AttachedFiles.Add(path);
+        // A saved part goes out under the name it came with, not its file's numbered one.
+        for (const std::string& path : rec.Attachments) {
+            msg.AttachedFiles.Add(path).FileName = AttachmentDeclaredName(path);
+        }
     }
     msg.Date = FormatInternetDate(rec.Date);
     msg.From = rec.From;

@@ -25,5 +25,5 @@ TConvertedMessage ConvertMessage(TZavMsg&& msg, const std::string& account);
 // The message to send for a record: From, ReplyTo, SendTo, CC, BCC, Subject, the body
 // lines as Text, the record's header lines as ExtraHeaders (the writer leaves out the
 // fields it writes itself), the date, and one attachment per path when the record has
-// attachments.
+// attachments, named by AttachmentDeclaredName (a forwarded part keeps its own name).
 void BuildZavMsg(const cPR3Message& rec, TZavMsg& msg);

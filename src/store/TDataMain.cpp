@@ -72,6 +72,10 @@ bool TDataMain::OpenMailbox(const std::string& path, const std::string& label, T
     ReportNotice(*created);
     refs_.Add(cRefData{path, label, 1, created});
     engine = std::move(created);
+    if (mode == TQDBOpenMode::ReadWrite) {
+        FinishInterruptedMove(path);
+        RemoveUncommittedFiles(engine->FileName());
+    }
     return true;
 }
 
@@ -84,9 +88,14 @@ bool TDataMain::CloseEngine(const TQDBRef& engine) {
         ReportError(std::string("Error finalizing QDB: ") + e.what());
         ok = false;
     }
+    // Gone once closed; a reader's close leaves the writer's list alone.
+    const std::string file = engine->ReadOnly() ? std::string() : engine->FileName();
     try {
         engine->Close();
-        if (ok) Durable(*engine);
+        if (ok) {
+            Durable(*engine);
+            ForgetNewFiles(file);
+        }
     } catch (const std::exception& e) {
         ReportError(std::string("Error finalizing QDB: ") + e.what());
         ok = false;
@@ -168,6 +177,7 @@ bool TDataMain::CommitMailbox(TQDB& engine) {
         // A message is durable only with its attachment files.
         FlushSavedAttachments();
         engine.Commit();
+        if (!engine.ReadOnly()) ForgetNewFiles(engine.FileName());
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while saving the mailbox " +
                     engine.FileName());

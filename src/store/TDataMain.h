@@ -16,6 +16,7 @@
 
 class TFolderTree;
 class IStoreView;
+struct TMoveRecord;
 
 // An operation reached a mailbox that is in the middle of a long operation (compressing,
 // emptying, writing back). The operation is refused and reported; nothing changed.
@@ -90,6 +91,11 @@ class TDataMain {
     bool IsOpenElsewhere(const std::string& path) const;
     // Makes everything stored so far durable while the mailbox stays open.
     bool CommitMailbox(TQDB& engine);
+    // The list of attachment files saved for messages not yet committed to the mailbox
+    // (NewFilesRecordOf its container file), for SaveAttachments. Each commit and the close empty
+    // it; at an open, the files a list left by a cut-off program names are removed unless a message
+    // of any mailbox names them (see ReleaseAttachmentFiles).
+    std::string NewFilesRecord(const TQDB& engine) const;
 
     // --- changes not yet committed ---
     //
@@ -201,12 +207,40 @@ class TDataMain {
     bool IsUnread(TQDB& engine);
     bool CloseEngine(const TQDBRef& engine);
     bool CommitBoth(TQDB& source, TQDB& target, bool move);
+    // (key in source, key in target) of each message a move took.
+    using TMovedKeys = std::vector<std::pair<std::string, std::string>>;
+    // CommitBoth under a move record (MoveRecord.h), so that a crash between the two
+    // commits is finished at the next open of either mailbox.
+    bool CommitMove(TQDB& source, TQDB& target, bool move, const TMovedKeys& moved);
+    // MoveMessages without the commit; `targetKey` receives the key used in the target.
+    bool MoveOne(TQDB& source, TQDB& target, bool refresh, bool move, const std::string& key,
+                 std::string& targetKey);
+    // At the open of `path`: finishes a move from or to it that a crash cut off, when a
+    // record of one lies beside it, and says what became of it.
+    void FinishInterruptedMove(const std::string& path);
+    // Takes out of the source each message of the record that the target holds as moved
+    // (`finished` counts them) and leaves the others (`stayed`); false when the source
+    // could not be committed.
+    bool FinishMove(TQDB& source, TQDB& target, const TMoveRecord& record, int& finished,
+                    int& stayed);
     // The existing attachment files that the messages `keys` of `engine` name.
     std::vector<std::string> AttachmentFilesOf(TQDB& engine, const std::vector<std::string>& keys);
     // Removes those of `files` that no message of any mailbox of the tree names (after
     // their messages were deleted for good). Without a tree, or when a mailbox cannot be
     // read (a protected one that is not open, a damaged one), every file is kept.
     void ReleaseAttachmentFiles(std::vector<std::string> files);
+    // Takes out of `files` each one a message of a mailbox at `mailboxes` names; false
+    // (files left as they were) when one of them cannot be read.
+    bool DropNamedFiles(std::vector<std::string>& files, const std::vector<std::string>& mailboxes);
+    // Every mailbox whose messages may name an attachment file: the tree's (without a
+    // tree, the files "*.prm" under the mail folder) and every one open here. Empty when
+    // there is neither tree nor mail folder.
+    std::vector<std::string> EveryMailbox() const;
+    // At the open of the container `file`: removes the files of a new-files list left
+    // beside it that no message names, and the list.
+    void RemoveUncommittedFiles(const std::string& file);
+    // Empties the new-files list of the container `file`, whose messages are all committed.
+    static void ForgetNewFiles(const std::string& file);
     // Puts the engine on the list of uncommitted mailboxes and tells the window.
     void Uncommitted(const TQDB& engine);
     void Committed(const TQDB& engine);
@@ -221,8 +255,9 @@ class TDataMain {
     TQDBRef current_;
     std::vector<BusyEntry> busy_;
     int pumpDepth_ = 0;
-    std::string opening_;  // path being opened, for the password prompt's caption
-    std::string item_;     // read buffer reused by every fetch
+    std::string opening_;         // path being opened, for the password prompt's caption
+    bool finishingMove_ = false;  // an open made to finish a cut-off move starts no other
+    std::string item_;            // read buffer reused by every fetch
     std::vector<std::function<void()>> idleWork_;
     std::vector<const TQDB*> uncommitted_;  // open engines only: a close takes them off
     std::function<void()> onUncommitted_;

@@ -1,15 +1,21 @@
 // The saved attachment files of messages deleted for good: removed with their message
 // unless another stored message still names them (a copied message shares its files).
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "app/ErrorLog.h"
+#include "app/Locations.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
 #include "store/AttachmentFiles.h"
 #include "store/BusyScope.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,24 +61,78 @@ std::vector<std::string> TDataMain::AttachmentFilesOf(TQDB& engine,
     return files;
 }
 
-void TDataMain::ReleaseAttachmentFiles(std::vector<std::string> files) {
-    if (files.empty() || !tree_) return;  // without the tree no one can tell who else names them
-    for (const auto& [path, node] : tree_->MailboxMap()) {
-        if (files.empty()) return;
+bool TDataMain::DropNamedFiles(std::vector<std::string>& files,
+                               const std::vector<std::string>& mailboxes) {
+    for (const std::string& path : mailboxes) {
+        if (files.empty()) return true;
         try {
             if (cRefData* entry = refs_.Find(path)) {
                 const TQDBRef held = entry->Engine;
                 BusyScope scope(*this, *held);
                 DropReferenced(*held, files);
-            } else if (FileExists(path)) {
+            } else if (FileExists(ContainerPath(path))) {
                 TQDB closed;  // no password prompt: a protected mailbox keeps the files
                 closed.Open(path, TQDBOpenMode::ReadOnly);
                 DropReferenced(closed, files);
             }
         } catch (const std::exception&) {
-            // A mailbox that cannot be read may name any of them: all are kept.
-            return;
+            return false;  // a mailbox that cannot be read may name any of them
         }
     }
-    RemoveAttachmentFiles(files);
+    return true;
+}
+
+void TDataMain::ReleaseAttachmentFiles(std::vector<std::string> files) {
+    if (files.empty() || !tree_) return;  // without the tree no one can tell who else names them
+    std::vector<std::string> mailboxes;
+    for (const auto& [path, node] : tree_->MailboxMap()) mailboxes.push_back(path);
+    if (DropNamedFiles(files, mailboxes)) RemoveAttachmentFiles(files);
+}
+
+std::vector<std::string> TDataMain::EveryMailbox() const {
+    std::vector<std::string> out;
+    if (tree_) {
+        for (const auto& [path, node] : tree_->MailboxMap()) out.push_back(path);
+    } else if (const std::string& mailDir = Locations().MailDir; !mailDir.empty()) {
+        std::error_code error;
+        fs::recursive_directory_iterator it(mailDir, error), end;
+        for (; !error && it != end; it.increment(error)) {
+            if (it->path().extension() == ".prm") out.push_back(it->path().string());
+        }
+        if (error) return {};  // a folder that cannot be read may hold any mailbox
+    } else {
+        return out;
+    }
+    for (const cRefData& entry : refs_.Entries()) out.push_back(entry.Path);
+    return out;
+}
+
+std::string TDataMain::NewFilesRecord(const TQDB& engine) const {
+    return NewFilesRecordOf(engine.FileName());
+}
+
+void TDataMain::ForgetNewFiles(const std::string& file) {
+    if (!file.empty()) ::unlink(NewFilesRecordOf(file).c_str());
+}
+
+void TDataMain::RemoveUncommittedFiles(const std::string& file) {
+    const std::string record = NewFilesRecordOf(file);
+    std::vector<std::string> files;
+    try {
+        for (std::string& path : ReadNewFilesRecord(record)) {
+            if (FileExists(path) && std::find(files.begin(), files.end(), path) == files.end()) {
+                files.push_back(std::move(path));
+            }
+        }
+    } catch (const std::exception&) {
+        return;  // an unreadable list is tried again at the next open
+    }
+    if (!files.empty()) {
+        // The program that listed them is gone (it held this mailbox until then); a file a
+        // message of any mailbox names is kept, whoever stored that message.
+        const std::vector<std::string> mailboxes = EveryMailbox();
+        if (mailboxes.empty() || !DropNamedFiles(files, mailboxes)) return;
+        RemoveAttachmentFiles(files);
+    }
+    ForgetNewFiles(file);
 }

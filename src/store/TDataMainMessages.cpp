@@ -7,6 +7,7 @@
 #include "store/BusyScope.h"
 #include "store/FolderTree.h"
 #include "store/IStoreView.h"
+#include "store/MoveRecord.h"
 #include "store/TDataMain.h"
 
 namespace {
@@ -178,20 +179,35 @@ bool TDataMain::RenameMessage(TQDB& engine, const std::string& key, const std::s
 
 bool TDataMain::CommitBoth(TQDB& source, TQDB& target, bool move) {
     // The target first: a crash between the two commits leaves the message in both
-    // mailboxes, never in neither.
+    // mailboxes, never in neither; the move record lets the next open finish it.
     if (!CommitMailbox(target)) return false;
     return !move || &source == &target || CommitMailbox(source);
 }
 
-bool TDataMain::MoveMessages(TQDB& source, TQDB& target, bool refresh, bool move,
-                             const std::string& key, TCommit commit) {
+bool TDataMain::CommitMove(TQDB& source, TQDB& target, bool move, const TMovedKeys& moved) {
+    if (!move || &source == &target || moved.empty()) return CommitBoth(source, target, move);
+    TMoveRecord record{PathOf(source), PathOf(target), moved};
+    bool recorded = false;
+    try {
+        // Without a record (one of an unfinished move lies there) the move is made as before.
+        recorded = WriteMoveRecord(record);
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while moving a message.");
+    }
+    const bool ok = CommitBoth(source, target, move);
+    if (recorded && ok) RemoveMoveRecord(record);
+    return ok;
+}
+
+bool TDataMain::MoveOne(TQDB& source, TQDB& target, bool refresh, bool move, const std::string& key,
+                        std::string& targetKey) {
     bool result = false;
     try {
         BusyScope sourceScope(*this, source);
         BusyScope targetScope(*this, target);
         cPR3Message rec;
         if (!FetchMessage(source, key, -1, true, rec)) return false;
-        result = AddMessage(target, rec, key, nullptr, TCommit::Later);
+        result = AddMessage(target, rec, key, &targetKey, TCommit::Later);
         if (move) {
             if (result) result = DeleteMessage(source, key);
             if (refresh && IsCurrent(source) && view_) view_->ReloadMessageList();
@@ -201,25 +217,38 @@ bool TDataMain::MoveMessages(TQDB& source, TQDB& target, bool refresh, bool move
         ReportError(QuoteFailure(e.what()) + " has occured while moving a message.");
         return false;
     }
-    if (result && commit == TCommit::Now) result = CommitBoth(source, target, move);
     return result;
+}
+
+bool TDataMain::MoveMessages(TQDB& source, TQDB& target, bool refresh, bool move,
+                             const std::string& key, TCommit commit) {
+    std::string targetKey;
+    if (!MoveOne(source, target, refresh, move, key, targetKey)) return false;
+    if (commit == TCommit::Later) return true;
+    return CommitMove(source, target, move, {{key, targetKey}});
 }
 
 bool TDataMain::MoveMessageBatch(TQDB& source, TQDB& target, bool refresh, bool move,
                                  const std::vector<std::string>& keys) {
     bool ok = true;
+    TMovedKeys moved;
     try {
         BusyScope sourceScope(*this, source);
         BusyScope targetScope(*this, target);
         for (const std::string& key : keys) {
-            ok = MoveMessages(source, target, false, move, key, TCommit::Later) && ok;
+            std::string targetKey;
+            if (MoveOne(source, target, false, move, key, targetKey)) {
+                moved.emplace_back(key, targetKey);
+            } else {
+                ok = false;
+            }
         }
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) + " has occured while moving a message.");
         return false;
     }
     if (move && refresh && IsCurrent(source) && view_) view_->ReloadMessageList();
-    return CommitBoth(source, target, move) && ok;
+    return CommitMove(source, target, move, moved) && ok;
 }
 
 bool TDataMain::MoveSingleMessage(const std::string& sourcePath, const std::string& targetPath,

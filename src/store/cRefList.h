@@ -29,6 +29,7 @@ class cRefList {
     bool Empty() const { return entries_.empty(); }
     size_t Count() const { return entries_.size(); }
     cRefData& First() { return entries_.front(); }
+    const std::vector<cRefData>& Entries() const { return entries_; }
 
   private:
     std::vector<cRefData> entries_;

@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
 
+#include "app/Locations.h"
 #include "exchange/MailImport.h"
 #include "exchange/MboxReader.h"
 #include "support/TempDir.h"
@@ -48,13 +52,47 @@ class PipeProgress : public IExchangeProgress {
 
 }  // namespace
 
+// The attachment files on disk, and those the messages of every mailbox name.
+std::set<std::string> FilesIn(const std::string& dir) {
+    std::set<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        files.insert(entry.path().string());
+    }
+    return files;
+}
+
+std::set<std::string> NamedFiles(const std::vector<std::string>& mailboxes) {
+    std::set<std::string> named;
+    for (const std::string& mailbox : mailboxes) {
+        TDataMain data;
+        TQDBRef engine;
+        EXPECT_TRUE(data.OpenMailbox(mailbox, "named", engine, TQDBOpenMode::ReadOnly));
+        if (!engine) continue;
+        for (const std::string& key : engine->GetKeyList()) {
+            cPR3Message m;
+            EXPECT_TRUE(data.FetchMessage(*engine, key, -1, true, m));
+            named.insert(m.Attachments.begin(), m.Attachments.end());
+        }
+    }
+    return named;
+}
+
 TEST(ImportKill, KilledImportKeepsEveryCommittedMessage) {
     TempDir dir;
+    DataLocations loc;
+    loc.MailDir = dir.path() + "/";
+    SetLocations(loc);
     std::string file;
     for (int i = 0; i < kMessages; ++i) {
         file += "From a@example.org Mon Jan  1 09:05:00 2024\nSubject: msg " + std::to_string(i) +
-                "\n\nFrom the body of " + std::to_string(i) + "\n" + std::string(400, 'x') + "\n\n";
+                "\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n--b\n\n"
+                "From the body of " +
+                std::to_string(i) + "\n" + std::string(400, 'x') +
+                "\n--b\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+                "Content-Transfer-Encoding: base64\n\nJVBERi0x\n--b--\n\n";
     }
+    std::vector<std::string> mailboxes;
     WriteTestFile(dir.file("in.mbox"), file);
     std::mt19937 gen(4711);
     for (int round = 0; round < 4; ++round) {
@@ -100,5 +138,20 @@ TEST(ImportKill, KilledImportKeepsEveryCommittedMessage) {
         // An import stores in order: what survived is a beginning of the file.
         for (size_t n = 0; n < keys.size(); ++n) EXPECT_TRUE(seen[n]) << n;
         data.CloseAllMailboxes();
+
+        // The next open for writing removes the attachment files of the messages the
+        // killed import never committed, and no file a stored message names.
+        mailboxes.push_back(mailbox);
+        ASSERT_TRUE(data.OpenMailbox(mailbox, "again", engine));
+        data.CloseAllMailboxes();
+        const std::set<std::string> onDisk = FilesIn(dir.file("att"));
+        const std::set<std::string> named = NamedFiles(mailboxes);
+        std::vector<std::string> unnamed;
+        std::set_difference(onDisk.begin(), onDisk.end(), named.begin(), named.end(),
+                            std::back_inserter(unnamed));
+        EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " files no message names, as "
+                                     << unnamed.front() << ", round " << round;
+        for (const std::string& path : named) EXPECT_TRUE(onDisk.count(path)) << path;
     }
+    SetLocations({});
 }

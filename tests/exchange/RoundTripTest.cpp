@@ -1,11 +1,14 @@
 // Messages keep what matters through mbox and Maildir imports and mbox and .eml exports.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "ExchangeTestSupport.h"
 #include "app/AtomicFile.h"
+#include "app/Locations.h"
+#include "app/Utils.h"
 #include "exchange/MailImport.h"
 #include "exchange/MailWriters.h"
 #include "exchange/MaildirReader.h"
@@ -203,6 +206,93 @@ TEST_F(Exchange, MaildirThroughMailboxToEmlKeepsEveryMessageAndSeenFlag) {
     std::sort(reread.begin(), reread.end());
     ASSERT_EQ(reread.size(), stored.size());
     for (size_t i = 0; i < stored.size(); ++i) EXPECT_EQ(reread[i], stored[i]);
+}
+
+TEST(MboxWriter, EnvelopeSenderIsAscii) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ann@example.org", "ann@example.org"},
+        {" ann @exa\tmple.org", "ann@example.org"},
+        {"", "MAILER-DAEMON"},
+        {"@example.org", "MAILER-DAEMON"},
+        {"jd\xC3\xB6"
+         "e@example.org",
+         "MAILER-DAEMON"},
+        {"ann@M\xC3\xA4"
+         "chine.example",
+         "ann@xn--mchine-bua.example"},
+        {"ann@\xC3\xA4\xFF.example", "MAILER-DAEMON"},
+    };
+    for (const auto& [address, sender] : cases) {
+        EXPECT_EQ(MboxEnvelopeSender(address), sender) << address;
+    }
+}
+
+// What Python's mbox reader makes of the file: each separator's sender, then the file
+// name of each part that has one (encoded words decoded), one a line.
+std::string ReadWithPython(const std::string& mbox) {
+    const std::string script =
+        "import mailbox, sys\n"
+        "from email.header import decode_header, make_header\n"
+        "for m in mailbox.mbox(sys.argv[1]):\n"
+        "    print('FROM ' + m.get_from().split(' ')[0])\n"
+        "    for p in m.walk():\n"
+        "        if p.get_filename():\n"
+        "            print('NAME ' + str(make_header(decode_header(p.get_filename()))))\n";
+    WriteTestFile(mbox + ".py", script);
+    FILE* pipe = ::popen(("/usr/bin/python3 '" + mbox + ".py' '" + mbox + "' 2>&1").c_str(), "r");
+    if (!pipe) return {};
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+// An exported mbox is read by other programs: every separator line is ASCII (an address
+// with a non-ASCII domain in its IDNA form, one that has no ASCII form as MAILER-DAEMON),
+// and each attachment carries the name its part declared, not its file's numbered name.
+TEST_F(Exchange, ExportedMboxIsReadByPythonWithDeclaredNames) {
+    DataLocations loc;
+    loc.AttachmentsDir = dir.file("attachments");
+    SetLocations(loc);
+    const std::string list = "=?UTF-8?B?0KHQv9C40YHQvtC6LmRvYw==?=";  // "Список.doc"
+    auto message = [](const std::string& from, int day, const std::string& names) {
+        std::string text = "From: " + from + "\nSubject: s\nDate: " + std::to_string(day) +
+                           " Jan 2024 09:00:00 +0000\nMIME-Version: 1.0\n"
+                           "Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbody\n";
+        for (size_t at = 0; at < names.size();) {
+            const size_t end = std::min(names.find('|', at), names.size());
+            text += "--b\nContent-Type: application/octet-stream; name=\"" +
+                    names.substr(at, end - at) + "\"\nContent-Transfer-Encoding: base64\n\nQUJD\n";
+            at = end + 1;
+        }
+        return text + "--b--\n";
+    };
+    const std::vector<std::string> messages = {
+        message("J\xC3\xB6 <jd\xC3\xB6"
+                "e@m\xC3\xA4"
+                "chine.example>",
+                1, "broken.pdf"),
+        message("ann@m\xC3\xA4"
+                "chine.example",
+                2, "broken.pdf|" + list),
+        message("bob@example.org", 3, list + "|scan (2).pdf|scan (2).pdf"),
+    };
+    WriteTestFile(dir.file("in.mbox"), BuildMbox(messages));
+    TMboxReader reader(dir.file("in.mbox"), TMboxVariant::Mboxrd);
+    ASSERT_EQ(Import(reader, dir.file("a.prm")).Done, 3);
+    ASSERT_TRUE(FileExists(dir.file("attachments/broken (1).pdf")));
+    TMboxExportTarget target(dir.file("out.mbox"), TMboxVariant::Mboxrd);
+    EXPECT_EQ(Export(dir.file("a.prm"), target).Done, 3);
+    SetLocations({});
+    const std::string doc = "\xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.doc";
+    EXPECT_EQ(ReadWithPython(dir.file("out.mbox")),
+              "FROM MAILER-DAEMON\nNAME broken.pdf\n"
+              "FROM ann@xn--mchine-bua.example\nNAME broken.pdf\nNAME " +
+                  doc +
+                  "\n"
+                  "FROM bob@example.org\nNAME " +
+                  doc + "\nNAME scan (2).pdf\nNAME scan (2).pdf\n");
 }
 
 TEST_F(Exchange, NoMaildirIsRefused) {

@@ -99,14 +99,11 @@ std::string WithoutCr(const std::string& data) {
 }
 
 // Attachments in 7bit, 8bit or quoted-printable keep the file's line ends in the
-// oracle's reading, and the line end before the end of a single-part body; ours joins
-// lines with CR LF and leaves the last line end out. Any of these forms agrees.
+// oracle's reading; ours joins lines with CR LF. Either form agrees, and the last line
+// end is kept by both.
 bool SameContent(const TAttachedFile& ours, const Attachment& theirs) {
-    for (const std::string& form : {ours.Data, ours.Data + "\r\n"}) {
-        for (const std::string& candidate : {form, WithoutCr(form)}) {
-            if (candidate.size() == theirs.size && Sha256Hex(candidate) == theirs.sha256)
-                return true;
-        }
+    for (const std::string& candidate : {ours.Data, WithoutCr(ours.Data)}) {
+        if (candidate.size() == theirs.size && Sha256Hex(candidate) == theirs.sha256) return true;
     }
     return false;
 }

@@ -273,6 +273,10 @@ TEST(Parser, AttachmentNamesStayInsideTheAttachmentsFolder) {
         {"name*=UTF-8''%2E%2E%2Fx%C3%A9.txt", "x\xC3\xA9.txt"},
         {"name*0=\"a/\"; name*1=\"b.txt\"", "ab.txt"},
         {"name=\"<>|*\"", "_cosa_"},
+        // Bidirectional-text controls would show "invoice<RLO>txt.exe" as "invoiceexe.txt".
+        {"name=\"invoice\xE2\x80\xAEtxt.exe\"", "invoice_txt.exe"},
+        {"name*=UTF-8''a%E2%80%8F%E2%81%A6b%E2%81%A9%D8%9C.pdf", "a__b__.pdf"},
+        {"name=\"=?UTF-8?B?eOKAq3nigI4uZG9j?=\"", "x_y_.doc"},
     };
     for (const Case& c : cases) {
         const TZavMsg m = Parse(std::string("Content-Type: application/x; ") + c.param +
@@ -326,6 +330,36 @@ TEST(Parser, AttachmentEncodings) {
         ASSERT_EQ(m.AttachedFiles.Count(), 1u) << c.headers;
         EXPECT_EQ(m.AttachedFiles[0].Data, c.data) << c.headers;
         EXPECT_TRUE(m.Text.empty()) << c.headers;
+    }
+}
+
+// A text attachment is kept byte for byte: its last line break is part of it, in a
+// multipart body (the one before the delimiter belongs to the delimiter) and in a single
+// part alike.
+TEST(Parser, AttachmentKeepsItsFinalLineBreak) {
+    struct Case {
+        const char* encoding;
+        const char* content;  // as it lies before the delimiter's own line end
+        std::string data;
+    } const cases[] = {
+        {"7bit", "Text attachment.\r\n", "Text attachment.\r\n"},
+        {"7bit", "Text attachment.", "Text attachment."},
+        {"8bit", "one\r\n\r\n", "one\r\n\r\n"},
+        {"quoted-printable", "caf=C3=A9\r\n", "caf\xC3\xA9\r\n"},
+        {"quoted-printable", "soft=\r\n", "soft"},
+    };
+    for (const Case& c : cases) {
+        const std::string part = std::string("Content-Type: text/plain; name=\"test.txt\"\r\n") +
+                                 "Content-Transfer-Encoding: " + c.encoding + "\r\n\r\n" +
+                                 c.content;
+        const TZavMsg mixed =
+            Parse("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\nbody\r\n--b\r\n" +
+                  part + "\r\n--b--\r\n");
+        ASSERT_EQ(mixed.AttachedFiles.Count(), 1u) << c.content;
+        EXPECT_EQ(mixed.AttachedFiles[0].Data, c.data) << c.content;
+        const TZavMsg single = Parse(part);
+        ASSERT_EQ(single.AttachedFiles.Count(), 1u) << c.content;
+        EXPECT_EQ(single.AttachedFiles[0].Data, c.data) << c.content;
     }
 }
 

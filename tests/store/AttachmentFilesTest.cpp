@@ -97,4 +97,37 @@ TEST(AttachmentFiles, ANameInMessageAfterMessageContinuesWhereItStopped) {
     EXPECT_EQ(save(TAttachmentFlush::Now), dir.file("image001.png"));
 }
 
+// The numbered name is only the file on disk: each saved file gives back the name its
+// part declared, even a name that looks numbered itself; a file the user attached from
+// elsewhere keeps its own name.
+TEST(AttachmentFiles, SavedFilesGiveBackTheNameTheirPartDeclared) {
+    TempDir dir;
+    const std::string names[] = {"broken.pdf",
+                                 "broken.pdf",
+                                 "\xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.doc",
+                                 "\xD0\xA1\xD0\xBF\xD0\xB8\xD1\x81\xD0\xBE\xD0\xBA.doc",
+                                 "scan (2).pdf",
+                                 "scan (2).pdf",
+                                 "a (1) (2)",
+                                 ".hidden (3)"};
+    TConvertedMessage m;
+    for (const std::string& name : names) {
+        TAttachedFile& item = m.Attachments.Add(name);
+        item.Data = name;
+        item.HasData = true;
+    }
+    ASSERT_TRUE(SaveAttachments(m, dir.path()));
+    ASSERT_EQ(m.Record.Attachments.size(), std::size(names));
+    EXPECT_EQ(m.Record.Attachments[1], dir.file("broken (1).pdf"));
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string& path = m.Record.Attachments[i];
+        EXPECT_EQ(ReadWholeFile(path), names[i]);
+        EXPECT_EQ(AttachmentDeclaredName(path, dir.path()), names[i]) << path;
+        EXPECT_EQ(AttachmentDeclaredName(path, dir.path() + "/"), names[i]) << path;
+    }
+    EXPECT_EQ(AttachmentDeclaredName("/home/u/scan (2).pdf", dir.path()), "scan (2).pdf");
+    EXPECT_EQ(AttachmentDeclaredName(dir.file("sub/x (1).pdf"), dir.path()), "x (1).pdf");
+    EXPECT_EQ(AttachmentDeclaredName(dir.file("a\xE2\x80\xAEtxt.exe"), dir.path()), "a_txt.exe");
+}
+
 }  // namespace

@@ -237,6 +237,9 @@ TEST_F(FolderTreeTest, DeletingAsksAndRefusesFoldersHoldingFolders) {
     MakeDir("Flat.FLD");
     Touch("Flat.FLD/a.prm");
     Touch("Flat.FLD/b.prm");
+    // Files a crash left beside mailboxes go with them, or the folder could not go.
+    Touch("Flat.FLD/a.prm.moving");
+    Touch("Flat.FLD/b.prm.newfiles");
     Touch("Work.prm");
     tree.CreateDefaultMailboxes();
 

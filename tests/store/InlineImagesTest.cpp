@@ -48,7 +48,62 @@ constexpr const char* kRelated =
     "iVBORw0KGgpsb2dv\r\n"
     "--r--\r\n";
 
+// A multipart/mixed message as mailers write it with pictures in its HTML: a photo sent
+// as a plain attachment comes first, then the pictures the body names by opaque ids, in
+// another order than the body names them.
+constexpr const char* kMixed =
+    "From: a@example.org\r\n"
+    "Subject: pictures\r\n"
+    "Content-Type: multipart/mixed; boundary=\"m\"\r\n"
+    "\r\n"
+    "--m\r\n"
+    "Content-Type: text/html; charset=utf-8\r\n"
+    "\r\n"
+    "<p><img src=\"cid:logo@id\"> <img src=\"cid:sig@id\"></p>\r\n"
+    "--m\r\n"
+    "Content-Type: image/jpeg; name=\"photo.jpg\"\r\n"
+    "Content-Disposition: attachment; filename=\"photo.jpg\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "/9j/4HBob3Rv\r\n"
+    "--m\r\n"
+    "Content-Type: image/gif; name=\"sig.gif\"\r\n"
+    "Content-Disposition: inline; filename=\"sig.gif\"\r\n"
+    "Content-ID: <sig@id>\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "R0lGODlhLXNpZw==\r\n"
+    "--m\r\n"
+    "Content-Type: image/png; name=\"logo.png\"\r\n"
+    "Content-Disposition: inline; filename=\"logo.png\"\r\n"
+    "Content-Id:   <logo@id> \r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "iVBORw0KGgpsb2dv\r\n"
+    "--m--\r\n";
+
+cPR3Message SavedMessage(const std::string& raw, const std::string& dir) {
+    TZavMsg msg;
+    msg.ParseRaw(raw);
+    TConvertedMessage converted = ConvertMessage(std::move(msg), "acct");
+    EXPECT_TRUE(SaveAttachments(converted, dir));
+    return converted.Record;
+}
+
 }  // namespace
+
+// Each picture answers the reference to its own Content-ID, whatever the order of the
+// parts and whatever other pictures the message carries.
+TEST(InlineImages, PicturesInAMixedMessageAnswerTheirOwnContentIds) {
+    TempDir dir;
+    const cPR3Message rec = SavedMessage(kMixed, dir.path());
+    ASSERT_TRUE(rec.IsHtml);
+    ASSERT_EQ(rec.Attachments.size(), 3u);
+    const TInlineImages images(rec.Body, rec.Attachments);
+    EXPECT_EQ(images.PathOf("logo@id"), dir.file("logo.png"));
+    EXPECT_EQ(images.PathOf("sig@id"), dir.file("sig.gif"));
+    EXPECT_EQ(images.BytesOf("logo@id").value_or(""), "\x89PNG\r\n\x1a\nlogo");
+}
 
 TEST(InlineImages, ReferencesAreReadInOrderOnce) {
     EXPECT_EQ(CidReferences({"<img src=\"cid:B%40x\"><img src=cid:a@x>", "url(cid:b@x) acid:z"}),

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Locations.h"
 #include "app/Utils.h"
 #include "mime/TZavMsg.h"
 #include "store/AttachmentFiles.h"
@@ -79,6 +80,28 @@ TEST(MessageConversion, RecordBuildsTheMessageItCameFrom) {
     EXPECT_EQ(out.Text, (TLines{"line 1", "line 2"}));
     EXPECT_EQ(out.ExtraHeaders, converted.Record.Headers);
     EXPECT_TRUE(out.AttachedFiles.Empty());
+}
+
+// A forwarded message's saved parts go out under the names they came with; a file the
+// user attached keeps its own name, numbered or not.
+TEST(MessageConversion, AttachmentsGoOutUnderTheirDeclaredNames) {
+    TempDir dir;
+    DataLocations loc;
+    loc.AttachmentsDir = dir.file("att");
+    SetLocations(loc);
+    cPR3Message rec;
+    pr3m_Init(rec);
+    rec.HasAttachments = true;
+    rec.Attachments = {dir.file("att/broken (5).pdf"), dir.file("att/report.doc"),
+                       dir.file("mine (1).pdf")};
+    TZavMsg out;
+    BuildZavMsg(rec, out);
+    SetLocations({});
+    ASSERT_EQ(out.AttachedFiles.Count(), 3u);
+    EXPECT_EQ(out.AttachedFiles[0].FileName, "broken.pdf");
+    EXPECT_EQ(out.AttachedFiles[0].PathName, dir.file("att/broken (5).pdf"));
+    EXPECT_EQ(out.AttachedFiles[1].FileName, "report.doc");
+    EXPECT_EQ(out.AttachedFiles[2].FileName, "mine (1).pdf");
 }
 
 TEST(AttachmentFiles, EachAttachmentGetsAFreeName) {
