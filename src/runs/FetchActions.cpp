@@ -208,7 +208,10 @@ TFetchRun::TStoreResult TFetchRun::StoreMessage(uint32_t n, TConvertedMessage& m
         return TStoreResult::Skipped;
     }
     const TLineList& files = message.Record.Attachments;
-    if (SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit)) {
+    // Listed beside the mailbox until its commit, so a killed fetch leaves no file that no
+    // message names.
+    if (SaveAttachments(message, Locations().AttachmentsDir, TAttachmentFlush::WithCommit,
+                        data_.NewFilesRecord(*box))) {
         // Noted before the store: a commit of the mailbox may come while the message is
         // being added (the shown list takes it at once), and must find its record.
         const uint64_t serial = ++storeSerial_;
