@@ -236,7 +236,7 @@ int Compress(const std::string& path) {
 // Writes a new mailbox from what MAILBOX holds now and what a damaged journal holds past
 // its damage.
 int Salvage(const std::string& path, const std::string& journal, const std::string& target) {
-    cli::EnvironmentPrompter prompter;
+    cli::GivenPasswordPrompter prompter;
     const TQDBSalvageReport report = SalvageDatabase(
         path, journal, target,
         [&](TQDB&, std::string& password) { prompter.AskText("", "", password, true); });
