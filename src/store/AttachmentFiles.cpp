@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -62,8 +63,10 @@ int FirstNumber(const std::string& name) {
 // per file of that name already there. Each try creates the file or moves on.
 class AttachmentNamer {
   public:
+    // `beforeCreate` sees each path just before a try to create it.
     static std::string Write(const std::string& folder, const std::string& name,
-                             const std::string& data) {
+                             const std::string& data,
+                             const std::function<void(const std::string&)>& beforeCreate) {
         static AttachmentNamer namer;
         std::lock_guard<std::mutex> lock(namer.mutex_);
         if (namer.next_.size() > kMaxRemembered) namer.next_.clear();
@@ -74,6 +77,8 @@ class AttachmentNamer {
         k = std::max(k, first);
         for (;; ++k) {
             std::string path = folder + AttachmentFileName(name, k);
+            if (FileExists(path)) continue;
+            beforeCreate(path);
             if (WriteNewFile(path, data, 0600)) {
                 ++k;
                 return path;
@@ -172,9 +177,12 @@ bool SaveAttachments(TConvertedMessage& message, const std::string& dir, TAttach
         const TAttachedFile& item = files[i];
         try {
             if (!item.HasData) throw std::runtime_error("Invalid op.");
-            message.Record.Attachments.push_back(
-                AttachmentNamer::Write(folder, item.FileName, item.Data));
-            if (!newFiles.empty()) AddToNewFilesRecord(newFiles, message.Record.Attachments.back());
+            // Listed before it is made: a program killed while creating it (the slowest step)
+            // leaves no file the list does not name.
+            message.Record.Attachments.push_back(AttachmentNamer::Write(
+                folder, item.FileName, item.Data, [&newFiles](const std::string& path) {
+                    if (!newFiles.empty()) AddToNewFilesRecord(newFiles, path);
+                }));
             SetAttachmentContentId(message.Record.Attachments.back(), item.ContentId);
         } catch (const std::exception& e) {
             return ReportSaveFailure(e, folder + item.FileName);

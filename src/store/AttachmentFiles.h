@@ -43,8 +43,10 @@ enum class TAttachmentFlush { Now, WithCommit };
 // (mode 0600) under the first free AttachmentFileName, never replacing a file, and adds
 // each path to its record's Attachments. A name this process used before continues from
 // the number it reached (or from the start when that file is gone), so a name in every
-// message costs one try. With `newFiles` (see TDataMain::NewFilesRecord) each file is
-// listed there as soon as it exists. Stops at the first failure, reports it as
+// message costs one try. With `newFiles` (see TDataMain::NewFilesRecord) each name is
+// listed there just before its file is created, so the list may name a file that was never
+// made, or one another program made under that name meanwhile (its own list names it). Stops at the
+// first failure, reports it as
 // "'<failure>' has occured while saving an attachment to <path>" and returns false.
 bool SaveAttachments(TConvertedMessage& message, const std::string& dir,
                      TAttachmentFlush flush = TAttachmentFlush::Now,

@@ -39,6 +39,24 @@ void DropReferenced(TQDB& engine, std::vector<std::string>& files) {
     }
 }
 
+// Takes out of `files` every one that the list of new files of another mailbox than
+// `own` names: a program storing into that mailbox may be making it under that name now.
+// A list that cannot be read may name any of them: all are kept.
+void DropListedElsewhere(const std::vector<std::string>& mailboxes, const std::string& own,
+                         std::vector<std::string>& files) {
+    for (const std::string& mailbox : mailboxes) {
+        if (files.empty()) return;
+        if (NewFilesRecordOf(mailbox) == NewFilesRecordOf(own)) continue;
+        try {
+            for (const std::string& listed : ReadNewFilesRecord(NewFilesRecordOf(mailbox))) {
+                files.erase(std::remove(files.begin(), files.end(), listed), files.end());
+            }
+        } catch (const std::exception&) {
+            files.clear();
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> TDataMain::AttachmentFilesOf(TQDB& engine,
@@ -132,6 +150,7 @@ void TDataMain::RemoveUncommittedFiles(const std::string& file) {
         // message of any mailbox names is kept, whoever stored that message.
         const std::vector<std::string> mailboxes = EveryMailbox();
         if (mailboxes.empty() || !DropNamedFiles(files, mailboxes)) return;
+        DropListedElsewhere(mailboxes, file, files);
         RemoveAttachmentFiles(files);
     }
     ForgetNewFiles(file);

@@ -63,15 +63,7 @@ struct HostileFetch {
             accounts.WriteInteger(a.name, "MaxMessageSize", maxMessageSizeMB);
             accounts.UpdateFile();
         }
-        CautiousPrompter prompter;
-        CautiousRunPrompter prompts;
-        int count = -1;
-        {
-            TDataMain data(&prompter);
-            TFetchRun run(data, observer, prompts, prompter);
-            run.Run();
-            count = run.NewCount();
-        }
+        const int count = RunCautiousFetch(observer);
         server.Finish();
         return count;
     }

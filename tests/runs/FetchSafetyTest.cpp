@@ -130,15 +130,7 @@ int FetchFromScript(ScriptedServer& server, RunsHome& home, bool leaveOnServer,
     a.password = "p";
     a.leaveOnServer = leaveOnServer;
     home.AddAccount(a);
-    CautiousPrompter prompter;
-    CautiousRunPrompter prompts;
-    int count = -1;
-    {
-        TDataMain data(&prompter);
-        TFetchRun run(data, observer, prompts, prompter);
-        run.Run();
-        count = run.NewCount();
-    }
+    const int count = RunCautiousFetch(observer);
     server.Finish();
     return count;
 }

@@ -6,6 +6,8 @@
 #include "app/IniFile.h"
 #include "app/Locations.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchRun.h"
+#include "store/TDataMain.h"
 #include "transport/fixtures/DovecotFixture.h"
 
 TestAccount PopAccount(const std::string& name, const DovecotFixture& server, bool leaveOnServer) {
@@ -124,4 +126,13 @@ cPR3Message OutgoingRecord(const std::string& account, const std::string& subjec
     rec.IsRead = true;
     rec.Body = {"Body of " + subject};
     return rec;
+}
+
+int RunCautiousFetch(RecordingFetch& observer) {
+    CautiousPrompter prompter;
+    CautiousRunPrompter prompts;
+    TDataMain data(&prompter);
+    TFetchRun run(data, observer, prompts, prompter);
+    run.Run();
+    return run.NewCount();
 }

@@ -124,6 +124,9 @@ std::string SizedMessage(const std::string& subject, size_t bytes);
 // A message with one text attachment per name.
 std::string MessageWithAttachments(const std::string& subject,
                                    const std::vector<std::string>& names);
+// One fetch run of every account of the settings folder, with cautious answers to every
+// question; the new-mail count.
+int RunCautiousFetch(RecordingFetch& observer);
 // A record ready for "Unsent".
 cPR3Message OutgoingRecord(const std::string& account, const std::string& subject,
                            const std::string& to, const std::string& from = "me@example.org");

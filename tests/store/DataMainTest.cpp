@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include "app/AtomicFile.h"
+#include "app/Locations.h"
+#include "app/Utils.h"
 #include "qdb/TQDB.h"
+#include "store/AttachmentFiles.h"
 #include "store/FolderTree.h"
 #include "store/StoreTestSupport.h"
 #include "store/TDataMain.h"
@@ -369,4 +372,37 @@ TEST_F(DataMainTest, NewKeyIsTheFirstFreeNumberFromTheDrawWhateverLiesBetween) {
     const std::string fresh = data.GenerateMessageKey(*box, "PR35Msg_", "");
     EXPECT_FALSE(box->FindKey(fresh));
     data.CloseMailbox(box);
+}
+
+// Files a cut-off program listed for a mailbox go at its next open, except those a stored
+// message names and those another mailbox's list names (a program may be making one now).
+TEST_F(DataMainTest, AnOpenRemovesTheFilesACutOffProgramLeftUnlessAnotherMayHaveThem) {
+    DataLocations loc;
+    loc.MailDir = dir.path() + "/";
+    SetLocations(loc);
+    const std::string lost = dir.file("lost.pdf"), busy = dir.file("busy.pdf"),
+                      named = dir.file("named.pdf");
+    for (const std::string& f : {lost, busy, named}) WriteTestFile(f, "%PDF");
+    {
+        TQDBRef kept, other;
+        ASSERT_TRUE(data.OpenMailbox(Box("Kept"), "x", kept));
+        cPR3Message rec = MakeMessage("with a file", true);
+        rec.Attachments = {named};
+        ASSERT_TRUE(data.AddMessage(*kept, rec, ""));
+        ASSERT_TRUE(data.OpenMailbox(Box("Busy"), "x", other));
+        data.CloseAllMailboxes();
+    }
+    for (const std::string& f : {lost, busy, named, dir.file("never made.pdf")}) {
+        AddToNewFilesRecord(NewFilesRecordOf(Box("Cut")), f);
+    }
+    AddToNewFilesRecord(NewFilesRecordOf(Box("Busy")), busy);
+    TQDBRef cut;
+    ASSERT_TRUE(data.OpenMailbox(Box("Cut"), "x", cut));
+    data.CloseAllMailboxes();
+    SetLocations({});
+    EXPECT_FALSE(FileExists(lost));
+    EXPECT_TRUE(FileExists(busy));
+    EXPECT_TRUE(FileExists(named));
+    EXPECT_FALSE(FileExists(NewFilesRecordOf(Box("Cut"))));
+    EXPECT_TRUE(collector.texts.empty());
 }

@@ -144,16 +144,8 @@ class FindPreviewTest : public QObject, public MainWindowFixture {
         TFolderNode& root = *window_->Tree().Root();
         QVERIFY(window_->Tree().AddMailbox(root, "Later"));
         QVERIFY(!Store("Later", TestMessage(5, false)).empty());
-        TFolderNode* locked = window_->Tree().AddMailbox(root, "Locked");
+        TFolderNode* locked = AddProtectedMailbox("Locked", 7, "secret");
         QVERIFY(locked);
-        {
-            TDataMain data;
-            TQDBRef engine;
-            QVERIFY(data.OpenMailbox(locked->Info.Path, "test", engine));
-            QVERIFY(data.AddMessage(*engine, TestMessage(7, false), ""));
-            engine->SetPassword("secret");
-            QVERIFY(data.CloseMailbox(engine));
-        }
         const auto subjects = [find] {
             QStringList out;
             for (int i = 0; i < find->ResultsList->topLevelItemCount(); ++i)

@@ -93,6 +93,19 @@ class MainWindowFixture {
         account.smtpPort = smtpPort;
         WriteTestAccount(account);
     }
+    // Adds the mailbox `name` under the root, holding TestMessage `message` and protected
+    // by `password`.
+    TFolderNode* AddProtectedMailbox(const std::string& name, int message,
+                                     const std::string& password) {
+        TFolderNode* node = window_->Tree().AddMailbox(*window_->Tree().Root(), name);
+        if (!node) return nullptr;
+        TDataMain data;
+        TQDBRef engine;
+        if (!data.OpenMailbox(node->Info.Path, "test", engine)) return nullptr;
+        const bool added = data.AddMessage(*engine, TestMessage(message, false), "");
+        engine->SetPassword(password);
+        return data.CloseMailbox(engine) && added ? node : nullptr;
+    }
     static std::string MailboxFile(const std::string& mailbox) {
         return Locations().MailDir + mailbox + ".prm";
     }

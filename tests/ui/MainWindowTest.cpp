@@ -45,16 +45,8 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
         window_ = std::make_unique<TfrmMain>(&prompter);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        TFolderNode* locked = window_->Tree().AddMailbox(*window_->Tree().Root(), "Locked");
+        TFolderNode* locked = AddProtectedMailbox("Locked", 7, "secret");
         QVERIFY(locked);
-        {
-            TDataMain data;
-            TQDBRef engine;
-            QVERIFY(data.OpenMailbox(locked->Info.Path, "test", engine));
-            QVERIFY(data.AddMessage(*engine, TestMessage(7, false), ""));
-            engine->SetPassword("secret");
-            QVERIFY(data.CloseMailbox(engine));
-        }
         Select(npInbox);
         auto* status = window_->findChild<QLabel*>(QStringLiteral("StatusPanel3"));
         QCOMPARE(status->text(), QStringLiteral(" A total of 3 messages, 3 unread."));
