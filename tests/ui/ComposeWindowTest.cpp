@@ -19,6 +19,7 @@
 #include "personal/cTemplates.h"
 #include "store/MessageConversion.h"
 #include "support/ScriptedPrompter.h"
+#include "support/StandInOpener.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/compose/CompositionWindows.h"
@@ -387,6 +388,23 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QTest::keyClick(w->lstAttachments, Qt::Key_Delete);
         QVERIFY(w->AttachmentPaths().empty());
         QVERIFY(!w->AttachmentPanel->isVisible());
+    }
+
+    void anAttachmentNoProgramCanOpenIsSaidSo() {
+        StandInOpener opener;
+        opener.Runs("exit 3");
+        OpenMain();
+        OpenComposition(cCompositionRequest{});
+        TfrmNewMessage* w = Latest();
+        const std::string file = dir_->file("plan.xyz");
+        WriteTestFile(file, "x");
+        w->AddAttachment(file);
+        w->lstAttachments->setCurrentRow(0);
+        w->Actions().Action("popOpenAttachment")->trigger();
+        QTRY_COMPARE(sink_->texts.size(), size_t(1));
+        QVERIFY2(sink_->texts[0].find("No program to open 'plan.xyz'") == 0,
+                 sink_->texts[0].c_str());
+        sink_->texts.clear();
     }
 
     void redirectKeepsEverythingButTheRecipients() {

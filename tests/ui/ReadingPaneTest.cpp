@@ -15,6 +15,7 @@
 #include "app/Utils.h"
 #include "support/CollectingErrorSink.h"
 #include "support/ScriptedPrompter.h"
+#include "support/StandInOpener.h"
 #include "support/TempDir.h"
 #include "ui/main/MessageView.h"
 #include "ui/widgets/UiText.h"
@@ -101,9 +102,7 @@ class ReadingPaneTest : public QObject {
         TempDir dir;
         const std::string file = dir.file("plan.xyz");
         WriteTestFile(file, "data");
-        ForceDirectories(dir.file("bin"));
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QByteArray::fromStdString(dir.file("bin")) + ":" + path);
+        StandInOpener opener;
         const struct {
             const char* opener;  // the body of a stand-in xdg-open
             int reports;
@@ -113,8 +112,7 @@ class ReadingPaneTest : public QObject {
             std::remove(opened.c_str());
             std::string body = c.opener;
             if (c.reports == 0) body += opened;
-            WriteTestFile(dir.file("bin/xdg-open"), "#!/bin/sh\n" + body + "\n");
-            chmod(dir.file("bin/xdg-open").c_str(), 0755);
+            opener.Runs(body);
             CollectingErrorSink sink;
             ScriptedPrompter prompter;
             TMessageView view(prompter);
@@ -137,7 +135,6 @@ class ReadingPaneTest : public QObject {
                          sink.texts[0].c_str());
             }
         }
-        qputenv("PATH", path);
     }
 
     // Pictures of the message's own parts show; nothing else is fetched.

@@ -3,7 +3,6 @@
 // address completion.
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +35,7 @@
 #include "ui/compose/CompositionHost.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/personal/PersonalDialogs.h"
+#include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/TfrmAbout.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
@@ -349,7 +349,7 @@ void TfrmNewMessage::RemoveSelectedAttachments() {
 void TfrmNewMessage::OpenSelectedAttachment() {
     const int row = lstAttachments->currentRow();
     if (row < 0 || static_cast<size_t>(row) >= attachmentPaths_.size()) return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(ToQ(attachmentPaths_[static_cast<size_t>(row)])));
+    OpenFileOnDesktop(ToQ(attachmentPaths_[static_cast<size_t>(row)]));
 }
 
 void TfrmNewMessage::AttachCommand() {
