@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/Utils.h"
+#include "app/Locations.h"
 #include "support/TempDir.h"
 
 class StandInOpener {
