@@ -82,6 +82,13 @@ bool TFetchRun::CheckNew(uint32_t n, std::string& uid, bool& isNew) {
         uid = pop_->GetUidl(n);
         if (!pop_->Connected()) return false;
         isNew = uid.empty() || !pending_->Pending(account_->Name, uid);
+        if (!isNew && account_->SharedIds.count(uid)) {
+            log_->AddError("Msg #" + std::to_string(n) + " shares its unique id (\"" + uid +
+                               "\") with another message of the server; it is fetched again "
+                               "rather than deleted unseen.",
+                           "mail check");
+            isNew = true;
+        }
         return true;
     }
     uid = pop_->GetUidl(n);
@@ -118,7 +125,17 @@ bool TFetchRun::WillRetrieve(uint32_t n) const {
     const std::string* uid = pop_->ListedUidl(n);
     if (!uid) return false;
     if (account_->Settings.LeaveMailOnServer) return !uids_->Known(*uid);
-    return !pending_->Any(account_->Name) || !pending_->Pending(account_->Name, *uid);
+    return !pending_->Any(account_->Name) || !pending_->Pending(account_->Name, *uid) ||
+           account_->SharedIds.count(*uid) != 0;
+}
+
+void TFetchRun::NoteSharedIds(const std::vector<uint32_t>& numbers) {
+    std::unordered_set<std::string> seen;
+    account_->SharedIds.clear();
+    for (uint32_t n : numbers) {
+        const std::string* uid = pop_->ListedUidl(n);
+        if (uid && !uid->empty() && !seen.insert(*uid).second) account_->SharedIds.insert(*uid);
+    }
 }
 
 std::optional<TExceedingSizeInfo> TFetchRun::OversizeInfo(const TZavMsg& msg) const {

@@ -259,6 +259,7 @@ bool TFetchRun::MessageLoop() {
         // One listing of the sizes and ids spares a round trip or two per message.
         if (pop_->ListMessages()) {
             numbers = pop_->ListedNumbers();
+            NoteSharedIds(numbers);
         } else if (!pop_->Connected()) {
             return true;
         } else {

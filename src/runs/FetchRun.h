@@ -153,6 +153,8 @@ class TFetchRun {
     void EndSession(bool failed);
     // Whether CheckNew will find message `n` new, judged from the listing alone.
     bool WillRetrieve(uint32_t n) const;
+    // Keeps the ids that the listing gives to more than one of `numbers`.
+    void NoteSharedIds(const std::vector<uint32_t>& numbers);
     // Takes the messages stored since the last commit out of their mailboxes again.
     void WithdrawUncommitted();
     void FinishRun();

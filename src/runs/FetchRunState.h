@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "personal/cAccounts.h"
@@ -28,6 +29,10 @@ struct TFetchRun::TAccountState {
         bool New;
     };
     std::unordered_map<std::string, TFirstWithId> FirstWithId;
+    // Ids the server's listing gives to more than one message. On a server that deletes
+    // after fetching, a pending deletion of such an id cannot tell which of them was
+    // stored: they are fetched again rather than deleted unseen.
+    std::unordered_set<std::string> SharedIds;
 };
 
 // The incoming rules as read when the run was created, and the folders they refer to.

@@ -4,6 +4,7 @@
 // with a word in the error list; nothing is deleted that was not stored as it came.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include "app/IniFile.h"
 #include "app/Locations.h"
@@ -106,6 +107,32 @@ TEST(FetchHostile, MessagesSharingAnIdAreEachFetchedOnceAndReported) {
     EXPECT_EQ(fetch.Run(again, true), 0);
     EXPECT_EQ(again.Received().back(), "QUIT");
     EXPECT_EQ(fetch.home.Subjects("Inbox").size(), 3u);
+}
+
+// A fetch cut off after storing one of two messages that share an id left that id as a
+// pending deletion: the next fetch cannot tell which was stored, so it fetches both again
+// instead of deleting the other unseen.
+TEST(FetchHostile, APendingDeletionOfASharedIdDeletesNothingUnseen) {
+    HostileFetch fetch;
+    WriteTestFile(Locations().PendingDeletionsFile, "Hostile\tsame\r\nHostile\tgone\r\n");
+    ScriptedServer server(Session("+OK 3 135\r\n", "1 45\r\n2 45\r\n3 45\r\n",
+                                  "1 same\r\n2 same\r\n3 other\r\n",
+                                  {Retr(1, Message("one")),
+                                   {"DELE 1", {"+OK\r\n"}},
+                                   Retr(2, Message("two")),
+                                   {"DELE 2", {"+OK\r\n"}},
+                                   Retr(3, Message("three")),
+                                   {"DELE 3", {"+OK\r\n"}},
+                                   kQuit}));
+    fetch.Run(server, false);
+    EXPECT_EQ(server.Received().back(), "QUIT");
+    EXPECT_THAT(fetch.home.Subjects("Inbox"),
+                ::testing::UnorderedElementsAre("one", "two", "three"));
+    EXPECT_THAT(fetch.observer.errors,
+                Contains("Msg #2 shares its unique id (\"same\") with another message of the "
+                         "server; it is fetched again rather than deleted unseen."));
+    // The server confirmed the deletions: nothing is pending any more.
+    EXPECT_FALSE(std::filesystem::exists(Locations().PendingDeletionsFile));
 }
 
 // What cannot be stored as it came (a header field past the record's limit) and what is
