@@ -36,6 +36,6 @@ std::string ReleaseDateText(const std::string& isoDate) {
            std::to_string(year);
 }
 
-std::string AboutVersionText() {
-    return VersionLabel() + " (" + ReleaseDateText(kProgramDate) + ")";
+std::string AboutVersionText(const std::string& isoDate) {
+    return VersionLabel() + " (" + ReleaseDateText(isoDate) + ")";
 }

@@ -16,5 +16,7 @@ std::string ProgramLineName();
 // "Dec 13th, 2026" for "2026-12-13": a date as the About window writes it. Text that is
 // not an ISO date is returned as it stands.
 std::string ReleaseDateText(const std::string& isoDate);
-// "v3.56 (Dec 13th, 2026)": the version and the day it was released.
-std::string AboutVersionText();
+// The day the About window names beside the version.
+inline constexpr char kAboutWindowDate[] = "2000-01-18";
+// "v3.56 (Jan 18th, 2000)" for kAboutWindowDate: the version and a day.
+std::string AboutVersionText(const std::string& isoDate);

@@ -238,11 +238,6 @@ std::vector<std::string> ExecArguments(const std::string& exec) {
     return words;
 }
 
-std::string ExecProgram(const std::string& exec) {
-    const std::vector<std::string> words = ExecArguments(exec);
-    return words.empty() ? std::string() : words[0];
-}
-
 std::string MailDesktopEntry(const std::string& program, const std::string& home) {
     return Entry("Post Rider", "Read and send e-mail", MailExec(program, home),
                  "GenericName=Mail Client\nCategories=Network;Email;\n"

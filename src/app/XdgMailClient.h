@@ -30,8 +30,6 @@ std::string ExecArgument(const std::string& argument);
 // The arguments of an Exec value as the desktop would run them, quotes and escapes
 // removed; field codes ("%u") stay as they are written.
 std::vector<std::string> ExecArguments(const std::string& exec);
-// The program (first word) of an Exec value.
-std::string ExecProgram(const std::string& exec);
 
 // The two desktop entries for the program file `program` (an absolute path). A settings
 // folder `home` (empty: the one the program finds by itself) is passed as "--home", so a

@@ -234,12 +234,12 @@ int Compress(const std::string& path) {
 }
 
 // Writes a new mailbox from what MAILBOX holds now and what a damaged journal holds past
-// its damage.
+// its damage. Damaged bytes passed over are the damage being salvaged; an item or change
+// that could not be read fails the command.
 int Salvage(const std::string& path, const std::string& journal, const std::string& target) {
-    cli::GivenPasswordPrompter prompter;
     const TQDBSalvageReport report = SalvageDatabase(
         path, journal, target,
-        [&](TQDB&, std::string& password) { prompter.AskText("", "", password, true); });
+        [](TQDB&, std::string& password) { password = cli::GivenMailboxPassword().value_or(""); });
     for (const TQDBUnreadable& left : report.Unreadable) {
         CliFailure("left out " + left.Key + ": " + left.Why);
     }
@@ -249,7 +249,7 @@ int Salvage(const std::string& path, const std::string& journal, const std::stri
     }
     std::cout << ContainerPath(target) << ": " << report.Copied << " item(s) from " << path << ", "
               << report.Recovered << " change(s) recovered from " << journal << '\n';
-    return 0;
+    return report.Unreadable.empty() ? 0 : 1;
 }
 
 }  // namespace

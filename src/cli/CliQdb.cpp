@@ -7,21 +7,21 @@
 #include <stdexcept>
 
 #include "app/Digest.h"
+#include "cli/CliMailboxOpen.h"
 #include "cli/Commands.h"
 #include "qdb/TQDB.h"
 
 namespace {
 
-// A protected container takes its password from POSTRIDER_MAILBOX_PASSWORD; an
-// unprotected one is never given a password by this command.
+// A protected container takes its password as the mailbox commands do
+// (POSTRIDER_MAILBOX_PASSWORD); an unprotected one is never given a password by this command.
 void OpenContainer(TQDB& db, const std::string& file, TQDBOpenMode mode, bool mustExist = true) {
     std::error_code error;
     if (mustExist && !std::filesystem::is_regular_file(ContainerPath(file), error)) {
         throw std::runtime_error("no container file " + file);
     }
     db.OnDemandPassword = [](TQDB&, std::string& password) {
-        const char* given = std::getenv("POSTRIDER_MAILBOX_PASSWORD");
-        password = given ? given : "";
+        password = cli::GivenMailboxPassword().value_or("");
     };
     db.Open(file, mode);
     // A journal set aside or damaged is told, as the program tells it.

@@ -7,6 +7,7 @@
 #include "compose/HtmlText.h"
 #include "mime/HeaderUtils.h"
 #include "mime/InternetDate.h"
+#include "mime/OutgoingText.h"
 
 std::string PrefixSubject(const std::string& prefix, const std::string& subject) {
     if (LowerCase(subject.substr(0, prefix.size())) == LowerCase(prefix)) return subject;
@@ -53,12 +54,7 @@ namespace {
 // One mailbox as a recipient field holds it: the bare address, or the name quoted before it.
 std::string MailboxText(const TMailbox& box) {
     if (box.Name.empty() || box.Name == box.Address) return box.Address;
-    std::string name;
-    for (char c : box.Name) {
-        if (c == '"' || c == '\\') name.push_back('\\');
-        name.push_back(c);
-    }
-    return "\"" + name + "\" <" + box.Address + ">";
+    return QuoteString(box.Name) + " <" + box.Address + ">";
 }
 
 }  // namespace

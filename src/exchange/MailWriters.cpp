@@ -11,6 +11,7 @@
 
 #include "app/AtomicFile.h"
 #include "mime/InternetDate.h"
+#include "mime/OutgoingText.h"
 
 namespace {
 
@@ -36,15 +37,10 @@ bool NeedsQuote(const std::string& line, TMboxVariant variant) {
 
 constexpr char kNoSender[] = "MAILER-DAEMON";
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // A domain in its ASCII form (IDNA, RFC 5891: "mächine.example" is
 // "xn--mchine-hra.example"); empty when it has none.
 std::string DomainToAscii(const std::string& domain) {
-    if (domain.empty() || IsAscii(domain)) return domain;
+    if (domain.empty() || IsAsciiText(domain)) return domain;
     UErrorCode error = U_ZERO_ERROR;
     UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI, &error);
     if (U_FAILURE(error)) return {};
@@ -80,7 +76,7 @@ std::string MboxEnvelopeSender(const std::string& address) {
     }
     const size_t at = sender.rfind('@');
     const std::string local = sender.substr(0, at);
-    if (local.empty() || !IsAscii(local)) return kNoSender;
+    if (local.empty() || !IsAsciiText(local)) return kNoSender;
     if (at == std::string::npos) return sender;
     const std::string domain = DomainToAscii(sender.substr(at + 1));
     return domain.empty() ? kNoSender : local + "@" + domain;

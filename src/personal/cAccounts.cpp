@@ -217,3 +217,15 @@ std::string cAccounts::EffectiveDefaultAccount() const { return sections_.Effect
 std::string cAccounts::GetAccountSignature(const std::string& name) const {
     return IniFile(sections_.FileName()).ReadString(name, "SignatureToUse", "");
 }
+
+std::string PasswordPlaceNote(bool keptInFile, bool keyringUsable) {
+    if (keptInFile) {
+        return "The password is kept in the accounts file, only scrambled, not in the desktop's "
+               "keyring.";
+    }
+    if (!keyringUsable) {
+        return "No desktop keyring can be used: the password is kept in the accounts file, only "
+               "scrambled.";
+    }
+    return {};
+}

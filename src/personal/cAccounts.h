@@ -100,3 +100,8 @@ class cAccounts {
   private:
     cNamedSections sections_;
 };
+
+// What an account window says of where a password is kept: that the accounts file keeps
+// it (`keptInFile`), or that no keyring can be used for a new one; empty when the desktop's
+// keyring keeps it.
+std::string PasswordPlaceNote(bool keptInFile, bool keyringUsable);

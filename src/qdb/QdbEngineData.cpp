@@ -134,9 +134,8 @@ void TQDB::TImpl::TryFold(int64_t threshold) {
         Fold();
     } catch (const EQDBError& e) {
         foldRetrySize = journal.Size() + threshold;
-        std::string text = QdbText(qdbmsg::kFoldFailed, givenName) + e.what() +
-                           QdbText(qdbmsg::kFoldLater, JournalFileOf(fileName));
-        notice = notice.empty() ? text : notice + "\n" + text;
+        AddNotice(notice, QdbText(qdbmsg::kFoldFailed, givenName) + e.what() +
+                              QdbText(qdbmsg::kFoldLater, JournalFileOf(fileName)));
     }
 }
 

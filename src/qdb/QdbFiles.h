@@ -38,6 +38,11 @@ inline constexpr char kIsSocket[] = "%s is a socket, not a file";
 inline constexpr char kIsDevice[] = "%s is a device, not a file";
 }  // namespace qdbmsg
 
+// Adds `text` to what an engine has to tell, one report a line.
+inline void AddNotice(std::string& notice, const std::string& text) {
+    notice = notice.empty() ? text : notice + "\n" + text;
+}
+
 // The text with its first "%s" replaced by `value`.
 std::string QdbText(const char* pattern, const std::string& value);
 // Throws EQDBFileError with the text for system error `err` on `path`.

@@ -32,24 +32,11 @@ constexpr char kAltered[] =
     "The journal of %s was changed after it was written; its changes from there on were not "
     "applied";
 
-void AddNotice(std::string& notice, const std::string& text) {
-    notice = notice.empty() ? text : notice + "\n" + text;
-}
-
 void AppendInt(std::string& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
 }
 
-uint64_t ReadUInt(const char* at, int bytes) { return ReadLittleEndian(at, bytes); }
-
-int32_t ReadInt32(const char* at) { return static_cast<int32_t>(ReadUInt(at, 4)); }
-
-bool CrcOf(int fd, int64_t pos, int64_t n, uLong& crc) {
-    uint32_t value = static_cast<uint32_t>(crc);
-    if (!CrcOfRange(fd, pos, n, value)) return false;
-    crc = value;
-    return true;
-}
+int32_t ReadInt32(const char* at) { return static_cast<int32_t>(ReadLittleEndian(at, 4)); }
 
 uint32_t CrcOfBytes(std::string_view bytes) {
     return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0),
@@ -65,7 +52,8 @@ std::string IdBytes(const TContainerId& id) {
 }
 
 TContainerId IdFrom(const char* at) {
-    return {static_cast<int64_t>(ReadUInt(at, 8)), static_cast<uint32_t>(ReadUInt(at + 8, 4))};
+    return {static_cast<int64_t>(ReadLittleEndian(at, 8)),
+            static_cast<uint32_t>(ReadLittleEndian(at + 8, 4))};
 }
 
 }  // namespace
@@ -86,11 +74,11 @@ TContainerId ReadContainerId(int fd, const std::string& path) {
     int64_t dataLength = 0;
     if (lengthAt + 4 <= int64_t(headSize)) dataLength = std::max(0, ReadInt32(head + lengthAt));
     int64_t rest = std::min(dataStart + dataLength, id.Size);
-    uLong crc = crc32(0, nullptr, 0);
-    if (!CrcOf(fd, 0, dataStart, crc) || !CrcOf(fd, rest, id.Size - rest, crc)) {
+    uint32_t crc = 0;
+    if (!CrcOfRange(fd, 0, dataStart, crc) || !CrcOfRange(fd, rest, id.Size - rest, crc)) {
         ThrowQdbFileError(errno, path);
     }
-    id.Check = static_cast<uint32_t>(crc);
+    id.Check = crc;
     return id;
 }
 
@@ -154,7 +142,7 @@ int64_t TJournal::Replay(int64_t fileSize, const TContainerId& id, bool& folded)
                     if (!ReadAt(fd_.get(), size, sizeof size, record.Body)) return false;
                     replayed_.insert(replayed_.end(), batch.begin(), batch.end());
                     batch.clear();
-                    replayedDataSize_ = static_cast<int64_t>(ReadUInt(size, 8));
+                    replayedDataSize_ = static_cast<int64_t>(ReadLittleEndian(size, 8));
                     end_ = record.End();
                     return true;
                 }

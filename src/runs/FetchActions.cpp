@@ -181,7 +181,7 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
     // The server may remove the message only once it is stored: DELE takes effect at
     // QUIT, which follows the commit of every mailbox the run wrote.
     if (effect.DeleteFromServer && !DeleteFromServer(n, keptUid)) return false;
-    if (remember) uids_->AddKnown(keptUid);
+    if (remember && !effect.Store) uids_->AddKnown(keptUid);  // a store knows it already
     return true;
 }
 

@@ -46,7 +46,7 @@ void DropListedElsewhere(const std::vector<std::string>& mailboxes, const std::s
                          std::vector<std::string>& files) {
     for (const std::string& mailbox : mailboxes) {
         if (files.empty()) return;
-        if (NewFilesRecordOf(mailbox) == NewFilesRecordOf(own)) continue;
+        if (mailbox == own) continue;
         try {
             for (const std::string& listed : ReadNewFilesRecord(NewFilesRecordOf(mailbox))) {
                 files.erase(std::remove(files.begin(), files.end(), listed), files.end());
@@ -102,9 +102,7 @@ bool TDataMain::DropNamedFiles(std::vector<std::string>& files,
 
 void TDataMain::ReleaseAttachmentFiles(std::vector<std::string> files) {
     if (files.empty() || !tree_) return;  // without the tree no one can tell who else names them
-    std::vector<std::string> mailboxes;
-    for (const auto& [path, node] : tree_->MailboxMap()) mailboxes.push_back(path);
-    if (DropNamedFiles(files, mailboxes)) RemoveAttachmentFiles(files);
+    if (DropNamedFiles(files, EveryMailbox())) RemoveAttachmentFiles(files);
 }
 
 std::vector<std::string> TDataMain::EveryMailbox() const {

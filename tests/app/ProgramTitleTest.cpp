@@ -39,6 +39,8 @@ TEST(ProgramTitle, ReleaseDateIsWrittenWithItsOrdinal) {
         {"2026-12-13x", "2026-12-13x"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReleaseDateText(c.iso), c.text) << c.iso;
-    EXPECT_EQ(AboutVersionText(), VersionLabel() + " (" + ReleaseDateText(kProgramDate) + ")");
+    EXPECT_EQ(AboutVersionText(kProgramDate),
+              VersionLabel() + " (" + ReleaseDateText(kProgramDate) + ")");
+    EXPECT_EQ(AboutVersionText(kAboutWindowDate), VersionLabel() + " (Jan 18th, 2000)");
     EXPECT_NE(ReleaseDateText(kProgramDate), kProgramDate) << "the release date is an ISO date";
 }

@@ -79,9 +79,11 @@ TEST(XdgMailClient, ExecArgumentsReadBackAsTheProgram) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExecArgument(c.program), c.exec);
-        EXPECT_EQ(ExecProgram(ExecArgument(c.program) + " %u"), c.program);
+        EXPECT_EQ(ExecArguments(ExecArgument(c.program) + " %u"),
+                  (std::vector<std::string>{c.program, "%u"}));
     }
-    EXPECT_EQ(ExecProgram("postrider -AttachFile %f"), "postrider");
+    EXPECT_EQ(ExecArguments("postrider -AttachFile %f"),
+              (std::vector<std::string>{"postrider", "-AttachFile", "%f"}));
 }
 
 // Every byte a folder name may hold comes back as one argument, and no "%" in it is ever

@@ -15,6 +15,7 @@
 #include "app/Locations.h"
 #include "exchange/MailImport.h"
 #include "exchange/MboxReader.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -97,27 +98,21 @@ TEST(ImportKill, KilledImportKeepsEveryCommittedMessage) {
     std::mt19937 gen(4711);
     for (int round = 0; round < 4; ++round) {
         const std::string mailbox = dir.file("box" + std::to_string(round) + ".prm");
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
+        int report = -1;
+        const pid_t child = ForkReporting(
+            [&](int write) {
+                ImportUntilKilled(dir.file("in.mbox"), mailbox, dir.file("att"), write);
+            },
+            report);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            try {
-                ImportUntilKilled(dir.file("in.mbox"), mailbox, dir.file("att"), fds[1]);
-            } catch (...) {
-                ::_exit(2);
-            }
-        }
-        ::close(fds[1]);
         std::this_thread::sleep_for(std::chrono::milliseconds(100 + gen() % 900));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         int committed = 0;
-        for (int value = 0; ::read(fds[0], &value, sizeof value) == sizeof value;)
+        for (int value = 0; ::read(report, &value, sizeof value) == sizeof value;)
             committed = value;
-        ::close(fds[0]);
+        ::close(report);
 
         TDataMain data;
         TQDBRef engine;

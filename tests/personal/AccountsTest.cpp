@@ -130,4 +130,10 @@ TEST_F(AccountsFixture, RefusesDuplicateAndUnusableNames) {
     EXPECT_EQ(accounts.Names(), (std::vector<std::string>{"WORK", "Home"}));
 }
 
+TEST(Accounts, PasswordPlaceNoteSaysWhenTheFileKeepsThePassword) {
+    EXPECT_EQ(PasswordPlaceNote(false, true), "");
+    EXPECT_NE(PasswordPlaceNote(true, true).find("kept in the accounts file"), std::string::npos);
+    EXPECT_NE(PasswordPlaceNote(false, false).find("No desktop keyring"), std::string::npos);
+}
+
 }  // namespace

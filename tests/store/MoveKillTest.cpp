@@ -16,6 +16,7 @@
 #include "app/Utils.h"
 #include "store/MoveRecord.h"
 #include "store/TDataMain.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -80,22 +81,13 @@ TEST(MoveKill, KilledMoveLeavesEachMessageInOneMailbox) {
             ASSERT_TRUE(data.OpenMailbox(target, "make", engine));
             ASSERT_TRUE(data.CloseMailbox(engine));
         }
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const pid_t child = ::fork();
+        int report = -1;
+        const pid_t child =
+            ForkReporting([&](int write) { MoveUntilKilled(source, target, write); }, report);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(fds[0]);
-            try {
-                MoveUntilKilled(source, target, fds[1]);
-            } catch (...) {
-                ::_exit(2);
-            }
-        }
-        ::close(fds[1]);
         char ready = 0;
-        ASSERT_EQ(::read(fds[0], &ready, 1), 1);
-        ::close(fds[0]);
+        ASSERT_EQ(::read(report, &ready, 1), 1);
+        ::close(report);
         std::this_thread::sleep_for(std::chrono::microseconds(gen() % 300000));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -23,6 +23,7 @@
 #include "app/Locations.h"
 #include "app/Utils.h"
 #include "app/XdgMailClient.h"
+#include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 #include "ui/startup/CompositionOpener.h"
 #include "ui/startup/SingleInstance.h"
@@ -178,6 +179,21 @@ class SingleInstanceTest : public QObject {
         // The folder's hold is in this process; another program on the folder ends.
         TInstanceLock other(home);
         QCOMPARE(other.TryLock(), TInstanceLockState::HeldByAnother);
+    }
+
+    // A program that holds the settings folder and names no socket does not answer: the
+    // start ends without running beside it, and says it failed.
+    void aStartThatFindsTheFolderHeldByASilentProgramFails() {
+        TempDir dir;
+        const std::string home = MakeHome(dir, "home", "VerifyDefClient=0\r\n");
+        TInstanceLock holder(home);
+        QCOMPARE(holder.TryLock(), TInstanceLockState::Held);
+        CollectingErrorSink reports;
+        TSingleInstance second(home);
+        QVERIFY(second.HandOffOrListen({}, home + "/PR35_TempInfo.ini"));
+        QVERIFY(second.HandOffFailed());
+        QCOMPARE(reports.texts.size(), size_t(1));
+        QVERIFY(reports.texts[0].find("does not answer; this start ends") != std::string::npos);
     }
 
     void aStaleSocketDoesNotBlockAStartAndOtherFoldersRunBesideIt() {

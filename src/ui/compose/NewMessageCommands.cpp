@@ -337,12 +337,14 @@ void TfrmNewMessage::AddAttachment(const std::string& path) {
 }
 
 void TfrmNewMessage::RemoveSelectedAttachments() {
+    bool removed = false;
     for (int row = lstAttachments->count() - 1; row >= 0; --row) {
         if (!lstAttachments->item(row)->isSelected()) continue;
         delete lstAttachments->takeItem(row);
         attachmentPaths_.erase(attachmentPaths_.begin() + row);
-        NoteChange();
+        removed = true;
     }
+    if (removed) NoteChange();
     if (attachmentPaths_.empty()) AttachmentPanel->hide();
 }
 

@@ -14,6 +14,7 @@
 #include "ui/widgets/UiFonts.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
+#include "ui/widgets/WindowPlacement.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ QWidget* ShownMainWindow() {
         if (top->objectName() == QStringLiteral("frmMain") && top->isVisible()) return top;
     }
     return nullptr;
-}
-
-// `value` moved so that [value, value + length) lies within [low, high); a range longer
-// than the room starts at `low`.
-int KeptWithin(int value, int length, int low, int high) {
-    return std::max(low, std::min(value, high - length));
 }
 
 }  // namespace
@@ -74,6 +69,5 @@ void TfrmNewMessage::PlaceWindow(const IniFile& ini) {
     // Centred over the main window (over the screen without one), and kept on the screen.
     QRect frame(QPoint(), size);
     frame.moveCenter(main ? main->frameGeometry().center() : area.center());
-    move(KeptWithin(frame.left(), size.width(), area.left(), area.left() + area.width()),
-         KeptWithin(frame.top(), size.height(), area.top(), area.top() + area.height()));
+    move(KeptInside(frame, area).topLeft());
 }

@@ -41,7 +41,7 @@ std::string LineToHtml(const std::string& line) {
     for (size_t i = 0; i < blanks; ++i) out += "&nbsp;";
     const std::string text = line.substr(blanks);
     size_t from = 0;
-    for (TTextSpan link = FindWebAddress(text); link.Found(); link = FindWebAddress(text, from)) {
+    for (TTextSpan link; (link = FindWebAddress(text, from)).Found();) {
         const std::string address = EscapeHtml(text.substr(link.Start, link.Length));
         out += EscapeHtml(text.substr(from, link.Start - from)) + "<a\r\nhref=\"" + address +
                "\">" + address + "</a>";

@@ -265,11 +265,11 @@ void TfrmMain::BuildToolbarPopup() {
 
 void TfrmMain::PlaceFetchDefaultButton(bool onToolbar) {
     QAction* button = actions_->Action("mnuFetchDefault");
-    const QList<QAction*> shown = toolbar_->actions();
     if (!onToolbar) {
         toolbar_->removeAction(button);
         return;
     }
+    const QList<QAction*> shown = toolbar_->actions();
     if (shown.contains(button)) return;
     // It stands beside the other fetch and send buttons.
     const qsizetype after = shown.indexOf(actions_->Action("mnuSendUnsent"));

@@ -182,15 +182,7 @@ QLabel* NewPasswordPlaceLabel(QWidget* parent, const std::string& accountName) {
     const bool inFile =
         !accountName.empty() &&
         cAccounts(Locations().AccountsFile, Locations().OptionsFile).PasswordInFile(accountName);
-    if (inFile) {
-        label->setText(QStringLiteral(
-            "The password is kept in the accounts file, only scrambled, not in the desktop's "
-            "keyring."));
-    } else if (!DesktopKeyring()) {
-        label->setText(QStringLiteral(
-            "No desktop keyring can be used: the password is kept in the accounts file, only "
-            "scrambled."));
-    }
+    label->setText(ToQ(PasswordPlaceNote(inFile, DesktopKeyring() != nullptr)));
     label->setVisible(!label->text().isEmpty());
     return label;
 }

@@ -65,6 +65,7 @@ bool TSingleInstance::HandOffOrListen(const StartupRequest& request,
     if (state == TInstanceLockState::HeldByAnother) {
         ReportError("Post Rider already runs on the settings folder '" + appDir_ +
                     "' and does not answer; this start ends.");
+        handOffFailed_ = true;
         return true;
     }
     if (canListen) Listen();

@@ -37,6 +37,8 @@ class TSingleInstance : public QObject {
     // without the hand-off, unless another program holds the settings folder: then it
     // is reported and true is returned, so that two programs never run on one folder.
     bool HandOffOrListen(const StartupRequest& request, const std::string& handOffFile);
+    // After a true HandOffOrListen: the request was not handed over (this start failed).
+    bool HandOffFailed() const { return handOffFailed_; }
 
     // A received message with, for Compose, the request read from the hand-off file.
     using Handler = std::function<void(HandOffMessage, const StartupRequest&)>;
@@ -60,6 +62,7 @@ class TSingleInstance : public QObject {
     std::string socketPath_;
     std::string handOffFile_;
     TInstanceLock folderLock_;
+    bool handOffFailed_ = false;
     QLocalServer server_;
     Handler handler_;
     std::vector<std::pair<HandOffMessage, StartupRequest>> waiting_;

@@ -86,7 +86,9 @@ int RunOnce(const QStringList& arguments) {
     StartupRequest request;
     ParseCommandLine(args, request);
     TSingleInstance instance(Locations().AppDir);
-    if (instance.HandOffOrListen(request, Locations().TempInfoFile)) return 0;
+    if (instance.HandOffOrListen(request, Locations().TempInfoFile)) {
+        return instance.HandOffFailed() ? 1 : 0;
+    }
     VerifyDefaultMailClientOnDesktop();
 
     if (ReadOption(opt::PromptStartupPwd) && !CheckStartupPassword()) return 0;

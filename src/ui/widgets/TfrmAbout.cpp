@@ -40,7 +40,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Framele
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     product->setFont(big);
-    lblVersion = new QLabel(ToQ(VersionLabel()) + QStringLiteral(" (Jan 18th, 2000)"), frame);
+    lblVersion = new QLabel(ToQ(AboutVersionText(kAboutWindowDate)), frame);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
     lblVersion->setTextInteractionFlags(Qt::TextSelectableByMouse);
     btnSystemInfo = new QPushButton(QStringLiteral("&System Info"), frame);
