@@ -7,7 +7,7 @@ PACKAGES=(
     # build
     build-essential cmake ninja-build pkg-config clang-format ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    libssl-dev nlohmann-json3-dev zlib1g-dev
+    libssl-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
     # case folding for searching mail in any script
     libicu-dev
     # tests
