@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
     # build
     build-essential cmake ninja-build pkg-config clang-format ccache
-    qt6-base-dev qt6-base-dev-tools libgl-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev
     libssl-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
     # case folding for searching mail in any script
     libicu-dev

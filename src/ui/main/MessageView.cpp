@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPrinter>
 #include <QSplitter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -20,6 +21,8 @@
 #include "app/Shell.h"
 #include "app/WebLinks.h"
 #include "ui/main/ElidedLabel.h"
+#include "ui/main/HtmlBodyPane.h"
+#include "ui/main/MailWebView.h"
 #include "ui/main/MessageText.h"
 #include "ui/widgets/DesktopOpen.h"
 #include "ui/widgets/UiText.h"
@@ -74,7 +77,7 @@ class TKeyForwarder : public QObject {
 
 }  // namespace
 
-TMessageView::TMessageView(IPrompter& prompter, QWidget* parent)
+TMessageView::TMessageView(IPrompter& prompter, QWidget* parent, TRemoteContentList* remote)
     : QWidget(parent), prompter_(prompter) {
     bodyPanel_ = new QWidget(this);
     bodyPanel_->setObjectName(QStringLiteral("MessageBodyPanel"));
@@ -85,7 +88,21 @@ TMessageView::TMessageView(IPrompter& prompter, QWidget* parent)
     bodyLayout->addWidget(headersPanel_);
     viewer_ = new THtmlViewer(bodyPanel_);
     viewer_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QString engineNote;
+    useEngine_ = MailWebEngineCanStart(&engineNote);
+    lblEngineNote_ = new QLabel(engineNote, bodyPanel_);
+    lblEngineNote_->setObjectName(QStringLiteral("lblHtmlEngineNote"));
+    lblEngineNote_->setWordWrap(true);
+    lblEngineNote_->hide();
+    bodyLayout->addWidget(lblEngineNote_);
     bodyLayout->addWidget(viewer_, 1);
+    htmlPane_ = new THtmlBodyPane(remote, bodyPanel_);
+    bodyLayout->addWidget(htmlPane_, 1);
+    htmlPane_->hide();
+    connect(htmlPane_, &THtmlBodyPane::LinkActivated, this, &TMessageView::FollowLink);
+    connect(htmlPane_, &THtmlBodyPane::LinkHovered, this, &TMessageView::LinkHovered);
+    connect(htmlPane_, &THtmlBodyPane::CopyAvailable, this, &TMessageView::CopyAvailable);
+    connect(viewer_, &QTextEdit::copyAvailable, this, &TMessageView::CopyAvailable);
 
     attachmentsPanel_ = new QWidget(this);
     attachmentsPanel_->setObjectName(QStringLiteral("AttachmentsPanel"));
@@ -243,10 +260,8 @@ void TMessageView::ShowMessage(const cPR3Message& rec, bool scanLinks) {
     lblSubject_->SetFullText(ToQ(rec.Subject));
     lblFrom_->SetFullText(ToQ(rec.FromName));
     lblTo_->SetFullText(ToQ(rec.SendTo));
-    viewer_->SetInlineImages(rec.IsHtml ? TInlineImages(rec.Body, rec.Attachments)
-                                        : TInlineImages());
     if (rec.IsHtml) {
-        ShowBodyHtml(rec.Body);
+        ShowHtmlBody(rec);
     } else if (scanLinks) {
         ShowBodyHtml(PlainTextToHtml(rec.Body));
     } else {
@@ -265,12 +280,38 @@ void TMessageView::ShowMessage(const cPR3Message& rec, bool scanLinks) {
     }
 }
 
+void TMessageView::ShowHtmlBody(const cPR3Message& rec) {
+    lblEngineNote_->setVisible(!useEngine_ && !lblEngineNote_->text().isEmpty());
+    if (!useEngine_) {
+        viewer_->SetInlineImages(TInlineImages(rec.Body, rec.Attachments));
+        ShowBodyHtml(rec.Body);
+        return;
+    }
+    showingEngine_ = true;
+    viewer_->hide();
+    viewer_->clear();
+    htmlPane_->show();
+    htmlPane_->Show(rec);
+}
+
+void TMessageView::ShowLightViewer() {
+    lblEngineNote_->hide();
+    if (!showingEngine_) return;
+    showingEngine_ = false;
+    htmlPane_->Clear();
+    htmlPane_->hide();
+    viewer_->show();
+}
+
 void TMessageView::ShowBodyHtml(const TLineList& lines) {
+    ShowLightViewer();
     viewer_->setCurrentFont(viewer_->font());
     viewer_->setHtml(JoinLines(lines));
 }
 
 void TMessageView::ShowBodyPlain(const TLineList& lines) {
+    ShowLightViewer();
+    viewer_->SetInlineImages(TInlineImages());
     viewer_->clear();
     viewer_->setCurrentFont(fixedFont_);
     viewer_->setPlainText(JoinLines(lines));
@@ -278,10 +319,36 @@ void TMessageView::ShowBodyPlain(const TLineList& lines) {
 
 void TMessageView::Clear() {
     for (TElidedLabel* label : {lblSubject_, lblFrom_, lblTo_}) label->SetFullText(QString());
+    ShowLightViewer();
     viewer_->SetInlineImages(TInlineImages());
     viewer_->clear();
     lstAttachments_->clear();
     attachmentsPanel_->hide();
+}
+
+QWidget* TMessageView::BodyWidget() const {
+    if (showingEngine_ && htmlPane_->View()) return htmlPane_->View();
+    return viewer_;
+}
+
+bool TMessageView::BodyHasFocus() const {
+    const QWidget* body = BodyWidget();
+    return body->hasFocus() || body->isAncestorOf(QApplication::focusWidget());
+}
+
+void TMessageView::CopySelection() {
+    if (showingEngine_) return htmlPane_->CopySelection();
+    viewer_->copy();
+}
+
+void TMessageView::SelectAllBody() {
+    if (showingEngine_) return htmlPane_->SelectAll();
+    viewer_->selectAll();
+}
+
+void TMessageView::PrintBody(QPrinter& printer) {
+    if (showingEngine_ && htmlPane_->Print(&printer)) return;
+    viewer_->print(&printer);
 }
 
 QString TMessageView::SubjectText() const { return lblSubject_->FullText(); }
@@ -297,7 +364,7 @@ void TMessageView::PlaceBodyPanel(QWidget* holder, bool showHeaders) {
         holder->layout()->addWidget(bodyPanel_);
         headersPanel_->setVisible(showHeaders);
         bodyPanel_->show();
-        viewer_->setFocus();
+        BodyWidget()->setFocus();
         return;
     }
     fullScreen_ = false;

@@ -12,11 +12,13 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 
+#include "app/ErrorLog.h"
 #include "app/Locations.h"
 #include "app/ProgramTitle.h"
 #include "app/Shell.h"
@@ -142,7 +144,15 @@ TfrmMain::~TfrmMain() {
 void TfrmMain::BuildLayout() {
     BuildFolderPane();
     BuildMessageList();
-    view_ = new TMessageView(*prompter_, this);
+    try {
+        remoteContent_ =
+            std::make_unique<TRemoteContentList>(Locations().AppDir + kRemoteContentFileName);
+    } catch (const std::exception& e) {
+        ReportError(QuoteFailure(e.what()) + " has occured while reading the allowed senders.");
+    }
+    view_ = new TMessageView(*prompter_, this, remoteContent_.get());
+    connect(view_, &TMessageView::LinkHovered, this,
+            [this](const QString& url) { statusBar()->showMessage(url); });
     view_->Viewer()->installEventFilter(this);
     rightSplitter_ = new QSplitter(Qt::Vertical, this);
     rightSplitter_->setObjectName(QStringLiteral("RightPanePanel"));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "store/IStoreView.h"
+#include "personal/RemoteContent.h"
 #include "store/TDataMain.h"
 #include "ui/runs/RunHost.h"
 #include "ui/widgets/ActionTable.h"
@@ -257,6 +258,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     IPrompter* prompter_;
     TDataMain data_;
     std::unique_ptr<TFolderTree> tree_;
+    std::unique_ptr<TRemoteContentList> remoteContent_;  // senders allowed to load from the web
     std::unique_ptr<TMainRuns> runs_;  // before the models: its windows go first
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;

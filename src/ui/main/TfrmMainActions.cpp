@@ -130,7 +130,7 @@ std::vector<TActionRow> TfrmMain::MessageActionRows() {
          kOnMessage, 0, QIcon(), false, &mnuSaveMessageAs},
         {"mnuPrint", "Print", K(Qt::CTRL | Qt::Key_P), [this] { PrintCommand(); }, kOnMessage, 0,
          CommandPicture("document-print", QStyle::SP_FileDialogDetailedView)},
-        {"mnuCopySelection", "&Copy selection", K(K::Copy), [this] { view_->Viewer()->copy(); },
+        {"mnuCopySelection", "&Copy selection", K(K::Copy), [this] { view_->CopySelection(); },
          kHasTextSelection},
         {"mnuSelectAll", "&Select all", K(K::SelectAll), [this] { SelectAllCommand(); },
          kOnMessage},
@@ -212,7 +212,7 @@ void TfrmMain::CreateActions() {
             [this] { Guarded([this] { WrapFocusedMessage(); }); });
     connect(view_->actScanLinks, &QAction::triggered, this,
             [this] { Guarded([this] { ShowBodyWithLinks(); }); });
-    connect(view_->Viewer(), &QTextEdit::copyAvailable, this, [this](bool available) {
+    connect(view_, &TMessageView::CopyAvailable, this, [this](bool available) {
         SetCommandState(kHasTextSelection, available ? kHasTextSelection : 0);
     });
 }

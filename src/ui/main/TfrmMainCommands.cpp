@@ -60,7 +60,7 @@ void TfrmMain::PrintFocusedMessage(QPrinter& printer) {
     cPR3Message rec;
     if (!FetchFocused(true, rec)) return;
     if (rec.IsHtml) {
-        view_->Viewer()->print(&printer);
+        view_->PrintBody(printer);
         return;
     }
     const TLineList lines = BuildMessageSummary(rec, false, ToStd(DateTimeText(rec.Date)));
@@ -134,7 +134,7 @@ void TfrmMain::WrapFocusedMessage() {
     if (row < 0 || !engine || !FetchFocused(true, rec)) return;
     rec.Body = WrapBodyText(rec.Body);
     if (rec.IsHtml) {
-        view_->ShowBodyHtml(rec.Body);
+        view_->ShowHtmlBody(rec);
     } else {
         view_->ShowBodyPlain(rec.Body);
     }

@@ -199,8 +199,8 @@ void TfrmMain::MessagePopup(const QPoint& pos) {
 }
 
 void TfrmMain::SelectAllCommand() {
-    if (view_->Viewer()->hasFocus()) {
-        view_->Viewer()->selectAll();
+    if (view_->BodyHasFocus()) {
+        view_->SelectAllBody();
     } else {
         lstMsgs_->selectAll();
     }
