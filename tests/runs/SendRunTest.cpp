@@ -36,7 +36,9 @@ class SendWindow : public RecordingSend {
         encoding.push_back(std::to_string(percent) + "%");
     }
     void EncodeFinished() override { encoding.push_back("end"); }
+    void StepChanged(TSendStep step) override { steps.push_back(step); }
     std::vector<std::string> encoding;
+    std::vector<TSendStep> steps;
 };
 
 // Records every send window the registry makes, by account.
@@ -112,6 +114,47 @@ TEST_F(SendRunTest, OneRunPerAccountSendsAllAndFilesThemInSentItems) {
     EXPECT_THAT(work.finished, ElementsAre(false));
     EXPECT_TRUE(work.Logged("Sending queued msg #1"));
     EXPECT_THAT(windows.released, UnorderedElementsAre("Work", "home"));
+}
+
+// Each run goes through its steps in order and says which it enters; a step that fails
+// ends the run with its report.
+TEST_F(SendRunTest, RunsTellTheStepsTheyGoThrough) {
+    using S = TSendStep;
+    AddAccount("Work", "work@example.org");
+    AddAccount("Stopped", "stopped@example.org");
+    TestAccount none;
+    none.name = "NoServer";
+    none.smtpServer = "";
+    home.AddAccount(none);
+    for (const char* account : {"Work", "Work", "Stopped", "NoServer"}) Queue(account, account);
+    windows.windows["Stopped"].onPump = [this] {
+        for (const auto& run : windows.runs) {
+            if (run->Account() == "Stopped") run->Stop();
+        }
+    };
+    SendUnsent();
+    EXPECT_THAT(
+        windows.windows["Work"].steps,
+        ElementsAre(S::Settings, S::Connect, S::HoldSentItems, S::NextMessage, S::SendMessage,
+                    S::NextMessage, S::SendMessage, S::NextMessage, S::EndQueue, S::Finish));
+    EXPECT_THAT(windows.windows["Stopped"].steps,
+                ElementsAre(S::Settings, S::Connect, S::HoldSentItems, S::NextMessage, S::EndQueue,
+                            S::Finish));
+    EXPECT_THAT(windows.windows["NoServer"].steps, ElementsAre(S::Settings, S::Finish));
+    EXPECT_EQ(windows.runs[0]->Step(), S::Done);
+    EXPECT_EQ(server.Received().size(), 2u);
+
+    // Without "Sent Items" nothing is sent.
+    std::filesystem::remove(home.Mailbox("Sent Items"));
+    std::filesystem::create_directory(home.Mailbox("Sent Items"));
+    RecordingWindows again;
+    SendUnsent(&again);
+    EXPECT_THAT(again.windows["Stopped"].steps,
+                ElementsAre(S::Settings, S::Connect, S::HoldSentItems, S::Finish));
+    EXPECT_THAT(again.windows["Stopped"].errors,
+                Contains("Nothing was sent: the \"Sent Items\" mailbox cannot be opened."));
+    EXPECT_EQ(server.Received().size(), 2u);
+    reports.texts.clear();
 }
 
 // A run cut off after the server took a message leaves the item marked as sent (its key
