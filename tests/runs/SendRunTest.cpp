@@ -10,10 +10,12 @@
 
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
+#include "compose/CompositionSession.h"
 #include "qdb/TQDB.h"
 #include "runs/RunsTestSupport.h"
 #include "runs/SendRegistry.h"
 #include "runs/SendRun.h"
+#include "store/FolderNode.h"
 #include "store/TDataMain.h"
 #include "support/SmallDisk.h"
 #include "transport/ScriptedServer.h"
@@ -155,6 +157,31 @@ TEST_F(SendRunTest, RunsTellTheStepsTheyGoThrough) {
                 Contains("Nothing was sent: the \"Sent Items\" mailbox cannot be opened."));
     EXPECT_EQ(server.Received().size(), 2u);
     reports.texts.clear();
+}
+
+// A composition sent now goes through the registry as its send queue: to the server, and
+// from "Unsent" into "Sent Items".
+TEST_F(SendRunTest, ACompositionSentNowGoesOutThroughTheRegistry) {
+    AddAccount("Work", "work@example.org");
+    struct View : ICompositionView {
+        cCompositionContent content;
+        cCompositionContent Content() const override { return content; }
+    } view;
+    view.content.To = "you@example.org";
+    view.content.Subject = "composed";
+    view.content.Account = "Work";
+    view.content.Body = {"Hi"};
+    TDataMain data(&prompter);
+    TSendRegistry registry(data, prompter, &windows);
+    CompositionSession session(
+        data, prompter, registry,
+        [this](int picture) { return home.Mailbox(picture == npUnsent ? "Unsent" : "Unfinished"); },
+        view, home.Dir() + "/drafts.marks");
+    session.SendNow();
+    ASSERT_EQ(server.Received().size(), 1u);
+    EXPECT_EQ(server.Received()[0].mailFrom, "work@example.org");
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("composed"));
+    EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
 }
 
 // A run cut off after the server took a message leaves the item marked as sent (its key
