@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "runs/SendStep.h"
+
 // Colours of the communication log.
 enum class TLogColour {
     Black,  // the run's own lines
@@ -92,6 +94,8 @@ class TSendRun;
 // The send window's own labels.
 class ISendObserver : public IRunObserver {
   public:
+    // The run has entered `step` (every step but Done).
+    virtual void StepChanged(TSendStep /*step*/) {}
     // `AccountUsedLabel`.
     virtual void AccountUsedChanged(const std::string& /*account*/) {}
     // `TotalMsgsLabel`: the queue length.

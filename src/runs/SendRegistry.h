@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/SendQueue.h"
 #include "runs/RunObserver.h"
 
 class IPrompter;
@@ -14,19 +15,23 @@ class TDataMain;
 class TQDB;
 class TSendRun;
 
-class TSendRegistry {
+class TSendRegistry : public ISendQueue {
   public:
     // Not owned; all must outlive the registry. `windows` (may be null) makes the
     // observer of each new run; `online` (may be null: always online) says whether the
     // program works offline.
     TSendRegistry(TDataMain& data, IPrompter& prompter, ISendWindows* windows = nullptr,
                   IOnlineState* online = nullptr);
-    ~TSendRegistry();
+    ~TSendRegistry() override;
     TSendRegistry(const TSendRegistry&) = delete;
     TSendRegistry& operator=(const TSendRegistry&) = delete;
 
     // Opens the mailbox, queues the item and starts every run. Failures are reported.
     void DoSendMessage(const std::string& path, const std::string& key);
+    // The same, for a composition sent now.
+    void SendStoredMessage(const std::string& path, const std::string& key) override {
+        DoSendMessage(path, key);
+    }
     // Queues the item of an open mailbox; starts every run when `start` is set. When the
     // program works offline the item is queued only when `start` is set and the user
     // agrees to go online.

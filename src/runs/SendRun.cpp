@@ -122,24 +122,59 @@ void TSendRun::SetImage(size_t index, int image) {
     observer_->TaskImageChanged(static_cast<int>(index), image);
 }
 
+struct TSendRun::THold {
+    THold(TDataMain& data, const cOutgoingRuleList& rules, IPrompter& prompter)
+        : mailboxes(data, "SendRun"), filing(data, rules, SendFolders(), prompter, mailboxes) {}
+    TRunMailboxes mailboxes;
+    TSentFiling filing;
+};
+
 void TSendRun::Run() {
     started_ = true;
     observer_->AccountUsedChanged(account_);
     observer_->ShowRun();
     observer_->Pump();
-    try {
-        if (LoadSmtpSettings()) {
-            if (!smtp_->Connect() || smtp_->ErrorFlag()) {
-                log_->AddError("Could not connect: " + smtp_->LastReplyText(), kErrorOrigin);
-            } else {
-                SendQueue();
-            }
-        }
-    } catch (const std::exception& e) {
-        ReportError(QuoteFailure(e.what()) + " has occured in unitSendMail -> StartSendingMail");
+    for (TSendStep step = TSendStep::Settings; step != TSendStep::Done; step = Perform(step)) {
+        step_ = step;
+        observer_->StepChanged(step);
     }
-    queueClosed_ = true;
-    FinishRun();
+    step_ = TSendStep::Done;
+}
+
+TSendStep TSendRun::Perform(TSendStep step) {
+    if (step == TSendStep::Finish) {
+        queueClosed_ = true;
+        FinishRun();
+        return TSendStep::Done;
+    }
+    try {
+        return PerformStep(step);
+    } catch (const std::exception& e) {
+        hold_.reset();
+        ReportError(QuoteFailure(e.what()) + " has occured in unitSendMail -> StartSendingMail");
+        return TSendStep::Finish;
+    }
+}
+
+TSendStep TSendRun::PerformStep(TSendStep step) {
+    switch (step) {
+        case TSendStep::Settings:
+            return LoadSmtpSettings() ? TSendStep::Connect : TSendStep::Finish;
+        case TSendStep::Connect:
+            return ConnectServer() ? TSendStep::HoldSentItems : TSendStep::Finish;
+        case TSendStep::HoldSentItems:
+            return HoldSentItems() ? TSendStep::NextMessage : TSendStep::Finish;
+        case TSendStep::NextMessage:
+            return NextMessage();
+        case TSendStep::SendMessage:
+            SendOne(next_++);
+            return TSendStep::NextMessage;
+        case TSendStep::EndQueue:
+            EndQueue();
+            return TSendStep::Finish;
+        default:
+            return TSendStep::Finish;
+    }
 }
 
 bool TSendRun::LoadSmtpSettings() {
@@ -198,43 +233,49 @@ void TSendRun::AttachSmtp() {
 
 void TSendRun::AttachLog(bool attach) { AttachCommLog(smtp_.get(), *log_, attach); }
 
-void TSendRun::SendQueue() {
+bool TSendRun::ConnectServer() {
+    if (smtp_->Connect() && !smtp_->ErrorFlag()) return true;
+    log_->AddError("Could not connect: " + smtp_->LastReplyText(), kErrorOrigin);
+    return false;
+}
+
+bool TSendRun::HoldSentItems() {
     // "Sent Items" stays open for the whole queue: every message sent is filed into it
-    // without the mailbox being opened and read again each time. When it cannot be had
-    // (another process holds it), nothing is sent: a message sent but left in "Unsent"
-    // would go out again.
-    TRunMailboxes held(data_, "SendRun");
-    TSentFiling filing(data_, rules_->list, SendFolders(), prompter_, held);
-    if (!held.GetQDBForFile(SendFolders().SentItemsFile)) {
+    // without the mailbox being opened and read again each time.
+    hold_ = std::make_unique<THold>(data_, rules_->list, prompter_);
+    if (!hold_->mailboxes.GetQDBForFile(SendFolders().SentItemsFile)) {
         queueClosed_ = true;
         log_->AddError("Nothing was sent: the \"Sent Items\" mailbox cannot be opened.",
                        kErrorOrigin);
         QuitServer();
-        return;
+        hold_.reset();
+        return false;
     }
-    filing.FreeRoom = [this] { return reserve_.Release(); };
-    filing_ = &filing;
-    for (size_t i = 0;; ++i) {
-        if (i > 0 && images_[i - 1] != tiFailed) SetImage(i - 1, tiFinished);
-        // The remaining items stay in "Unsent" after a failed message.
-        if (i >= queue_.size() || smtp_->ErrorFlag() || halted_) {
-            observer_->OperationChanged("All tasks completed, quitting...");
-            return EndQueue(filing);
-        }
-        if (stopRequested_) {
-            log_->AddError("Mail transfer cancelled.", kErrorOrigin);
-            return EndQueue(filing);
-        }
-        observer_->OperationChanged("Proceeding to next message...");
-        observer_->Pump();
-        SendOne(i);
-    }
+    hold_->filing.FreeRoom = [this] { return reserve_.Release(); };
+    next_ = 0;
+    return true;
 }
 
-void TSendRun::EndQueue(TSentFiling& filing) {
+TSendStep TSendRun::NextMessage() {
+    const size_t i = next_;
+    if (i > 0 && images_[i - 1] != tiFailed) SetImage(i - 1, tiFinished);
+    // The remaining items stay in "Unsent" after a failed message.
+    if (i >= queue_.size() || smtp_->ErrorFlag() || halted_) {
+        observer_->OperationChanged("All tasks completed, quitting...");
+        return TSendStep::EndQueue;
+    }
+    if (stopRequested_) {
+        log_->AddError("Mail transfer cancelled.", kErrorOrigin);
+        return TSendStep::EndQueue;
+    }
+    observer_->OperationChanged("Proceeding to next message...");
+    observer_->Pump();
+    return TSendStep::SendMessage;
+}
+
+void TSendRun::EndQueue() {
     queueClosed_ = true;
-    filing_ = nullptr;
-    if (!filing.Flush()) {
+    if (!hold_->filing.Flush()) {
         log_->AddError(
             "The messages sent could not all be filed; they stay marked as sent, and the next "
             "send files them without sending them again.",
@@ -242,6 +283,7 @@ void TSendRun::EndQueue(TSentFiling& filing) {
     }
     reserve_.Release();
     QuitServer();
+    hold_.reset();
 }
 
 void TSendRun::QuitServer() {
@@ -266,7 +308,7 @@ void TSendRun::SendOne(size_t index) {
             // Sent by a run cut off before it had filed it: filed now, not sent again.
             log_->Line("Queued msg #" + std::to_string(index + 1) + " was sent already",
                        TLogColour::Green);
-            Filed(index, filing_->File(item.Record, item.MailboxPath, item.Key));
+            Filed(index, hold_->filing.File(item.Record, item.MailboxPath, item.Key));
         } else if (MakeRoomFor(item)) {
             Deliver(index);
         }
@@ -319,7 +361,7 @@ void TSendRun::Deliver(size_t index) {
     AttachLog(true);
     observer_->ProgressChanged(0);
     if ((sent && !smtp_->ErrorFlag()) || DataAccepted()) {
-        Filed(index, filing_->File(item.Record, item.MailboxPath, item.Key));
+        Filed(index, hold_->filing.File(item.Record, item.MailboxPath, item.Key));
     } else if (handedOver_ && dataReply_.empty()) {
         log_->AddError(MessageNumber(index) + " (\"" + item.Record.Subject +
                            "\") may have been delivered; it will be sent again.",

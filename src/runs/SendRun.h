@@ -15,6 +15,9 @@
 // redirected message whose header From is someone else is not refused by the
 // submission server.
 //
+// The run goes through the steps of TSendStep, one after the other, and tells its
+// observer each one it enters.
+//
 // Single-threaded: Run() returns when the run is over; in between it lets window
 // events run through ISendObserver::Pump, from which Stop() and EnqueueMessage() may be
 // called (an item queued then is sent in turn).
@@ -27,13 +30,13 @@
 
 #include "runs/DiskReserve.h"
 #include "runs/RunObserver.h"
+#include "runs/SendStep.h"
 #include "store/cPR3Message.h"
 
 class IPrompter;
 class TDataMain;
 class TZavSMTP;
 class TRunLog;
-class TSentFiling;
 enum class TFiling;
 
 // One queued message: where it lies and its record (owned by the queue).
@@ -66,6 +69,8 @@ class TSendRun {
     void Stop();
 
     const std::string& Account() const { return account_; }
+    // The step the run is in (Settings before it starts).
+    TSendStep Step() const { return step_; }
     bool Started() const { return started_; }
     bool Finished() const { return finished_; }
     // Whether an item queued now is still sent by this run.
@@ -76,8 +81,15 @@ class TSendRun {
     const std::vector<std::string>& Errors() const;
 
   private:
+    // Carries out `step` and names the next one.
+    TSendStep Perform(TSendStep step);
+    TSendStep PerformStep(TSendStep step);
     bool LoadSmtpSettings();
-    void SendQueue();
+    bool ConnectServer();
+    // Opens "Sent Items" for the whole queue; without it nothing is sent (a message sent
+    // but left in "Unsent" would go out again) and the run says so and quits.
+    bool HoldSentItems();
+    TSendStep NextMessage();
     void SendOne(size_t index);
     // Holds the disk room the item's mark needs; false (the run stops) when there is none.
     bool MakeRoomFor(const cQueuedItem& item);
@@ -89,12 +101,14 @@ class TSendRun {
     // QUIT, whose failure is logged as a warning.
     void QuitServer();
     // Ends the queue: the filing made durable, then QUIT.
-    void EndQueue(TSentFiling& filing);
+    void EndQueue();
     void FinishRun();
     void SetImage(size_t index, int image);
     void AttachSmtp();
     void AttachLog(bool attach);
     struct TRules;
+    // The mailboxes held and the filing of sent messages while the queue is sent.
+    struct THold;
 
     std::string account_;
     TDataMain& data_;
@@ -104,7 +118,6 @@ class TSendRun {
     std::unique_ptr<TRules> rules_;
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TZavSMTP> smtp_;
-    TSentFiling* filing_ = nullptr;  // while the queue is sent
     std::string envelopeSender_;
     std::vector<cQueuedItem> queue_;
     std::vector<int> images_;
@@ -114,10 +127,13 @@ class TSendRun {
     bool queueClosed_ = false;  // the run has passed the end of its queue
     bool halted_ = false;       // nothing more may be sent: a mark could not be saved
     bool quitting_ = false;     // QUIT is under way
-    size_t current_ = 0;        // the item being sent
+    TSendStep step_ = TSendStep::Settings;
+    size_t next_ = 0;     // the item the next SendMessage step sends
+    size_t current_ = 0;  // the item being sent
     // While a message is sent: its data has been handed over (the final "." went out),
     // and the first reply line after it.
     bool handedOver_ = false;
     std::string dataReply_;
     TDiskReserve reserve_;
+    std::unique_ptr<THold> hold_;  // from HoldSentItems to EndQueue
 };

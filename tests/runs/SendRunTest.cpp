@@ -10,10 +10,12 @@
 
 #include "app/AtomicFile.h"
 #include "app/Locations.h"
+#include "compose/CompositionSession.h"
 #include "qdb/TQDB.h"
 #include "runs/RunsTestSupport.h"
 #include "runs/SendRegistry.h"
 #include "runs/SendRun.h"
+#include "store/FolderNode.h"
 #include "store/TDataMain.h"
 #include "support/SmallDisk.h"
 #include "transport/ScriptedServer.h"
@@ -36,7 +38,9 @@ class SendWindow : public RecordingSend {
         encoding.push_back(std::to_string(percent) + "%");
     }
     void EncodeFinished() override { encoding.push_back("end"); }
+    void StepChanged(TSendStep step) override { steps.push_back(step); }
     std::vector<std::string> encoding;
+    std::vector<TSendStep> steps;
 };
 
 // Records every send window the registry makes, by account.
@@ -112,6 +116,72 @@ TEST_F(SendRunTest, OneRunPerAccountSendsAllAndFilesThemInSentItems) {
     EXPECT_THAT(work.finished, ElementsAre(false));
     EXPECT_TRUE(work.Logged("Sending queued msg #1"));
     EXPECT_THAT(windows.released, UnorderedElementsAre("Work", "home"));
+}
+
+// Each run goes through its steps in order and says which it enters; a step that fails
+// ends the run with its report.
+TEST_F(SendRunTest, RunsTellTheStepsTheyGoThrough) {
+    using S = TSendStep;
+    AddAccount("Work", "work@example.org");
+    AddAccount("Stopped", "stopped@example.org");
+    TestAccount none;
+    none.name = "NoServer";
+    none.smtpServer = "";
+    home.AddAccount(none);
+    for (const char* account : {"Work", "Work", "Stopped", "NoServer"}) Queue(account, account);
+    windows.windows["Stopped"].onPump = [this] {
+        for (const auto& run : windows.runs) {
+            if (run->Account() == "Stopped") run->Stop();
+        }
+    };
+    SendUnsent();
+    EXPECT_THAT(
+        windows.windows["Work"].steps,
+        ElementsAre(S::Settings, S::Connect, S::HoldSentItems, S::NextMessage, S::SendMessage,
+                    S::NextMessage, S::SendMessage, S::NextMessage, S::EndQueue, S::Finish));
+    EXPECT_THAT(windows.windows["Stopped"].steps,
+                ElementsAre(S::Settings, S::Connect, S::HoldSentItems, S::NextMessage, S::EndQueue,
+                            S::Finish));
+    EXPECT_THAT(windows.windows["NoServer"].steps, ElementsAre(S::Settings, S::Finish));
+    EXPECT_EQ(windows.runs[0]->Step(), S::Done);
+    EXPECT_EQ(server.Received().size(), 2u);
+
+    // Without "Sent Items" nothing is sent.
+    std::filesystem::remove(home.Mailbox("Sent Items"));
+    std::filesystem::create_directory(home.Mailbox("Sent Items"));
+    RecordingWindows again;
+    SendUnsent(&again);
+    EXPECT_THAT(again.windows["Stopped"].steps,
+                ElementsAre(S::Settings, S::Connect, S::HoldSentItems, S::Finish));
+    EXPECT_THAT(again.windows["Stopped"].errors,
+                Contains("Nothing was sent: the \"Sent Items\" mailbox cannot be opened."));
+    EXPECT_EQ(server.Received().size(), 2u);
+    reports.texts.clear();
+}
+
+// A composition sent now goes through the registry as its send queue: to the server, and
+// from "Unsent" into "Sent Items".
+TEST_F(SendRunTest, ACompositionSentNowGoesOutThroughTheRegistry) {
+    AddAccount("Work", "work@example.org");
+    struct View : ICompositionView {
+        cCompositionContent content;
+        cCompositionContent Content() const override { return content; }
+    } view;
+    view.content.To = "you@example.org";
+    view.content.Subject = "composed";
+    view.content.Account = "Work";
+    view.content.Body = {"Hi"};
+    TDataMain data(&prompter);
+    TSendRegistry registry(data, prompter, &windows);
+    CompositionSession session(
+        data, prompter, registry,
+        [this](int picture) { return home.Mailbox(picture == npUnsent ? "Unsent" : "Unfinished"); },
+        view, home.Dir() + "/drafts.marks");
+    session.SendNow();
+    ASSERT_EQ(server.Received().size(), 1u);
+    EXPECT_EQ(server.Received()[0].mailFrom, "work@example.org");
+    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("composed"));
+    EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
 }
 
 // A run cut off after the server took a message leaves the item marked as sent (its key

@@ -4,16 +4,17 @@
 
 #include <string>
 
+#include "compose/SendQueue.h"
+
 class IPrompter;
 class TDataMain;
 
-class ICompositionHost {
+// Its SendStoredMessage queues the stored item for its account's send run and starts sending.
+class ICompositionHost : public ISendQueue {
   public:
     virtual ~ICompositionHost() = default;
     virtual TDataMain& Data() = 0;
     // The file of the special mailbox with that picture number (npUnsent, npUnfinished).
     virtual std::string SpecialMailboxFile(int picture) const = 0;
-    // Queues the stored item for its account's send run and starts sending.
-    virtual void SendStoredMessage(const std::string& path, const std::string& key) = 0;
     virtual IPrompter& Prompter() = 0;
 };

@@ -1,6 +1,6 @@
 // The composition window's commands: the actions table, its menus and toolbar, the body
-// and attachment popups, sending and saving, the insert commands, attachments, drops and
-// address completion.
+// and attachment popups, the insert commands, attachments, drops and address completion.
+// Sending and saving are the session's.
 #include <QApplication>
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -30,9 +30,6 @@
 #include "mime/InternetDate.h"
 #include "personal/cAutoCompleteListLoader.h"
 #include "personal/cSignatures.h"
-#include "store/FolderNode.h"
-#include "store/TDataMain.h"
-#include "ui/compose/CompositionHost.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/personal/PersonalDialogs.h"
 #include "ui/widgets/DesktopOpen.h"
@@ -422,41 +419,4 @@ bool TfrmNewMessage::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-bool TfrmNewMessage::AttachmentsPresent() {
-    const std::vector<std::string> missing = MissingAttachments(attachmentPaths_);
-    for (const std::string& path : missing) {
-        ReportError("The attachment \"" + path + "\" no longer exists; the message was not sent.");
-    }
-    return missing.empty();
-}
-
-void TfrmNewMessage::SendNow() {
-    if (!AttachmentsPresent() || !StoreComposition(true)) return;
-    hide();
-    const std::string unsent = host_.SpecialMailboxFile(npUnsent);
-    if (stored_.MailboxPath != unsent) {
-        if (!host_.Data().MoveSingleMessage(stored_.MailboxPath, unsent, true, stored_.Key)) {
-            show();  // nothing was sent: the text stays in front of the user
-            return;
-        }
-        stored_.MailboxPath = unsent;
-    }
-    host_.SendStoredMessage(stored_.MailboxPath, stored_.Key);
-    CloseWithoutQuestion();
-}
-
-void TfrmNewMessage::SendLater() {
-    if (!AttachmentsPresent() || !StoreComposition(true)) return;
-    const std::string unsent = host_.SpecialMailboxFile(npUnsent);
-    if (stored_.MailboxPath != unsent &&
-        host_.Data().MoveSingleMessage(stored_.MailboxPath, unsent, true, stored_.Key)) {
-        stored_.MailboxPath = unsent;
-    }
-    CloseWithoutQuestion();
-}
-
-void TfrmNewMessage::FinishLater() {
-    if (StoreComposition(false)) CloseWithoutQuestion();
 }

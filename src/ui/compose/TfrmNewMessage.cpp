@@ -24,7 +24,6 @@
 #include "personal/cAutoCompleteListLoader.h"
 #include "personal/cContactGroups.h"
 #include "personal/cSignatures.h"
-#include "store/FolderNode.h"
 #include "store/TDataMain.h"
 #include "ui/compose/CompositionHost.h"
 #include "ui/personal/PersonalDialogs.h"
@@ -82,7 +81,10 @@ TfrmNewMessage::TfrmNewMessage(ICompositionHost& host, QWidget* parent)
     setMinimumSize(kDesignWidth, kMinimumHeight);
     loader_ = std::make_unique<cAutoCompleteListLoader>(
         cContactGroups(Locations().ContactsFile, Locations().ContactsDir));
-    keeper_ = std::make_unique<cDraftKeeper>(host_.Data(), DraftMarksFile());
+    session_ = std::make_unique<CompositionSession>(
+        host_.Data(), host_.Prompter(), host_,
+        [&host](int picture) { return host.SpecialMailboxFile(picture); },
+        static_cast<ICompositionView&>(*this), DraftMarksFile());
     BuildFields();
     BuildAttachmentPanel();
     BuildStatusBar();
@@ -158,6 +160,8 @@ void TfrmNewMessage::BuildFields() {
         });
     }
     connect(RichEdit, &QPlainTextEdit::textChanged, this, [this] { NoteChange(); });
+    connect(RichEdit->document(), &QTextDocument::modificationChanged, this,
+            [this](bool on) { SetModified(on); });
     RichEdit->installEventFilter(this);
     connect(edtSubject, &QLineEdit::textChanged, this,
             [this](const QString& s) { setWindowTitle(CaptionFor(s)); });
@@ -256,10 +260,7 @@ void TfrmNewMessage::OpenComposition(const cCompositionRequest& request) {
 void TfrmNewMessage::LoadMessageIntoComposition(const cPR3Message& rec, const std::string& path,
                                                 bool stored, const std::string& key) {
     Fill(ContentFromRecord(rec));
-    if (stored) {
-        stored_ = {true, path, key};
-        keeper_->Kept(stored_, rec);
-    }
+    if (stored) session_->EditsStoredItem(path, key, rec);
 }
 
 void TfrmNewMessage::Fill(const cCompositionContent& c) {
@@ -275,8 +276,7 @@ void TfrmNewMessage::Fill(const cCompositionContent& c) {
     RichEdit->setPlainText(body);
     for (const std::string& path : c.Attachments) AddAttachment(path);
     SelectAccountByName(c.Account);
-    SetModified(false);
-    keeper_->Unchanged();
+    session_->Filled();
     tmrAutoSave->stop();
 }
 
@@ -319,40 +319,21 @@ cCompositionContent TfrmNewMessage::Content() const {
     return c;
 }
 
-bool TfrmNewMessage::IsModified() const { return RichEdit->document()->isModified(); }
+void TfrmNewMessage::SetModified(bool on) { session_->SetModified(on); }
 
-void TfrmNewMessage::SetModified(bool on) { RichEdit->document()->setModified(on); }
+// The body's own flag follows, so that undoing back to what was stored clears it again.
+void TfrmNewMessage::ModifiedChanged(bool modified) { RichEdit->document()->setModified(modified); }
 
-bool TfrmNewMessage::StoreComposition(bool unsent) {
-    if (edtTo->text().isEmpty() &&
-        host_.Prompter().Ask("No destination",
-                             "The \"To\" field is empty, are you certain you wish to continue?",
-                             PromptButtons::YesNo, PromptIcon::Warning) != PromptAnswer::Yes) {
-        return false;
-    }
-    const std::string target = host_.SpecialMailboxFile(unsent ? npUnsent : npUnfinished);
-    const cPR3Message rec = BuildMessageFromComposition(Content(), Accounts());
-    if (!::StoreComposition(host_.Data(), stored_, target, rec)) return false;
-    SetModified(false);
-    keeper_->Kept(stored_, rec);
-    tmrAutoSave->stop();
-    return true;
-}
+void TfrmNewMessage::Kept() { tmrAutoSave->stop(); }
 
 void TfrmNewMessage::NoteChange() {
-    keeper_->Changed();
+    session_->NoteChange();
     if (!tmrAutoSave->isActive()) tmrAutoSave->start();
 }
 
 void TfrmNewMessage::AutoSave() {
     tmrAutoSave->stop();
-    if (!isVisible() || !IsModified() || !keeper_->Pending()) return;
-    try {
-        keeper_->AutoSave(stored_, host_.SpecialMailboxFile(npUnfinished),
-                          BuildMessageFromComposition(Content(), Accounts()));
-    } catch (const std::exception& e) {
-        ReportError(e.what());
-    }
+    if (isVisible()) session_->AutoSave();
 }
 
 bool TfrmNewMessage::event(QEvent* event) {
@@ -361,19 +342,11 @@ bool TfrmNewMessage::event(QEvent* event) {
 }
 
 void TfrmNewMessage::closeEvent(QCloseEvent* event) {
-    if (!closeAccepted_ && IsModified()) {
-        const PromptAnswer answer = host_.Prompter().Ask(
-            "Close confirmation", "The message has been modified, would you like to save?",
-            PromptButtons::YesNoCancel, PromptIcon::Question);
-        if (answer == PromptAnswer::Cancel ||
-            (answer == PromptAnswer::Yes && !StoreComposition(false))) {
-            event->ignore();
-            return;
-        }
-        if (answer == PromptAnswer::No) keeper_->Discard(stored_);
+    if (!session_->MayClose()) {
+        event->ignore();
+        return;
     }
     tmrAutoSave->stop();
-    keeper_->Closed();
     hide();
     SaveWindowState();
     loader_.reset();  // waits for its thread
@@ -390,11 +363,6 @@ void TfrmNewMessage::SaveWindowState() {
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
-}
-
-void TfrmNewMessage::CloseWithoutQuestion() {
-    closeAccepted_ = true;
-    close();
 }
 
 void TfrmNewMessage::BrowseInto(QLineEdit* field) {

@@ -1,7 +1,9 @@
 // The composition window: To, CC, BCC and Subject, the account to send with, the body and
 // the attachments. What goes into a new composition and what is stored comes from the
 // core (cComposition.h, CompositionStore.h); the window shows it and carries out the
-// commands. Each window is a top-level window of its own and deletes itself when closed.
+// commands. Saving, sending and the close question belong to its CompositionSession; the
+// window shows the fields and forwards the user's commands to it. Each window is a
+// top-level window of its own and deletes itself when closed.
 #pragma once
 
 #include <QMainWindow>
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "compose/CompositionSession.h"
 #include "compose/CompositionStore.h"
 #include "compose/cComposition.h"
 #include "personal/CompositionRequest.h"
@@ -24,9 +27,8 @@ class QPlainTextEdit;
 class QTimer;
 class QToolButton;
 class cAutoCompleteListLoader;
-class cDraftKeeper;
 
-class TfrmNewMessage : public QMainWindow {
+class TfrmNewMessage : public QMainWindow, private ICompositionView {
     Q_OBJECT
   public:
     // Created hidden; starts the address loader at once. `host` (not owned) outlives it.
@@ -40,17 +42,17 @@ class TfrmNewMessage : public QMainWindow {
     void LoadMessageIntoComposition(const cPR3Message& rec, const std::string& path, bool stored,
                                     const std::string& key);
     // The fields as they stand.
-    cCompositionContent Content() const;
+    cCompositionContent Content() const override;
     // Stores the composition into "Unsent" (`unsent`) or "Unfinished", or rewrites its item.
     // Asks first when To is empty. Success clears the modified flag; a failure keeps it.
-    bool StoreComposition(bool unsent);
-    void SendNow();
-    void SendLater();
-    void FinishLater();
-    void Save() { StoreComposition(false); }
+    bool StoreComposition(bool unsent) { return session_->Store(unsent); }
+    void SendNow() { session_->SendNow(); }
+    void SendLater() { session_->SendLater(); }
+    void FinishLater() { session_->FinishLater(); }
+    void Save() { session_->Save(); }
 
-    bool IsModified() const;
-    const cStoredItem& Stored() const { return stored_; }
+    bool IsModified() const { return session_->Modified(); }
+    const cStoredItem& Stored() const { return session_->Stored(); }
     const std::vector<std::string>& AttachmentPaths() const { return attachmentPaths_; }
     const TActionTable& Actions() const { return *actions_; }
 
@@ -113,18 +115,20 @@ class TfrmNewMessage : public QMainWindow {
     void FillSignatureMenu();
     void AttachCommand();
     void InsertTextFileCommand();
-    bool AttachmentsPresent();
-    void CloseWithoutQuestion();
     void SaveWindowState();
+    // what the session tells the window
+    void ModifiedChanged(bool modified) override;
+    void Kept() override;
+    void SendStarting() override { hide(); }
+    void SendAbandoned() override { show(); }
+    void CloseNow() override { close(); }
 
     ICompositionHost& host_;
     std::unique_ptr<cAutoCompleteListLoader> loader_;
     std::unique_ptr<TActionTable> actions_;
-    std::unique_ptr<cDraftKeeper> keeper_;
-    cStoredItem stored_;
+    std::unique_ptr<CompositionSession> session_;
     std::vector<std::string> attachmentPaths_;
     std::vector<std::string> accountNames_;
-    bool closeAccepted_ = false;
 
   public:
     // The controls, under their own names (also their objectName).
