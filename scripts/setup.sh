@@ -13,6 +13,8 @@ PACKAGES=(
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
+    # SMTP AUTH with an OAuth2 token in tests (Dovecot's submission server)
+    dovecot-submissiond
     # account passwords in the desktop keyring, and its tests in a private session bus
     libsecret-1-dev gnome-keyring dbus-daemon
     # desktop integration tests: xdg-open and gio open, the desktop entry and AppStream

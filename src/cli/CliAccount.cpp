@@ -1,4 +1,4 @@
-// postrider-cli account add | list: set up and show mail accounts from a script.
+// postrider-cli account add | list | signin: set up and show mail accounts from a script.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -8,6 +8,7 @@
 
 #include "app/Locations.h"
 #include "app/Utils.h"
+#include "cli/CliSignIn.h"
 #include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "personal/cAccounts.h"
@@ -60,9 +61,10 @@ const DataLocations& SettingsLocations() {
 }
 
 // Options that take a value, and the flags that do not.
-const char* const kValueOptions[] = {"--email",         "--name",      "--pop3",
-                                     "--smtp",          "--user",      "--pop3-security",
-                                     "--smtp-security", "--trusted-ca"};
+const char* const kValueOptions[] = {
+    "--email",         "--name",          "--pop3",       "--smtp",   "--user",
+    "--pop3-security", "--smtp-security", "--trusted-ca", "--oauth2", "--client-id",
+    "--client-secret", "--scopes",        "--mechanism"};
 const char* const kFlags[] = {"--smtp-auth", "--leave-on-server", "--default"};
 
 bool IsOneOf(const std::string& arg, const auto& list) {
@@ -124,12 +126,15 @@ int AddAccountCommand(const CliArgs& args) {
     cAccount account;
     account.AccountName = args[1];
     if (problem.empty()) problem = FillAccount(opts, account);
+    const bool oauth2 = opts.count("--oauth2") > 0;
+    if (problem.empty() && oauth2) problem = FillOAuth2Options(opts, account);
     if (!problem.empty()) return CliUsageError(problem);
-    if (!ReadPassword(account.Password)) return CliFailure("cannot read the password");
+    if (!oauth2 && !ReadPassword(account.Password)) return CliFailure("cannot read the password");
     const DataLocations& loc = SettingsLocations();
     cAccounts accounts(loc.AccountsFile, loc.OptionsFile);
     // A refusal (name in use or unusable) has been reported on standard error.
-    return accounts.AddAccount(account, opts.count("--default") > 0) ? 0 : 1;
+    if (!accounts.AddAccount(account, opts.count("--default") > 0)) return 1;
+    return oauth2 ? SignInAccount(loc, accounts.Read(account.AccountName, false)) : 0;
 }
 
 nlohmann::json AccountJson(const cAccount& a, bool isDefault) {
@@ -152,6 +157,8 @@ nlohmann::json AccountJson(const cAccount& a, bool isDefault) {
             {"smtp_auth", a.SMTPAuth},
             {"smtp_user", a.SMTPUserID},
             {"trusted_ca", a.TrustedCAFile},
+            {"sign_in", a.OAuth2SignIn ? "oauth2" : "password"},
+            {"oauth2_provider", a.OAuth2.Provider},
             {"default", isDefault}};
 }
 
@@ -185,8 +192,9 @@ int ListAccountsCommand(const CliArgs& args) {
 }  // namespace
 
 int RunAccountCommand(const CliArgs& args) {
-    if (args.empty()) return CliUsageError("account needs 'add' or 'list'");
+    if (args.empty()) return CliUsageError("account needs 'add', 'list' or 'signin'");
     if (args[0] == "add") return AddAccountCommand(args);
+    if (args[0] == "signin") return SignInCommand(args);
     if (args[0] == "list") return ListAccountsCommand(args);
     return CliUsageError("unknown account command '" + args[0] + "'");
 }

@@ -15,6 +15,9 @@ namespace {
 
 const char kAccountExists[] = "An account with the same name already exists!";
 const char* const kPasswordKeys[] = {"Password", "SMTPPassword"};
+const char kRefreshTokenKey[] = "OAuth2RefreshToken";
+// Every secret kept as passwords are: removed and renamed with the account.
+const char* const kSecretKeys[] = {"Password", "SMTPPassword", kRefreshTokenKey};
 
 std::string SettingsFolder(const std::string& accountsFile) {
     std::error_code ec;
@@ -59,7 +62,7 @@ void WritePassword(IniFile& ini, const std::string& account, const char* key,
 
 void ClearSecrets(const std::string& accountsFile, const std::string& account) {
     TPasswordStore* keyring = DesktopKeyring();
-    for (const char* key : kPasswordKeys) {
+    for (const char* key : kSecretKeys) {
         if (keyring) keyring->Clear(SecretKeyOf(accountsFile, account, key));
     }
 }
@@ -67,7 +70,7 @@ void ClearSecrets(const std::string& accountsFile, const std::string& account) {
 void MoveSecrets(const std::string& accountsFile, const std::string& from, const std::string& to) {
     TPasswordStore* keyring = DesktopKeyring();
     if (SameText(from, to)) return;  // the keyring already files it under either spelling
-    for (const char* key : kPasswordKeys) {
+    for (const char* key : kSecretKeys) {
         if (!keyring) return;
         const TSecretKey old = SecretKeyOf(accountsFile, from, key);
         const std::optional<std::string> password = keyring->Lookup(old);
@@ -105,6 +108,8 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name, bool withPassw
     a.SMTPUserID = text("SMTPUserID");
     if (withPasswords) a.SMTPPassword = ReadPassword(ini, name, "SMTPPassword");
     a.TrustedCAFile = text("TrustedCAFile");
+    a.OAuth2SignIn = ini.ReadInteger(name, "SignIn", 0) == 1;
+    a.OAuth2 = ReadOAuth2Settings(ini, name);
     const int64_t limit =
         ini.ReadInteger(name, "MaxMessageSize", cAccount::kDefaultMaxMessageSizeMB);
     a.MaxMessageSizeMB = limit > 0 && limit <= (1 << 20) ? static_cast<int>(limit)
@@ -137,6 +142,8 @@ void WriteAccount(IniFile& ini, const cAccount& a) {
     WritePassword(ini, s, "SMTPPassword", a.SMTPPassword);
     text("TrustedCAFile", a.TrustedCAFile);
     ini.WriteInteger(s, "MaxMessageSize", a.MaxMessageSizeMB);
+    ini.WriteInteger(s, "SignIn", a.OAuth2SignIn ? 1 : 0);
+    WriteOAuth2Settings(ini, s, a.OAuth2);
 }
 
 cAccounts::cAccounts(std::string accountsFile, std::string optionsFile)
@@ -197,6 +204,21 @@ bool cAccounts::PasswordInFile(const std::string& name) const {
         if (!ini.ReadString(name, key, "").empty()) return true;
     }
     return false;
+}
+
+std::string cAccounts::RefreshToken(const std::string& name) const {
+    return ReadPassword(IniFile(sections_.FileName()), name, kRefreshTokenKey);
+}
+
+bool cAccounts::SetRefreshToken(const std::string& name, const std::string& token) {
+    return ReportFailures("saving an account", [&] {
+        IniFile ini(sections_.FileName());
+        if (!ini.SectionExists(name)) return false;
+        WritePassword(ini, name, kRefreshTokenKey, token);
+        if (token.empty()) ini.DeleteKey(name, kRefreshTokenKey);
+        ini.UpdateFile();
+        return true;
+    });
 }
 
 bool cAccounts::SetDoNotCheckMail(const std::string& name, bool doNotCheck) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "personal/NamedSections.h"
+#include "personal/OAuth2Settings.h"
 
 class IniFile;
 
@@ -33,6 +34,9 @@ struct cAccount {
     std::string SMTPUserID;  // empty: UserID and Password serve for SMTP too
     std::string SMTPPassword;
     std::string TrustedCAFile;  // an extra CA certificate to trust
+    // Sign in with OAuth2 ("SignIn" 1) instead of the password, to POP3 and to SMTP.
+    bool OAuth2SignIn = false;
+    TOAuth2Settings OAuth2;
     // Megabytes: a larger message is left on the server (and reported) by a fetch.
     int MaxMessageSizeMB = kDefaultMaxMessageSizeMB;
     static constexpr int kDefaultMaxMessageSizeMB = 256;
@@ -85,6 +89,10 @@ class cAccounts {
     // Whether the file holds a password of the account (the keyring could not take it,
     // or the file was written without one).
     bool PasswordInFile(const std::string& name) const;
+    // The account's OAuth2 refresh token (the keyring's, else the file's); empty when none.
+    std::string RefreshToken(const std::string& name) const;
+    // Keeps (or, when empty, removes) the refresh token as passwords are kept.
+    bool SetRefreshToken(const std::string& name, const std::string& token);
     // Writes "DoNotCheckMail" as the account list does: "-1" for true, "0" for false.
     bool SetDoNotCheckMail(const std::string& name, bool doNotCheck);
 

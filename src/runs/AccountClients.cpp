@@ -1,5 +1,6 @@
 #include "runs/AccountClients.h"
 
+#include "runs/AccountTokens.h"
 #include "transport/TZavPOP.h"
 #include "transport/TZavSMTP.h"
 
@@ -11,6 +12,10 @@ void ApplyPop3Settings(TZavPOP& pop, const cAccount& a) {
     pop.Security = TransportSecurityFromInt(a.POP3Security);
     pop.TrustedCAFile = a.TrustedCAFile;
     pop.MaxMessageSize = static_cast<uint64_t>(a.MaxMessageSizeMB) << 20;
+    if (a.OAuth2SignIn) {
+        pop.OAuthTokens = &AccountTokenSource(a);
+        pop.OAuthMechanism = a.OAuth2.Mechanism;
+    }
 }
 
 void ApplySmtpSettings(TZavSMTP& smtp, const cAccount& a) {
@@ -22,4 +27,10 @@ void ApplySmtpSettings(TZavSMTP& smtp, const cAccount& a) {
     const bool ownLogin = !a.SMTPUserID.empty();
     smtp.AuthUserId = ownLogin ? a.SMTPUserID : a.UserID;
     smtp.AuthPassword = ownLogin ? a.SMTPPassword : a.Password;
+    if (a.OAuth2SignIn) {
+        // The providers that want a token take no mail unsigned: the token always goes.
+        smtp.UseAuth = true;
+        smtp.OAuthTokens = &AccountTokenSource(a);
+        smtp.OAuthMechanism = a.OAuth2.Mechanism;
+    }
 }

@@ -147,7 +147,7 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
         if (a.POP3Server.empty() || a.UserID.empty()) return false;
         auto pop = std::make_unique<TZavPOP>();
         ApplyPop3Settings(*pop, a);
-        if (pop->UserPasswd.empty()) {
+        if (pop->UserPasswd.empty() && !a.OAuth2SignIn) {
             std::string typed;
             if (prompts_.AskPop3Password(name, typed)) pop->UserPasswd = typed;
         }

@@ -29,7 +29,7 @@ bool TPreviewSession::IsConnected() const { return pop_ && pop_->Connected(); }
 
 bool TPreviewSession::LoadPreviewAccount(const std::string& account, TZavPOP& pop) const {
     const cAccount a = ReadAccount(IniFile(Locations().AccountsFile), account);
-    if (a.POP3Server.empty() || a.UserID.empty() || a.Password.empty()) {
+    if (a.POP3Server.empty() || a.UserID.empty() || (a.Password.empty() && !a.OAuth2SignIn)) {
         ReportError(account + " has missing vital info, cannot continue.");
         return false;
     }

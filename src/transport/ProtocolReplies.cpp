@@ -103,6 +103,8 @@ SmtpCapabilities ParseEhloReply(const std::vector<std::string>& lines) {
         for (std::string_view method : words) {
             caps.AuthPlain |= method == "PLAIN";
             caps.AuthLogin |= method == "LOGIN";
+            caps.AuthXOAuth2 |= method == "XOAUTH2";
+            caps.AuthOAuthBearer |= method == "OAUTHBEARER";
         }
     }
     return caps;

@@ -74,6 +74,8 @@ struct SmtpCapabilities {
     bool EightBitMime = false;
     bool AuthPlain = false;
     bool AuthLogin = false;
+    bool AuthXOAuth2 = false;
+    bool AuthOAuthBearer = false;
 };
 // Reads the keyword lines of an EHLO reply (the first line is the greeting text).
 SmtpCapabilities ParseEhloReply(const std::vector<std::string>& lines);

@@ -14,6 +14,9 @@ constexpr int kErrQuit = 2002;
 constexpr int kErrDele = 2003;
 constexpr int kErrRetrieve = 2004;
 constexpr int kErrStat = 2006;
+// RFC 5034 4: an AUTH command line is at most 255 octets; a longer initial response
+// follows the continuation instead.
+constexpr size_t kMaxAuthCommand = 255;
 // No more than this is reserved up front on the word of a server's LIST reply.
 constexpr uint64_t kMaxReserve = 64 << 20;
 // A message's announced size adds this many bytes per second to its command's deadline.
@@ -37,6 +40,16 @@ bool IsCapability(std::string_view line, std::string_view name) {
            std::equal(word.begin(), word.end(), name.begin(), [](char a, char b) {
                return std::toupper(static_cast<unsigned char>(a)) == b;
            });
+}
+
+// Whether a blank-separated word of `line` is `word` (without regard to case).
+bool HasWord(std::string_view line, std::string_view word) {
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        if (IsCapability(line.substr(at, end - at), word)) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -152,6 +165,7 @@ bool TZavPOP::Connect() {
 
 bool TZavPOP::Login() {
     if (!connected_) throw ETransportError("Invalid Op. Not connected.");
+    if (OAuthTokens) return LoginWithToken();
     return Guarded([&] {
         if (!Command("USER " + UserId) || !Command("PASS " + UserPasswd, "PASS ****")) {
             Fail(kErrLogin);
@@ -159,6 +173,47 @@ bool TZavPOP::Login() {
         }
         loggedIn_ = true;
         return true;
+    });
+}
+
+TSaslReply TZavPOP::SaslStep(const std::string& line, const std::string& logLine) {
+    SendCommand(line, logLine, ReplyTimeOut);
+    StartDeadline();
+    const std::string_view received = socket_.ReadLine(ReplyTimeOut, Limits.LineBytes);
+    if (OnReceiveTextFromSocket) OnReceiveTextFromSocket(*this, std::string(received) + "\r\n");
+    const Pop3Reply reply = ParsePop3Reply(received);
+    lastStatus_ = reply.Status;
+    lastReplyText_ = reply.Text;
+    errorFlag_ = !reply.Ok;
+    if (reply.Ok) return {TSaslReply::Accepted};
+    return {received.starts_with('+') ? TSaslReply::Continue : TSaslReply::Refused};
+}
+
+bool TZavPOP::LoginWithToken() {
+    return Guarded([&] {
+        AskCapabilities();
+        const TOAuthMechanism mechanism = ChooseOAuthMechanism(OAuthMechanism, offersOAuthBearer_);
+        const uint16_t port = PortNumber(Port, Security == TransportSecurity::Tls ? 995 : 110);
+        const TSaslSend send = [this](const std::string& line, const std::string& log) {
+            return SaslStep(line, log);
+        };
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string token;
+            try {
+                token = OAuthTokens->AccessToken(attempt > 0);
+            } catch (const ETokenUnavailable& e) {
+                lastReplyText_ = e.what();
+                break;
+            }
+            const std::string response = OAuthInitialResponse(mechanism, UserId, token, Host, port);
+            if (RunOAuthSasl(send, mechanism, response, kMaxAuthCommand).kind ==
+                TSaslReply::Accepted) {
+                loggedIn_ = true;
+                return true;
+            }
+        }
+        Fail(kErrLogin);
+        return false;
     });
 }
 
@@ -358,6 +413,7 @@ void TZavPOP::AskCapabilities() {
     if (!Command("CAPA")) return;
     ReadMultiline([&](std::string_view line) {
         if (IsCapability(line, "PIPELINING")) pipelining_ = true;
+        if (IsCapability(line, "SASL")) offersOAuthBearer_ = HasWord(line, "OAUTHBEARER");
     });
 }
 

@@ -24,6 +24,7 @@
 #include "app/Desktop.h"
 #include "mime/TZavMsg.h"
 #include "transport/ProtocolClient.h"
+#include "transport/SaslOAuth.h"
 #include "transport/TransportSecurity.h"
 
 // A message as the server sent it, ready for the parser: the lines without the status
@@ -53,6 +54,10 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     // Settings, read by Connect.
     std::string UserId;
     std::string UserPasswd;
+    // Set: Login signs in with an OAuth2 access token from here (AUTH, RFC 5034) instead
+    // of USER/PASS; a refused token is renewed and tried once more. Not owned.
+    IAccessTokenSource* OAuthTokens = nullptr;
+    TOAuthMechanism OAuthMechanism = TOAuthMechanism::Auto;
     std::string Port = "110";  // not a number: 110 (995 with Security Tls)
     std::string Host;          // name, dotted IPv4 or IPv6 address
     uint16_t RetrieveProgressStep = 10;
@@ -79,7 +84,7 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     TOnMsgIndex OnDelete;
     TNotifyEvent OnLookup;
     TNotifyEvent OnConnecting;
-    // A command sent, with its CR LF; the password of PASS is masked.
+    // A command sent, with its CR LF; the password of PASS and AUTH data are masked.
     TToFromSocketEvent OnSendTextToSocket;
     // A line received, with its CR LF.
     TToFromSocketEvent OnReceiveTextFromSocket;
@@ -143,8 +148,12 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     // Reports a refusal with `code` unless the connection is already closed by one.
     void Fail(int code);
     static std::string DeleCommand(uint32_t msgIndex);
-    // Asks CAPA whether the server takes several commands in one write.
+    // Asks CAPA whether the server takes several commands in one write, and which SASL
+    // mechanisms it offers.
     void AskCapabilities();
+    // Login with an access token; a refusal is tried once more with a renewed one.
+    bool LoginWithToken();
+    TSaslReply SaslStep(const std::string& line, const std::string& logLine);
     void OpenConnection();
     static std::unique_ptr<TZavMsg> Parsed(std::unique_ptr<TPop3Message> raw);
     // RETR (`whole`) or TOP n 0, read into one buffer.
@@ -172,6 +181,7 @@ class TZavPOP : public TProtocolClient<TZavPOP> {
     bool tooLarge_ = false;
     bool uidlRefused_ = false;
     bool pipelining_ = false;
+    bool offersOAuthBearer_ = false;
     // Deletions not sent yet: they go out with the next command (QUIT at the latest).
     std::vector<uint32_t> queuedDeletes_;
     // Deletions sent whose replies are not read yet, and the message sent ahead (0: none).

@@ -1,7 +1,6 @@
 #include "transport/TZavSMTP.h"
 
 #include <netdb.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,17 +12,12 @@ namespace {
 
 constexpr int kAny2xx = 200;  // as an expected code: any positive completion reply
 constexpr int kErrNoAuthMethod = -7;
+constexpr int kAuthRefused = 535;
+// RFC 5321 4.5.3.1.4 and RFC 4954 4: a command line is at most 512 octets; a longer
+// initial response follows the 334 continuation instead.
+constexpr size_t kMaxAuthCommand = 512;
 
 bool Positive(int code, int wanted) { return wanted == kAny2xx ? code / 100 == 2 : code == wanted; }
-
-std::string Base64(const std::string& data) {
-    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(data.data()),
-                            static_cast<int>(data.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 // The name EHLO announces: the fully qualified host name, or the address literal of
 // the local end when the machine has none (RFC 5321 4.1.4).
@@ -107,14 +101,42 @@ bool TZavSMTP::UpgradeToTls() {
     return Greet();  // what the server offered before the upgrade no longer counts
 }
 
+bool TZavSMTP::AuthenticateWithToken() {
+    const TOAuthMechanism mechanism = ChooseOAuthMechanism(OAuthMechanism, caps_.AuthOAuthBearer);
+    const uint16_t port = PortNumber(Port, Security == TransportSecurity::Tls ? 465 : 25);
+    const TSaslSend send = [this](const std::string& line, const std::string& log) {
+        SendCommand(line, log, TimeOut);
+        const int code = ReceiveReply(TimeOut);
+        if (code == 235) return TSaslReply{TSaslReply::Accepted, code};
+        return TSaslReply{code == 334 ? TSaslReply::Continue : TSaslReply::Refused, code};
+    };
+    int code = kAuthRefused;
+    for (int attempt = 0; attempt < 2 && code == kAuthRefused; ++attempt) {
+        std::string token;
+        try {
+            token = OAuthTokens->AccessToken(attempt > 0);
+        } catch (const ETokenUnavailable& e) {
+            lastReplyText_ = e.what();
+            break;
+        }
+        const std::string response = OAuthInitialResponse(mechanism, AuthUserId, token, Host, port);
+        const TSaslReply reply = RunOAuthSasl(send, mechanism, response, kMaxAuthCommand);
+        if (reply.kind == TSaslReply::Accepted) return true;
+        code = reply.code;
+    }
+    SignalError(code);
+    return false;
+}
+
 bool TZavSMTP::Authenticate() {
+    if (OAuthTokens) return AuthenticateWithToken();
     if (caps_.AuthPlain) {
-        std::string token = Base64(std::string(1, '\0') + AuthUserId + '\0' + AuthPassword);
+        std::string token = Base64Line(std::string(1, '\0') + AuthUserId + '\0' + AuthPassword);
         return Expect("AUTH PLAIN " + token, 235, "AUTH PLAIN ****");
     }
     if (caps_.AuthLogin) {
-        return Expect("AUTH LOGIN", 334) && Expect(Base64(AuthUserId), 334, "****") &&
-               Expect(Base64(AuthPassword), 235, "****");
+        return Expect("AUTH LOGIN", 334) && Expect(Base64Line(AuthUserId), 334, "****") &&
+               Expect(Base64Line(AuthPassword), 235, "****");
     }
     lastReplyText_ = "The server offers no supported login method (AUTH PLAIN or LOGIN).";
     SignalError(kErrNoAuthMethod);

@@ -1,7 +1,7 @@
 // SMTP client (RFC 5321) for one connection on the user-interface thread: greeting,
 // EHLO (HELO when EHLO is refused), STARTTLS (RFC 3207), AUTH PLAIN or LOGIN
-// (RFC 4954), then any number of messages, each in one mail transaction, and QUIT.
-// Every wait calls `pump` at least every 50 ms.
+// (RFC 4954) or with an OAuth2 access token (XOAUTH2, OAUTHBEARER), then any number of messages,
+// each in one mail transaction, and QUIT. Every wait calls `pump` at least every 50 ms.
 //
 // Errors: a step that fails closes the connection, sets ErrorFlag (it stays set until
 // the next Connect) and fires OnError once: with the SMTP reply code that caused it
@@ -20,6 +20,7 @@
 #include "app/Desktop.h"
 #include "transport/ProtocolClient.h"
 #include "transport/ProtocolReplies.h"
+#include "transport/SaslOAuth.h"
 #include "transport/TransportSecurity.h"
 
 class TZavMsg;
@@ -54,6 +55,11 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     bool UseAuth = false;       // log in with AUTH PLAIN (preferred) or LOGIN
     std::string AuthUserId;
     std::string AuthPassword;
+    // Set (with UseAuth): AUTH with an OAuth2 access token from here for AuthUserId
+    // instead of the password; a refused token (535) is renewed and tried once more on
+    // the same connection. Not owned.
+    IAccessTokenSource* OAuthTokens = nullptr;
+    TOAuthMechanism OAuthMechanism = TOAuthMechanism::Auto;
     Pump pump;
 
     // Events.
@@ -104,6 +110,7 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     bool Greet();
     bool UpgradeToTls();
     bool Authenticate();
+    bool AuthenticateWithToken();
     bool Transaction(const std::string& sender, const std::vector<std::string>& recipients,
                      const std::vector<std::string>& lines);
     void SendLines(const std::vector<std::string>& lines);
