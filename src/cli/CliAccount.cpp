@@ -1,4 +1,4 @@
-// postrider-cli account add | list: set up and show mail accounts from a script.
+// postrider-cli account add | list (| find): set up and show mail accounts from a script.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -185,8 +185,9 @@ int ListAccountsCommand(const CliArgs& args) {
 }  // namespace
 
 int RunAccountCommand(const CliArgs& args) {
-    if (args.empty()) return CliUsageError("account needs 'add' or 'list'");
+    if (args.empty()) return CliUsageError("account needs 'add', 'list' or 'find'");
     if (args[0] == "add") return AddAccountCommand(args);
+    if (args[0] == "find") return RunAccountFindCommand(args);
     if (args[0] == "list") return ListAccountsCommand(args);
     return CliUsageError("unknown account command '" + args[0] + "'");
 }

@@ -22,6 +22,7 @@ const char kUsage[] =
     "        (password from POSTRIDER_PASSWORD, else standard input; kept in the\n"
     "        desktop keyring when one runs, unless POSTRIDER_NO_KEYRING is set)\n"
     "  account list [--json]\n"
+    "  account find ADDRESS [--json]         look the settings of an address up (exit 1: none)\n"
     "  qdb dump FILE [--json]                list the items of an item database\n"
     "  qdb put FILE KEY [--compress] < BYTES add or replace an item\n"
     "  qdb get FILE KEY > BYTES              read an item\n"
