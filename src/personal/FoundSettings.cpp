@@ -63,6 +63,16 @@ std::vector<std::string> FoundSettingsLines(const TFoundSettings& found) {
     return lines;
 }
 
+std::string WhyManualSetup(const TFoundSettings& found) {
+    if (found.PlainText())
+        return "A server found has no TLS: your password would cross the network readable. "
+               "Choose \"Manual setup\" if you want it all the same.";
+    if (found.OAuth2Only())
+        return "This provider takes no password, only an OAuth2 sign-in: choose \"Manual "
+               "setup\" to set it up.";
+    return {};
+}
+
 cAccount AccountFromFound(const TFoundSettings& found, const std::string& accountName,
                           const std::string& name, const std::string& address,
                           const std::string& password) {

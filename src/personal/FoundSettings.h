@@ -53,6 +53,11 @@ std::string SignInName(const TFoundServer& server);
 // each server with its port, security, user name and sign-in method.
 std::vector<std::string> FoundSettingsLines(const TFoundSettings& found);
 
+// Why the settings cannot be taken as found with a password, or "" when they can: a
+// server without TLS, or a provider that signs in with OAuth2 only. Such settings go to
+// "Manual setup".
+std::string WhyManualSetup(const TFoundSettings& found);
+
 // A new account from what was found and what the user typed. The SMTP login is the POP3
 // one unless the outgoing user name differs; an outgoing server that wants no login gets
 // none.
