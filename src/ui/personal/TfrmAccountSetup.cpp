@@ -40,7 +40,8 @@ QString Lines(const std::vector<std::string>& lines) {
 
 TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     : QDialog(parent), network_(network) {
-    setObjectName(QStringLiteral("frmAccountSetup"));
+    // The window that "Create new account" opens, first of the two that set an account up.
+    setObjectName(QStringLiteral("frmAddAccount"));
     setWindowTitle(QStringLiteral("Create new account"));
     edtName = NewEdit(this, "edtName");
     edtName->setPlaceholderText(QStringLiteral("Jane Doe"));
