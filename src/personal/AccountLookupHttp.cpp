@@ -13,6 +13,26 @@ bool IsRedirect(int status) { return status >= 300 && status < 400; }
 
 bool OverPlainHttp(const std::string& url) { return url.rfind("http://", 0) == 0; }
 
+// The answer for `request`, following redirects on the same host only; `request.url`
+// becomes the URL that answered, `plain` tells whether any hop was plain HTTP. Empty,
+// with `refused` set, for a redirect to another host.
+std::optional<HttpResponse> FetchOnSameHost(IHttpClient& http, HttpRequest& request, bool& plain,
+                                            std::string& refused) {
+    plain = OverPlainHttp(request.url);
+    HttpResponse response = http.Send(request);
+    for (int hops = 0; IsRedirect(response.status) && hops < kMaxSameHostRedirects; ++hops) {
+        const std::string target = response.location;  // made absolute by the client
+        if (UrlHost(target).empty() || UrlHost(target) != UrlHost(request.url)) {
+            refused = response.location;
+            return std::nullopt;
+        }
+        plain |= OverPlainHttp(target);
+        request.url = target;
+        response = http.Send(request);
+    }
+    return response;
+}
+
 }  // namespace
 
 std::optional<TFoundSettings> TAccountLookup::FromAutoconfig(const std::string& domain,
@@ -34,25 +54,21 @@ std::optional<TFoundSettings> TAccountLookup::FromUrl(const std::string& firstUr
     request.url = firstUrl;
     request.timeoutMs = Timeouts.HttpMs;
     request.maxBodyBytes = kMaxAutoconfigBytes;
-    bool plain = OverPlainHttp(firstUrl);
+    bool plain = false;
+    std::string refused;
     try {
-        HttpResponse response = http_.Send(request);
-        for (int hops = 0; IsRedirect(response.status) && hops < kMaxSameHostRedirects; ++hops) {
-            const std::string target = ResolveLocation(request.url, response.location);
-            if (UrlHost(target).empty() || UrlHost(target) != UrlHost(request.url)) {
-                Report(firstUrl, TLookupStep::Failed,
-                       "redirected to another host, not followed: " + response.location);
-                return std::nullopt;
-            }
-            request.url = target;
-            plain |= OverPlainHttp(target);
-            response = http_.Send(request);
-        }
-        if (response.status != 200) {
-            Report(firstUrl, TLookupStep::NothingFound, "HTTP " + std::to_string(response.status));
+        const std::optional<HttpResponse> response =
+            FetchOnSameHost(http_, request, plain, refused);
+        if (!response) {
+            Report(firstUrl, TLookupStep::Failed,
+                   "redirected to another host, not followed: " + refused);
             return std::nullopt;
         }
-        TAutoconfigReading reading = ReadAutoconfigXml(response.body, address_);
+        if (response->status != 200) {
+            Report(firstUrl, TLookupStep::NothingFound, "HTTP " + std::to_string(response->status));
+            return std::nullopt;
+        }
+        TAutoconfigReading reading = ReadAutoconfigXml(response->body, address_);
         if (!reading.Found) {
             Report(firstUrl, TLookupStep::NothingFound, reading.Problem);
             return std::nullopt;

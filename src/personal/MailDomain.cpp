@@ -61,9 +61,3 @@ std::string UrlHost(const std::string& url) {
         return authority.substr(0, authority.find(']') + 1);
     return authority.substr(0, authority.find(':'));
 }
-
-std::string ResolveLocation(const std::string& base, const std::string& location) {
-    if (!location.empty() && location.front() == '/' && (location.size() < 2 || location[1] != '/'))
-        return UrlOrigin(base) + location;
-    return location;
-}

@@ -23,5 +23,3 @@ std::string UrlOrigin(const std::string& url);
 // The host of an absolute http or https URL in lower case, without the port; empty for
 // anything else.
 std::string UrlHost(const std::string& url);
-// `location` (absolute, or a path on the same server) made absolute against `base`.
-std::string ResolveLocation(const std::string& base, const std::string& location);

@@ -78,6 +78,8 @@ TEST(AccountLookup, ReadsTheAutoconfigFilesOfTheTable) {
         std::string incoming, outgoing;  // Server() of what is found; empty: nothing found
         std::string detail;              // part of the first URL's step detail
         bool plainText = false;
+        std::string where = {};  // the URL that answered; empty: the first
+        bool confirm = false;
     } cases[] = {
         {"good", ConfigXml(kPop3Ssl + kSmtpStartTls),
          "pop.example.test:995 TLS ann@good.test password",
@@ -116,6 +118,12 @@ TEST(AccountLookup, ReadsTheAutoconfigFilesOfTheTable) {
         {"entities", laughs, "", "", "document type declaration"},
         {"huge", "", "", "", "too large"},
         {"moved", "", "", "", "another host, not followed: https://evil.test/c.xml"},
+        {"samehost", "", "pop.example.test:995 TLS ann@samehost.test password",
+         "smtp.example.test:587 STARTTLS ann password", "pop.example.test", false,
+         "https://autoconfig.samehost.test/v2/config.xml"},
+        {"downgrade", "", "pop.example.test:995 TLS ann@downgrade.test password",
+         "smtp.example.test:587 STARTTLS ann password", "pop.example.test", false,
+         "http://autoconfig.downgrade.test/v2/config.xml", true},
     };
     LocalNetwork net;
     for (const Case& c : cases) {
@@ -127,6 +135,14 @@ TEST(AccountLookup, ReadsTheAutoconfigFilesOfTheTable) {
     net.files.PutRedirect("https://autoconfig.moved.test/mail/config-v1.1.xml",
                           "https://evil.test/c.xml");
     net.files.Put("https://evil.test/c.xml", ConfigXml(kPop3Ssl + kSmtpStartTls));
+    net.files.PutRedirect("https://autoconfig.samehost.test/mail/config-v1.1.xml",
+                          "https://autoconfig.samehost.test/v2/config.xml");
+    net.files.Put("https://autoconfig.samehost.test/v2/config.xml",
+                  ConfigXml(kPop3Ssl + kSmtpStartTls));
+    net.files.PutRedirect("https://autoconfig.downgrade.test/mail/config-v1.1.xml",
+                          "http://autoconfig.downgrade.test/v2/config.xml");
+    net.files.Put("http://autoconfig.downgrade.test/v2/config.xml",
+                  ConfigXml(kPop3Ssl + kSmtpStartTls));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string address = std::string("ann@") + c.name + ".test";
@@ -139,11 +155,11 @@ TEST(AccountLookup, ReadsTheAutoconfigFilesOfTheTable) {
         ASSERT_EQ(found.has_value(), !c.incoming.empty());
         if (!found) continue;
         EXPECT_EQ(found->Source, TLookupSource::Autoconfig);
-        EXPECT_EQ(found->Where, first);
+        EXPECT_EQ(found->Where, c.where.empty() ? first : c.where);
         EXPECT_EQ(Server(found->Incoming), c.incoming);
         EXPECT_EQ(Server(found->Outgoing), c.outgoing);
         EXPECT_EQ(found->PlainText(), c.plainText);
-        EXPECT_FALSE(found->NeedsConfirmation);
+        EXPECT_EQ(found->NeedsConfirmation, c.confirm);
     }
     for (const std::string& request : net.files.Requests())
         EXPECT_EQ(request.find("evil.test"), std::string::npos) << request;
