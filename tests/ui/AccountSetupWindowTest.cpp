@@ -1,10 +1,12 @@
 // The "Create new account" window reaching a working account from a name, an address and
 // a password: the settings are looked up from a local autoconfig server, shown, tested
 // against Dovecot and the test SMTP server, and stored.
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -146,6 +148,21 @@ class AccountSetupWindowTest : public QObject {
         QVERIFY2(window.lblStatus->text().contains(QStringLiteral("no TLS")),
                  qPrintable(window.lblStatus->text()));
         QVERIFY(cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty());
+        // "Manual setup" opens every field, filled with what was found.
+        QString server, port, user;
+        QTimer::singleShot(0, [&] {
+            auto* manual = qobject_cast<TfrmAddAccount*>(QApplication::activeModalWidget());
+            if (!manual) return;
+            server = manual->edtPOP3Server->text();
+            port = manual->edtPOP3Port->text();
+            user = manual->edtUserID->text();
+            manual->reject();
+        });
+        QTest::mouseClick(window.btnManualSetup, Qt::LeftButton);
+        QCOMPARE(server, QStringLiteral("127.0.0.1"));
+        QCOMPARE(port, QString::number(pop3_->Pop3Port()));
+        QCOMPARE(user, QStringLiteral("tester"));
+        QVERIFY(window.isVisible());
     }
 };
 
