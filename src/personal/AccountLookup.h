@@ -56,6 +56,8 @@ class TAccountLookup {
     // usable domain, or the look-up was cancelled).
     std::optional<TFoundSettings> Run(const std::string& address);
     void Cancel() { cancelled_ = true; }
+    // For the pumps of the clients, so that a wait in progress ends too.
+    bool Cancelled() const { return cancelled_; }
 
     TLookupTimeouts Timeouts;
 

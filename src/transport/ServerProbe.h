@@ -5,6 +5,7 @@
 // must verify), and says QUIT. Nobody logs in.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "app/Desktop.h"
@@ -29,6 +30,8 @@ class SocketServerProbe : public IServerProbe {
     // An extra CA certificate file (PEM) trusted beside the system's store.
     std::string TrustedCAFile;
     Pump pump;
+    // Asked while a probe waits: true ends the probe at once (a failure).
+    std::function<bool()> StopWhen;
 
     TProbeResult Probe(TMailProtocol protocol, const std::string& host, int port,
                        TransportSecurity security, int timeoutMs) override;

@@ -5,7 +5,11 @@
 namespace {
 
 template <class Client>
-TProbeResult Try(Client& client) {
+TProbeResult Try(Client& client, const Pump& pump, const std::function<bool()>& stopWhen) {
+    client.pump = [&client, &pump, &stopWhen] {
+        if (pump) pump();
+        if (stopWhen && stopWhen()) client.Cancel();
+    };
     TProbeResult result;
     client.OnError = [&result](Client&, int, const std::string& text) { result.text = text; };
     result.ok = client.Connect();
@@ -24,8 +28,7 @@ TProbeResult SocketServerProbe::Probe(TMailProtocol protocol, const std::string&
         pop.Security = security;
         pop.TrustedCAFile = TrustedCAFile;
         pop.ConnectTimeOut = pop.ReplyTimeOut = pop.CommandTimeOut = timeoutMs;
-        pop.pump = pump;
-        return Try(pop);
+        return Try(pop, pump, StopWhen);
     }
     TZavSMTP smtp;
     smtp.Host = host;
@@ -33,6 +36,5 @@ TProbeResult SocketServerProbe::Probe(TMailProtocol protocol, const std::string&
     smtp.Security = security;
     smtp.TrustedCAFile = TrustedCAFile;
     smtp.ConnectTimeOut = smtp.TimeOut = smtp.CommandTimeOut = timeoutMs;
-    smtp.pump = pump;
-    return Try(smtp);
+    return Try(smtp, pump, StopWhen);
 }

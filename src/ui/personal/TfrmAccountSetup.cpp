@@ -68,7 +68,11 @@ TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     connect(btnNext, &QPushButton::clicked, this, [this] { NextClick(); });
     connect(btnManualSetup, &QPushButton::clicked, this, [this] { ManualSetup(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Arrange();
+    SetStage(Stage::Form);
+}
 
+void TfrmAccountSetup::Arrange() {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Your name"), edtName);
     form->addRow(QStringLiteral("Your e-mail"), edtEMail);
@@ -84,7 +88,6 @@ TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     layout->addWidget(lblVisit);
     layout->addWidget(lblStatus);
     layout->addLayout(ButtonRow({btnManualSetup, btnNext, btnCancel}));
-    SetStage(Stage::Form);
 }
 
 TfrmAccountSetup::~TfrmAccountSetup() {
@@ -117,9 +120,7 @@ void TfrmAccountSetup::NextClick() {
 
 void TfrmAccountSetup::StartLookup() {
     Join();
-    if (!network_.http) network_.http = (ownHttp_ = std::make_unique<CurlHttpClient>()).get();
-    if (!network_.dns) network_.dns = (ownDns_ = std::make_unique<CaresResolver>()).get();
-    if (!network_.probe) network_.probe = (ownProbe_ = std::make_unique<SocketServerProbe>()).get();
+    MakeNetwork();
     observer_ = std::make_unique<PostingObserver>([this](TLookupStep step) {
         QMetaObject::invokeMethod(
             this, [this, step] { ShowStep(step); }, Qt::QueuedConnection);
@@ -136,6 +137,24 @@ void TfrmAccountSetup::StartLookup() {
             QMetaObject::invokeMethod(
                 this, [this, found] { ShowFound(found); }, Qt::QueuedConnection);
         });
+}
+
+// The real clients, unless the window was handed others; their waits end soon after the
+// look-up is cancelled (the pumps run on the look-up's thread).
+void TfrmAccountSetup::MakeNetwork() {
+    if (!network_.http) {
+        auto http = std::make_unique<CurlHttpClient>();
+        http->SetPump([this, client = http.get()] {
+            if (lookup_ && lookup_->Cancelled()) client->Cancel();
+        });
+        network_.http = (ownHttp_ = std::move(http)).get();
+    }
+    if (!network_.dns) network_.dns = (ownDns_ = std::make_unique<CaresResolver>()).get();
+    if (!network_.probe) {
+        auto probe = std::make_unique<SocketServerProbe>();
+        probe->StopWhen = [this] { return lookup_ && lookup_->Cancelled(); };
+        network_.probe = (ownProbe_ = std::move(probe)).get();
+    }
 }
 
 void TfrmAccountSetup::ShowStep(const TLookupStep& step) {

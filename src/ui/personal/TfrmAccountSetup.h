@@ -50,6 +50,8 @@ class TfrmAccountSetup : public QDialog {
   private:
     enum class Stage { Form, LookingUp, Confirm, Testing };
 
+    void Arrange();
+    void MakeNetwork();
     void NextClick();
     void StartLookup();
     void ShowStep(const TLookupStep& step);
