@@ -155,6 +155,10 @@ std::optional<TFoundServer> Usable(const ServerEntry& entry, const std::string& 
     if (!server.Password && !server.OAuth2) return server;  // no login: no user name
     server.UserName = FillAddressPlaceholders(entry.username, address);
     if (server.UserName.empty()) server.UserName = address;
+    // A line break or other control character would end the login command early.
+    for (unsigned char c : server.UserName) {
+        if (c < 0x20 || c == 0x7f) return std::nullopt;
+    }
     return server;
 }
 

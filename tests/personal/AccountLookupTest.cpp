@@ -114,6 +114,11 @@ TEST(AccountLookup, ReadsTheAutoconfigFilesOfTheTable) {
                              "password-cleartext") +
                    kSmtpStartTls),
          "", "", "no usable POP3 server"},
+        {"ctrl",
+         ConfigXml(ServerXml("incoming", "pop3", "pop.example.test", 995, "SSL",
+                             "ann&#13;&#10;DELE 1", "password-cleartext") +
+                   kSmtpStartTls),
+         "", "", "no usable POP3 server"},
         {"broken", "<clientConfig><emailProvider>", "", "", "Broken XML"},
         {"entities", laughs, "", "", "document type declaration"},
         {"huge", "", "", "", "too large"},

@@ -53,6 +53,7 @@ TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     lstLookupSteps->setObjectName(QStringLiteral("lstLookupSteps"));
     lblFound = new QLabel(this);
     lblFound->setObjectName(QStringLiteral("lblFound"));
+    lblFound->setTextFormat(Qt::PlainText);  // texts from the network
     lblFound->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblVisit = new QLabel(this);
     lblVisit->setObjectName(QStringLiteral("lblVisit"));
@@ -60,6 +61,7 @@ TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     lblVisit->setOpenExternalLinks(true);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
     btnManualSetup = NewButton(this, "btnManualSetup", QStringLiteral("&Manual setup"));
     btnNext = NewButton(this, "btnNext", QStringLiteral("&Next"));
