@@ -8,6 +8,8 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config clang-format ccache
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-webengine-dev
     libssl-dev nlohmann-json3-dev zlib1g-dev libcurl4-openssl-dev
+    # setting up an account from its address: DNS records and the autoconfig file
+    libc-ares-dev libexpat1-dev
     # case folding for searching mail in any script
     libicu-dev
     # tests

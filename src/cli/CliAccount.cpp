@@ -1,4 +1,4 @@
-// postrider-cli account add | list | signin: set up and show mail accounts from a script.
+// postrider-cli account add | list | signin | find: set up and show mail accounts from a script.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -192,9 +192,10 @@ int ListAccountsCommand(const CliArgs& args) {
 }  // namespace
 
 int RunAccountCommand(const CliArgs& args) {
-    if (args.empty()) return CliUsageError("account needs 'add', 'list' or 'signin'");
+    if (args.empty()) return CliUsageError("account needs 'add', 'list', 'signin' or 'find'");
     if (args[0] == "add") return AddAccountCommand(args);
     if (args[0] == "signin") return SignInCommand(args);
+    if (args[0] == "find") return RunAccountFindCommand(args);
     if (args[0] == "list") return ListAccountsCommand(args);
     return CliUsageError("unknown account command '" + args[0] + "'");
 }

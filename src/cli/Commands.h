@@ -9,7 +9,9 @@
 using CliArgs = std::vector<std::string>;
 
 int RunParseCommand(const CliArgs& args);    // parse FILE.eml... [--json]
-int RunAccountCommand(const CliArgs& args);  // account add|list
+int RunAccountCommand(const CliArgs& args);  // account add|list|find
+// account find ADDRESS [--json] (args[0] is "find")
+int RunAccountFindCommand(const CliArgs& args);
 int RunQdbCommand(const CliArgs& args);      // qdb dump|put|get|del
 int RunMailboxCommand(const CliArgs& args);  // mailbox list|show|import|compress
 int RunFetchCommand(const CliArgs& args);    // fetch [--account NAME]

@@ -26,6 +26,7 @@ const char kUsage[] =
     "        in the browser (the address is printed) and keeps the refresh token\n"
     "  account signin NAME                   sign an OAuth2 account in again\n"
     "  account list [--json]\n"
+    "  account find ADDRESS [--json]         look the settings of an address up (exit 1: none)\n"
     "  qdb dump FILE [--json]                list the items of an item database\n"
     "  qdb put FILE KEY [--compress] < BYTES add or replace an item\n"
     "  qdb get FILE KEY > BYTES              read an item\n"

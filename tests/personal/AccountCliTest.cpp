@@ -135,3 +135,27 @@ TEST(AccountCli, EightBitSettingsAndRecordsPrintAsWindows1252) {
 }
 
 }  // namespace
+
+TEST(AccountCli, FindPrintsWhatWasFoundAndWhere) {
+    if (!std::filesystem::exists(CliPath())) GTEST_SKIP() << "postrider-cli is not built";
+    TempDir home;
+    CliResult found = RunCli(home.path(), "account find dee@gmail.com --json", "");
+    ASSERT_EQ(found.exitCode, 0) << found.out;
+    auto doc = nlohmann::json::parse(found.out);
+    EXPECT_EQ(doc["source"], "built-in table");
+    EXPECT_EQ(doc["where"], "google");
+    EXPECT_EQ(doc["incoming"]["host"], "pop.gmail.com");
+    EXPECT_EQ(doc["incoming"]["port"], 995);
+    EXPECT_EQ(doc["incoming"]["security"], "TLS");
+    EXPECT_EQ(doc["outgoing"]["user"], "dee@gmail.com");
+    EXPECT_EQ(doc["outgoing"]["sign_in"], "password or OAuth2");
+    EXPECT_EQ(doc["oauth2_provider"], "google");
+    EXPECT_EQ(doc["steps"][0]["state"], "found");
+    // An address without a domain is looked up nowhere and finds nothing.
+    CliResult none = RunCli(home.path(), "account find nobody --json", "");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(nlohmann::json::parse(none.out)["found"], false);
+    EXPECT_EQ(RunCli(home.path(), "account find", "").exitCode, 2);
+    EXPECT_NE(RunCli(home.path(), "account find dee@gmail.com", "").out.find("pop.gmail.com:995"),
+              std::string::npos);
+}

@@ -1,11 +1,11 @@
 #include "ui/personal/AccountDialogs.h"
 
 #include "ui/personal/TfrmAccountProperties.h"
+#include "ui/personal/TfrmAccountSetup.h"
 #include "ui/personal/TfrmAccounts.h"
-#include "ui/personal/TfrmAddAccount.h"
 
 bool CreateNewAccount(QWidget* parent) {
-    TfrmAddAccount dialog(parent);
+    TfrmAccountSetup dialog(parent);
     return dialog.exec() == QDialog::Accepted;
 }
 

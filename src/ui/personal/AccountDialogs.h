@@ -6,7 +6,8 @@
 class IPrompter;
 class QWidget;
 
-// The new-account dialog; true when it closed with "&Done" (an account was stored).
+// The new-account window (name, address and password; "Manual setup" for every field);
+// true when an account was stored.
 bool CreateNewAccount(QWidget* parent);
 // The properties of `accountName`; true when it closed with "&OK" (the account was
 // rewritten).

@@ -120,6 +120,23 @@ cAccount TfrmAddAccount::Account() const {
     return a;
 }
 
+void TfrmAddAccount::Fill(const cAccount& a) {
+    edtAccountName->setText(ToQ(a.AccountName));
+    edtName->setText(ToQ(a.Name));
+    edtEMail->setText(ToQ(a.Email));
+    edtUserID->setText(ToQ(a.UserID));
+    edtPassword->setText(ToQ(a.Password));
+    edtPOP3Server->setText(ToQ(a.POP3Server));
+    edtPOP3Port->setText(ToQ(a.POP3Port));
+    edtSMTPServer->setText(ToQ(a.SMTPServer));
+    edtSMTPPort->setText(ToQ(a.SMTPPort));
+    pop3Security->SetSecurity(a.POP3Security);
+    smtpSecurity->SetSecurity(a.SMTPSecurity);
+    edtTrustedCAFile->setText(ToQ(a.TrustedCAFile));
+    chkLeaveMailOnServer->setChecked(a.LeaveMailOnServer);
+    smtpLogin->Load(a);
+}
+
 void TfrmAddAccount::Done() {
     cAccounts accounts(Locations().AccountsFile, Locations().OptionsFile);
     if (!accounts.AddAccount(Account(), chkMakeDefault->isChecked())) {

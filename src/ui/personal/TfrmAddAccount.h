@@ -25,6 +25,8 @@ class TfrmAddAccount : public QDialog {
     explicit TfrmAddAccount(QWidget* parent = nullptr);
     // The account the edits describe.
     cAccount Account() const;
+    // Puts `account` into the edits (what a look-up found, for "Manual setup").
+    void Fill(const cAccount& account);
 
     QTabWidget* pcPages;
     QLineEdit* edtAccountName;
