@@ -249,7 +249,7 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
     void aNewMailFolderAsksToRestart() {
         QFETCH(bool, yes);
         ScriptedPrompter prompter(yes ? PromptAnswer::Yes : PromptAnswer::No);
-        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         TfrmOptions dialog(prompter);
