@@ -20,8 +20,8 @@
 #include "support/ScriptedPrompter.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/MainOptionsCommands.h"
+#include "ui/options/Restart.h"
 #include "ui/options/TfrmOptions.h"
-#include "ui/startup/Restart.h"
 #include "ui/widgets/TfrmAbout.h"
 #include "ui/widgets/UiText.h"
 

@@ -1,10 +1,13 @@
 #include "ui/startup/Program.h"
 
+#include <QApplication>
+
 #include "app/Locations.h"
 #include "store/FolderNode.h"
 #include "store/FolderTree.h"
 #include "ui/compose/CompositionWindows.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/personal/AccountDialogs.h"
 #include "ui/personal/ContactDialogs.h"
 #include "ui/personal/TfrmSignatures.h"
 #include "ui/runs/MainRuns.h"
@@ -51,6 +54,8 @@ bool TProgram::SendUnsent() { return runs_->SendUnsentMessages(); }
 bool TProgram::WorkOffline() const { return main_->WorkOffline(); }
 
 bool TProgram::PromptGoOnline() { return main_->PromptGoOnline(); }
+
+void TProgram::OfferNewAccount() { CreateNewAccount(QApplication::activeWindow()); }
 
 std::string TProgram::SpecialMailboxFile(int picture) const {
     const TFolderNode* node = tree_->SpecialNode(picture);

@@ -57,6 +57,7 @@ class TProgram final : public IRunHost, public ICompositionHost {
     bool SendUnsent() override;
     bool WorkOffline() const override;
     bool PromptGoOnline() override;
+    void OfferNewAccount() override;
     std::string SpecialMailboxFile(int picture) const override;
     void SendStoredMessage(const std::string& path, const std::string& key) override;
     void ShowSignatures() override;
