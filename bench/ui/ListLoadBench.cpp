@@ -19,6 +19,7 @@
 #include "store/TDataMain.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/startup/Program.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
 
     int status = 0;
     {
-        TfrmMain window;
+        TProgram program;
+        TfrmMain& window = program.Main();
         window.resize(1000, 700);
         window.show();
         QApplication::processEvents();

@@ -19,12 +19,12 @@
 #include "personal/cContactGroups.h"
 #include "support/ScriptedPrompter.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/RecordingOpener.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/personal/AddressBookViews.h"
 #include "ui/personal/ContactDialogs.h"
 #include "ui/personal/TfrmAddressBook.h"
 #include "ui/personal/TfrmContactProperties.h"
-#include "ui/startup/CompositionOpener.h"
 #include "ui/widgets/UiText.h"
 #include "ui/widgets/WindowPlacement.h"
 
@@ -90,13 +90,10 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
         contacts_ = Locations().ContactsFile;
         friends_ = Locations().ContactsDir + "/Friends.mcg";
         WriteTestFile(friends_, "");
-        previousOpener_ = SetCompositionOpener(
-            [this](const cCompositionRequest& request) { requests_.push_back(request); });
     }
     void cleanup() {
-        SetCompositionOpener(previousOpener_);
-        requests_.clear();
-        if (AddressBookWindow()) delete AddressBookWindow();
+        opener_.requests.clear();
+        if (window_ && AddressBookWindow()) delete AddressBookWindow();
         TearDown();
     }
 
@@ -138,7 +135,7 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
     void theFirstGroupCannotBeRenamedOrDeletedOthersCan() {
         ScriptedPrompter prompter;
         OpenMain();
-        auto* book = new TfrmAddressBook(window_.get(), &prompter);
+        auto* book = new TfrmAddressBook(opener_, window_.get(), &prompter);
         book->show();
         QVERIFY(!(book->lstGroups->item(0)->flags() & Qt::ItemIsEditable));
         book->RenameGroupCommand();
@@ -165,7 +162,7 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
     void detailsPanesShowHomeAndContactingInfo() {
         AddContact(contacts_, "Ann", "a@x");
         AddContact(contacts_, "Bob", "b@x", "1 High St");
-        TfrmAddressBook book;
+        TfrmAddressBook book(opener_);
         book.lstContacts->setCurrentItem(book.lstContacts->topLevelItem(0));
         QCOMPARE(book.memHomeInfo->toPlainText(), QStringLiteral("(No Home Info avaliable)"));
         QCOMPARE(book.memContactingInfo->toPlainText(),
@@ -192,7 +189,7 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
         for (const auto& c : cases) {
             WriteTestFile(Locations().OptionsFile,
                           std::string("[AddrWindow]\r\n") + c.saved + "\r\n");
-            TfrmAddressBook book;
+            TfrmAddressBook book(opener_);
             QVERIFY2(area.contains(book.geometry()),
                      qPrintable(QStringLiteral("%1: %2,%3 %4x%5 outside %6x%7")
                                     .arg(QString::fromLatin1(c.name))
@@ -251,18 +248,18 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
         window_->Contacts().SendMailCommand();
         window_->Contacts().SendMailToGroupCommand();
 
-        TfrmAddressBook book;
+        TfrmAddressBook book(opener_);
         SelectContacts(*book.lstContacts, {QStringLiteral("Ann"), QStringLiteral("Carl")});
         book.SendMailCommand();
 
-        QCOMPARE(requests_.size(), size_t(4));
-        QCOMPARE(requests_[0].To, std::string("a@x"));
-        QCOMPARE(requests_[0].Account, std::string("Work"));
-        QCOMPARE(requests_[0].Signature, std::string("Short"));
-        QCOMPARE(requests_[1].To, std::string("a@x,,c@x"));
-        QCOMPARE(requests_[1].Account, std::string());
-        QCOMPARE(requests_[2].To, std::string("a@x,,c@x"));
-        QCOMPARE(requests_[3].To, std::string("a@x,c@x"));
+        QCOMPARE(opener_.requests.size(), size_t(4));
+        QCOMPARE(opener_.requests[0].To, std::string("a@x"));
+        QCOMPARE(opener_.requests[0].Account, std::string("Work"));
+        QCOMPARE(opener_.requests[0].Signature, std::string("Short"));
+        QCOMPARE(opener_.requests[1].To, std::string("a@x,,c@x"));
+        QCOMPARE(opener_.requests[1].Account, std::string());
+        QCOMPARE(opener_.requests[2].To, std::string("a@x,,c@x"));
+        QCOMPARE(opener_.requests[3].To, std::string("a@x,c@x"));
     }
 
     void sendersAndTrayContactsUseTheirGroups() {
@@ -286,8 +283,8 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
         QCOMPARE(items[0]->text(), QStringLiteral("&Open the address book"));
         QCOMPARE(items[2]->text(), QStringLiteral("Ann && Co"));
         items[2]->trigger();
-        QCOMPARE(requests_.size(), size_t(1));
-        QCOMPARE(requests_[0].To, std::string("a@x"));
+        QCOMPARE(opener_.requests.size(), size_t(1));
+        QCOMPARE(opener_.requests[0].To, std::string("a@x"));
     }
 
     void propertiesAreWrittenBackAndTheContactPaneFollows() {
@@ -317,10 +314,12 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
 
   private:
     void OpenMain() {
-        window_ = std::make_unique<TfrmMain>(&prompter_);
+        window_ =
+            std::make_unique<TProgram>(TProgramParts{.prompter = &prompter_, .opener = &opener_});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
+    TfrmAddressBook* AddressBookWindow() { return window_->AddressBook().Window(); }
     QComboBox* GroupBox() {
         return window_->findChild<QComboBox*>(QStringLiteral("cboContactGroups"));
     }
@@ -331,8 +330,7 @@ class AddressBookTest : public QObject, protected MainWindowFixture {
     ScriptedPrompter prompter_;
     std::string contacts_;
     std::string friends_;
-    CompositionOpener previousOpener_;
-    std::vector<cCompositionRequest> requests_;
+    RecordingOpener opener_;
 };
 
 QTEST_MAIN(AddressBookTest)

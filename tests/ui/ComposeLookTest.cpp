@@ -15,7 +15,6 @@
 #include "ui/MainWindowFixture.h"
 #include "ui/compose/CompositionWindows.h"
 #include "ui/compose/TfrmNewMessage.h"
-#include "ui/startup/CompositionOpener.h"
 
 namespace {
 
@@ -47,12 +46,12 @@ class ComposeLookTest : public QObject, public MainWindowFixture {
     ScriptedPrompter prompter_{PromptAnswer::No};
 
     TfrmNewMessage* OpenNew() {
-        OpenComposition(cCompositionRequest{});
-        const auto open = OpenCompositionWindows();
+        Compositions().OpenComposition(cCompositionRequest{});
+        const auto open = Compositions().OpenWindows();
         return open.empty() ? nullptr : open.back();
     }
     void OpenMainAt(const QRect& geometry) {
-        window_ = std::make_unique<TfrmMain>(&prompter_);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter_});
         window_->setGeometry(geometry);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -68,7 +67,7 @@ class ComposeLookTest : public QObject, public MainWindowFixture {
   private slots:
     void init() { SetUp(); }
     void cleanup() {
-        CloseCompositionWindows();
+        if (window_) Compositions().CloseAll();
         TearDown();
     }
 

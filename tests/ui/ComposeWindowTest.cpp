@@ -25,9 +25,16 @@
 #include "ui/compose/CompositionWindows.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/compose/TfrmRedirectEmail.h"
-#include "ui/startup/CompositionOpener.h"
 
 namespace {
+
+// The composition windows there are, shown or not.
+int CompositionWindowsLeft() {
+    int count = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        count += qobject_cast<TfrmNewMessage*>(w) ? 1 : 0;
+    return count;
+}
 
 // The body's lines, as UTF-8 texts.
 std::vector<std::string> Lines(const QPlainTextEdit* edit) {
@@ -46,12 +53,12 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
     ScriptedPrompter prompter_{PromptAnswer::No};
 
     void OpenMain() {
-        window_ = std::make_unique<TfrmMain>(&prompter_);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter_});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
     TfrmNewMessage* Latest() {
-        const auto open = OpenCompositionWindows();
+        const auto open = Compositions().OpenWindows();
         return open.empty() ? nullptr : open.back();
     }
     void Trigger(const char* name) { window_->Actions().Action(name)->trigger(); }
@@ -76,7 +83,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         prompter_ = ScriptedPrompter(PromptAnswer::No);
     }
     void cleanup() {
-        CloseCompositionWindows();
+        if (window_) Compositions().CloseAll();
         TearDown();
     }
 
@@ -125,7 +132,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
                  QStringLiteral("s1@example.org,list@example.org,c@example.org,rcpt1@example.org"));
         Trigger("mnuForward");
         QCOMPARE(Latest()->edtSubject->text(), QStringLiteral("FW:Re: Lunch"));
-        QCOMPARE(OpenCompositionWindows().size(), size_t(3));  // each window its own
+        QCOMPARE(Compositions().OpenWindows().size(), size_t(3));  // each window its own
     }
 
     void replyAllReachesEveryoneTheMessageWentTo() {
@@ -146,7 +153,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
 
     void saveTwiceStoresOneItemAndTheCloseQuestionFollowsChanges() {
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("Message Composition"));
@@ -173,7 +180,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
 
     void toolbarOffersEveryEditCommandOnTheFocusedField() {
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("CompositionToolbar"));
@@ -204,7 +211,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
 
     void anOpenCompositionIsKeptInUnfinishedAndSaidRecoveredAfterACrash() {
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QCOMPARE(w->tmrAutoSave->interval(), 30000);
@@ -226,7 +233,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QCOMPARE(Item("Unfinished").Body, TLineList{"Draft two"});
 
         window_.reset();  // the program ends with the window open: no close, no question
-        QVERIFY(OpenCompositionWindows().empty());
+        QCOMPARE(CompositionWindowsLeft(), 0);
         OpenMain();
         QCOMPARE(ItemCount("Unfinished"), 1);
         QTRY_COMPARE(prompter_.asked.size(), size_t(1));
@@ -249,7 +256,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
             QTRY_VERIFY(!w->tmrAutoSave->isActive());
         };
         // A new message: "No" on closing takes the auto-saved item away again.
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         autoSaved(Latest(), QStringLiteral("Scrap"));
         QCOMPARE(ItemCount("Unfinished"), 2);
         prompter_.answers = {PromptAnswer::No};
@@ -265,7 +272,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QCOMPARE(ItemCount("Unfinished"), 1);
         QCOMPARE(Item("Unfinished").Body, draft.Body);
         // Sent (later): the auto-saved item moves to "Unsent", none stays behind.
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         Latest()->edtTo->setText(QStringLiteral("bob@example.org"));
         autoSaved(Latest(), QStringLiteral("Off it goes"));
         QCOMPARE(ItemCount("Unfinished"), 2);
@@ -278,7 +285,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
 
     void emptyToAsksAndAFailedStoreKeepsTheText() {
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         QTest::keyClicks(w->RichEdit, QStringLiteral("Keep me"));
         w->Save();  // the "No destination" question answered No
@@ -334,11 +341,11 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         t.FocusedItem = 1;
         cTemplates templates(Locations().TemplatesFile);
         QVERIFY(templates.WriteTemplate(t));
-        OpenComposition(*templates.LaunchTemplate("Weekly"));
+        Compositions().OpenComposition(*templates.LaunchTemplate("Weekly"));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Latest()->edtSubject));
         QCOMPARE(Latest()->edtTo->text(), QStringLiteral("team@example.org"));
 
-        OpenMailtoLink(
+        Compositions().OpenMailtoLink(
             QStringLiteral("mailto:ann@example.org?subject=Caf%C3%A9&cc=c@x.org&body=a%0D%0Ab"));
         QCOMPARE(Latest()->edtSubject->text(), QStringLiteral("Café"));
         QCOMPARE(Latest()->edtCC->text(), QStringLiteral("c@x.org"));
@@ -349,7 +356,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QVERIFY(AddContactDirect(Locations().ContactsFile, "Support Desk", "help@example.org",
                                  prompter_));
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         QTRY_VERIFY(w->AddressesLoaded());
         w->edtTo->setFocus();
@@ -364,12 +371,12 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
 
     void panesAttachmentsAndVanishedFiles() {
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         w->Actions().Action("mnuCCField")->trigger();
         QVERIFY(!w->pnlCCContainer->isVisible());
         QCOMPARE(ReadOption(opt::MsgCompCCField), false);
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         QVERIFY(!Latest()->pnlCCContainer->isVisible());
 
         const std::string file = dir_->file("notes.txt");
@@ -394,7 +401,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         StandInOpener opener;
         opener.Runs("exit 3");
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         const std::string file = dir_->file("plan.xyz");
         WriteTestFile(file, "x");
@@ -437,7 +444,7 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         SmtpServerFixture server;
         AddAccount(110, "me", "", server.Port());
         OpenMain();
-        OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
         TfrmNewMessage* w = Latest();
         w->edtTo->setText(QStringLiteral("bob@example.org\r\nBcc: eve@example.org"));
         w->edtSubject->setText(QStringLiteral("Grüße – 東京"));
@@ -457,21 +464,21 @@ class ComposeWindowTest : public QObject, public MainWindowFixture {
         QCOMPARE(QString::fromStdString(parsed.Subject), QStringLiteral("Grüße – 東京"));
         QCOMPARE(parsed.Text.at(0), std::string("Здравствуйте"));
         QCOMPARE(parsed.Text.at(1), std::string("œuvre"));
-        QVERIFY(OpenCompositionWindows().empty());
+        QVERIFY(Compositions().OpenWindows().empty());
     }
 
     void closingTheMainWindowAsksEachComposition() {
         OpenMain();
-        OpenComposition(cCompositionRequest{});
-        OpenComposition(cCompositionRequest{});
-        for (TfrmNewMessage* w : OpenCompositionWindows())
+        Compositions().OpenComposition(cCompositionRequest{});
+        Compositions().OpenComposition(cCompositionRequest{});
+        for (TfrmNewMessage* w : Compositions().OpenWindows())
             QTest::keyClicks(w->RichEdit, QStringLiteral("x"));
         prompter_.answers = {PromptAnswer::No, PromptAnswer::Cancel};
         QVERIFY(!window_->close());
-        QCOMPARE(OpenCompositionWindows().size(), size_t(1));
+        QCOMPARE(Compositions().OpenWindows().size(), size_t(1));
         prompter_.answers = {PromptAnswer::No};
         QVERIFY(window_->close());
-        QVERIFY(OpenCompositionWindows().empty());
+        QVERIFY(Compositions().OpenWindows().empty());
         QCOMPARE(prompter_.asked.size(), size_t(3));
     }
 };

@@ -138,7 +138,7 @@ class FindPreviewTest : public QObject, public MainWindowFixture {
     void aNewMailboxIsSearchedAndAProtectedOneAsksForItsPassword() {
         Store("Inbox", 2, false);
         ScriptedPrompter prompter;
-        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter});
         window_->show();
         TfrmFindMessage* find = OpenFind();
         TFolderNode& root = *window_->Tree().Root();

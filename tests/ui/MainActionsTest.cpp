@@ -16,9 +16,11 @@
 #include "app/Utils.h"
 #include "store/StoreTestSupport.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/RecordingOpener.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainTemplateCommands.h"
 #include "ui/main/MessageView.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
@@ -29,6 +31,21 @@ QStringList Names(std::initializer_list<const char*> names) {
     for (const char* n : names) list.append(QString::fromUtf8(n));
     return list;
 }
+
+// Fetch and send runs that only record the fetches the window starts.
+struct RecordingRuns : IMailRuns {
+    void StartGetMail(const std::string& account, bool, bool,
+                      const std::vector<std::string>&) override {
+        fetched.push_back(account);
+    }
+    bool SendUnsentMessages() override { return false; }
+    void SendNow(const std::string&, const std::vector<std::string>&) override {}
+    void SendStored(const std::string&, const std::string&) override {}
+    void ShowFetchWindow() override {}
+    bool EndRunWindows() override { return true; }
+
+    std::vector<std::string> fetched;
+};
 
 }  // namespace
 
@@ -109,7 +126,8 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
 
     void theNewMessageButtonDropsDownTheTemplateCommand() {
         QWidget owner;
-        std::vector<TActionRow> rows = TemplateCommandRows(owner);
+        RecordingOpener opener;
+        std::vector<TActionRow> rows = TemplateCommandRows(owner, opener);
         rows.push_back({"mnuNewMessage", "&New message", QKeySequence(), [] {}});
         TActionTable table(owner, std::move(rows), [](const std::function<void()>& w) { w(); });
         QToolBar toolbar;
@@ -166,34 +184,25 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         for (const QString& name : disabled) QVERIFY2(!Action(name)->isEnabled(), qPrintable(name));
     }
 
-    void sendNowIsOfferedOnUnsentOnlyAndRunCommandsOnlyWithARunner() {
+    void sendNowIsOfferedOnUnsentOnlyAndRunCommandsAlways() {
         Store("Unsent", 1, true);
         Store("Inbox", 1, true);
         Open();
-        QVERIFY(Action("mnuCheckMail")->isVisible());
+        for (const char* name : {"mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}) {
+            QVERIFY2(Action(name)->isVisible(), name);
+        }
         Select(npUnsent);
         QVERIFY(Action("popSendNow")->isVisible());
         QVERIFY(Action("popSendNow")->isEnabled());
         Select(npInbox);
-        QVERIFY(!Action("popSendNow")->isVisible());
-        window_->SetRunHooks({});
-        for (const char* name : {"mnuCheckMail", "mnuCheckMailUsing", "mnuSendUnsent"}) {
-            QVERIFY2(!Action(name)->isVisible(), name);
-        }
-        Select(npUnsent);
         QVERIFY(!Action("popSendNow")->isVisible());
     }
 
     void theToolbarOffersAFetchOfTheDefaultAccount() {
         AddAccount(110, "u", "p", 25);
         WriteOption(opt::DefaultAccount, std::string("Test"));
-        Open();
-        std::vector<std::string> fetched;
-        TfrmMain::TRunHooks hooks;
-        hooks.StartGetMail = [&](const std::string& account, bool, bool) {
-            fetched.push_back(account);
-        };
-        window_->SetRunHooks(std::move(hooks));
+        RecordingRuns runs;
+        Open({.runs = &runs});
         QToolBar* toolbar = window_->findChild<QToolBar*>();
         QAction* offer = window_->findChild<QAction*>(QStringLiteral("tbOfferFetchDefault"));
         QVERIFY(offer);
@@ -205,7 +214,7 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
                  titles.indexOf(QStringLiteral("Send unsent messages")) + 1);
         QVERIFY(ReadOption(opt::FetchDefaultButton));
         Action("mnuFetchDefault")->trigger();
-        QCOMPARE(fetched, std::vector<std::string>{"Test"});
+        QCOMPARE(runs.fetched, std::vector<std::string>{"Test"});
         // The choice holds for the next start.
         window_.reset();
         Open();
@@ -222,7 +231,7 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
 
     void goingOnlineIsAskedThroughThePrompter() {
         ScriptedPrompter prompter;
-        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter});
         window_->Status().SetWorkOffline(true, false);
         QVERIFY(window_->mnuWorkOffline->isChecked());
         prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
@@ -256,7 +265,7 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
     void removePasswordActsOnlyOnAProtectedMailbox() {
         Store("Lists", 1, true);
         ScriptedPrompter prompter;
-        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter});
         TFolderNode* lists = NodeNamed(window_->Tree().Root(), "Lists");
         window_->SelectNode(lists);
         QVERIFY(!Action("mnuRemovePassword")->isEnabled());
@@ -300,10 +309,8 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
     }
 
     void sendingAnEmptyUnsentSaysThereIsNothingToSend() {
-        Open();
-        TfrmMain::TRunHooks hooks;
-        hooks.SendUnsentMessages = [] { return false; };
-        window_->SetRunHooks(hooks);
+        RecordingRuns runs;
+        Open({.runs = &runs});
         QVERIFY(Action("mnuSendUnsent")->isEnabled());
         Action("mnuSendUnsent")->trigger();
         QCOMPARE(window_->findChild<QLabel*>(QStringLiteral("StatusPanel1"))->text(),

@@ -1,8 +1,8 @@
-// The main window over a private profile for window tests: the locations of a temporary
-// folder, options that keep timers and the tray quiet, mailboxes filled through the data
-// module, and every ReportError text collected. A test class derives from QObject and
-// from this fixture and calls SetUp() and TearDown() from init() and cleanup(); TearDown
-// fails the test when an error was reported that the test did not take out of `sink_`.
+// The program over a private profile for window tests, reached as its main window: the
+// locations of a temporary folder, options that keep timers and the tray quiet, mailboxes
+// filled through the data module, and every ReportError text collected. A test class derives from
+// QObject and from this fixture and calls SetUp() and TearDown() from init() and cleanup();
+// TearDown fails the test when an error was reported that the test did not take out of `sink_`.
 #pragma once
 
 #include <QTreeView>
@@ -20,8 +20,10 @@
 #include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
 #include "support/TestAccount.h"
+#include "ui/compose/CompositionWindows.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/startup/Program.h"
 
 // Message n of a test mailbox: subject "Subject n", a sender and a recipient of its own,
 // dated day 45000 + n (so a higher n is newer), one body line.
@@ -38,6 +40,24 @@ inline cPR3Message TestMessage(int n, bool read) {
     rec.Body = {"Body of message " + std::to_string(n)};
     return rec;
 }
+
+// A program held as its main window: `window_->` is the main window, Program() the rest.
+class MainWindowHandle {
+  public:
+    MainWindowHandle& operator=(std::unique_ptr<TProgram> program) {
+        program_ = std::move(program);
+        return *this;
+    }
+    TfrmMain* operator->() const { return &program_->Main(); }
+    TfrmMain& operator*() const { return program_->Main(); }
+    TfrmMain* get() const { return program_ ? &program_->Main() : nullptr; }
+    explicit operator bool() const { return program_ != nullptr; }
+    void reset() { program_.reset(); }
+    TProgram& Program() const { return *program_; }
+
+  private:
+    std::unique_ptr<TProgram> program_;
+};
 
 class MainWindowFixture {
   protected:
@@ -119,11 +139,13 @@ class MainWindowFixture {
         return count;
     }
 
-    void Open() {
-        window_ = std::make_unique<TfrmMain>();
+    // The program over the profile, built with `parts`, its main window shown.
+    void Open(const TProgramParts& parts = {}) {
+        window_ = std::make_unique<TProgram>(parts);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
+    TCompositionWindows& Compositions() { return window_.Program().Compositions(); }
     TFolderNode* Node(int picture) { return window_->Tree().SpecialNode(picture); }
     void Select(int picture) { window_->SelectNode(Node(picture)); }
     TMessageListModel& Model() { return window_->MessageModel(); }
@@ -148,5 +170,5 @@ class MainWindowFixture {
 
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<CollectingErrorSink> sink_;
-    std::unique_ptr<TfrmMain> window_;
+    MainWindowHandle window_;
 };

@@ -42,7 +42,7 @@ class MainWindowTest : public QObject, protected MainWindowFixture {
     void aWrongMailboxPasswordShowsTheRootAndNothingOfTheMailbox() {
         Store("Inbox", 3, false);
         ScriptedPrompter prompter;
-        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         TFolderNode* locked = AddProtectedMailbox("Locked", 7, "secret");

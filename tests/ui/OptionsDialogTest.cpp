@@ -20,8 +20,8 @@
 #include "support/ScriptedPrompter.h"
 #include "ui/MainWindowFixture.h"
 #include "ui/main/MainOptionsCommands.h"
+#include "ui/options/Restart.h"
 #include "ui/options/TfrmOptions.h"
-#include "ui/startup/Restart.h"
 #include "ui/widgets/TfrmAbout.h"
 #include "ui/widgets/UiText.h"
 
@@ -249,7 +249,7 @@ class OptionsDialogTest : public QObject, protected MainWindowFixture {
     void aNewMailFolderAsksToRestart() {
         QFETCH(bool, yes);
         ScriptedPrompter prompter(yes ? PromptAnswer::Yes : PromptAnswer::No);
-        window_ = std::make_unique<TfrmMain>(&prompter);
+        window_ = std::make_unique<TProgram>(TProgramParts{&prompter});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         TfrmOptions dialog(prompter);

@@ -23,13 +23,13 @@
 #include "support/CollectingErrorSink.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TempDir.h"
+#include "ui/RecordingOpener.h"
 #include "ui/personal/PersonalDialogs.h"
 #include "ui/personal/TfrmBrowseContacts.h"
 #include "ui/personal/TfrmSignature.h"
 #include "ui/personal/TfrmSignatures.h"
 #include "ui/personal/TfrmTemplate.h"
 #include "ui/personal/TfrmTemplates.h"
-#include "ui/startup/CompositionOpener.h"
 #include "ui/widgets/UiText.h"
 
 namespace {
@@ -76,12 +76,9 @@ class PersonalWindowsTest : public QObject {
         sink_ = std::make_unique<CollectingErrorSink>();
         prompter_.answers.clear();
         prompter_.asked.clear();
-        previousOpener_ = SetCompositionOpener(
-            [this](const cCompositionRequest& request) { opened_.push_back(request); });
     }
     void cleanup() {
-        SetCompositionOpener(previousOpener_);
-        opened_.clear();
+        opener_.requests.clear();
         const std::vector<std::string> reported = sink_->texts;
         sink_.reset();
         SetLocations({});
@@ -232,19 +229,19 @@ class PersonalWindowsTest : public QObject {
             d->lstTemplates->setCurrentRow(1);
             d->btnOK->click();
         });
-        NewMessageFromTemplate(nullptr);
-        QCOMPARE(opened_.size(), size_t(1));
-        QCOMPARE(opened_[0].FocusControl, std::string("edtSubject"));
-        QCOMPARE(opened_[0].Subject, std::string("Weekly"));
-        QCOMPARE(opened_[0].To, std::string("boss@x.org"));
-        QCOMPARE(opened_[0].BodyLines, std::vector<std::string>({"Hello,", "see below"}));
+        NewMessageFromTemplate(opener_, nullptr);
+        QCOMPARE(opener_.requests.size(), size_t(1));
+        QCOMPARE(opener_.requests[0].FocusControl, std::string("edtSubject"));
+        QCOMPARE(opener_.requests[0].Subject, std::string("Weekly"));
+        QCOMPARE(opener_.requests[0].To, std::string("boss@x.org"));
+        QCOMPARE(opener_.requests[0].BodyLines, std::vector<std::string>({"Hello,", "see below"}));
     }
 
     void aTemplateWhoseTextFileIsMissingReportsAndOpensNothing() {
         WriteTestFile(Locations().TemplatesFile,
                       "[Gone]\r\nTextFile=" + dir_->file("deleted.txt") + "\r\n");
-        LaunchTemplate("Gone");
-        QVERIFY(opened_.empty());
+        LaunchTemplate(opener_, "Gone");
+        QVERIFY(opener_.requests.empty());
         QCOMPARE(sink_->texts.size(), size_t(1));
         QVERIFY(sink_->texts[0].find("has occured while luanching the template 'Gone'") !=
                 std::string::npos);
@@ -338,8 +335,7 @@ class PersonalWindowsTest : public QObject {
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<CollectingErrorSink> sink_;
     ScriptedPrompter prompter_;
-    CompositionOpener previousOpener_;
-    std::vector<cCompositionRequest> opened_;
+    RecordingOpener opener_;
 };
 
 QTEST_MAIN(PersonalWindowsTest)

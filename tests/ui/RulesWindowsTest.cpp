@@ -103,7 +103,7 @@ class RulesWindowsTest : public QObject, protected MainWindowFixture {
 
     void newAndPropertiesGoThroughTheEditor() {
         Open();
-        TfrmOutgoingRules window(RulePlaceOf(window_.get()));
+        TfrmOutgoingRules window(window_->RulePlace());
         bool ran = false;
         OnModal<TfrmOutgoingRule>(
             [](TfrmOutgoingRule& e) {
@@ -207,7 +207,7 @@ class RulesWindowsTest : public QObject, protected MainWindowFixture {
                 e.btnCancel->click();
             },
             ran);
-        CreateRuleFromContact(window_.get(), "bob@example.org");
+        CreateRuleFromContact(window_->RulePlace(), window_.get(), "bob@example.org");
         QVERIFY(ran);
         reread.Load();
         QCOMPARE(reread.Count(), size_t{1});

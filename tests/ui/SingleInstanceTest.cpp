@@ -25,7 +25,7 @@
 #include "app/XdgMailClient.h"
 #include "support/CollectingErrorSink.h"
 #include "support/TempDir.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/RecordingOpener.h"
 #include "ui/startup/SingleInstance.h"
 #include "ui/startup/StartupSequence.h"
 
@@ -56,17 +56,6 @@ int SecondStart(const std::string& home, QStringList args, qint64* ms = nullptr)
     if (ms) *ms = clock.elapsed();
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
 }
-
-// Records every composition asked for while it lives.
-struct CompositionRecorder {
-    CompositionRecorder() {
-        previous =
-            SetCompositionOpener([this](const cCompositionRequest& r) { seen.push_back(r); });
-    }
-    ~CompositionRecorder() { SetCompositionOpener(previous); }
-    std::vector<cCompositionRequest> seen;
-    CompositionOpener previous;
-};
 
 // Calls `answer` once with the first visible top-level window named `name`. The
 // returned watcher may be deleted to stop waiting.
@@ -115,7 +104,7 @@ class SingleInstanceTest : public QObject {
     void aSecondStartOpensItsCompositionInTheFirstAndLeavesNoHandOffFile() {
         TempDir dir;
         const std::string home = MakeHome(dir, "home", "VerifyDefClient=0\r\n");
-        CompositionRecorder recorder;
+        RecordingOpener recorder;
         QList<int> exits;
         qint64 ms = 0;
         AnswerWhenShown(QStringLiteral("frmMain"), [&](QWidget* main) {
@@ -124,16 +113,18 @@ class SingleInstanceTest : public QObject {
                                         QStringLiteral("mailto:bob@example.org?cc=c@d&bcc=e@f&"
                                                        "subject=Caf%C3%A9&body=a%0Ab")});
             exits << SecondStart(home, {});
-            (void)QTest::qWaitFor([&] { return recorder.seen.size() == 2; }, 10000);
+            (void)QTest::qWaitFor([&] { return recorder.requests.size() == 2; }, 10000);
             main->close();
         });
-        QCOMPARE(RunPostRider({QStringLiteral("--home"), QString::fromStdString(home)}), 0);
+        QCOMPARE(RunPostRider({QStringLiteral("--home"), QString::fromStdString(home)},
+                              {.opener = &recorder}),
+                 0);
         QCOMPARE(exits, (QList<int>{0, 0, 0}));
         qInfo("a second start took %lld ms", static_cast<long long>(ms));
-        QCOMPARE(recorder.seen.size(), size_t{2});
-        QCOMPARE(recorder.seen[0].AttachmentFile, std::string("/tmp/report.pdf"));
-        QCOMPARE(recorder.seen[0].To, std::string());
-        const cCompositionRequest& link = recorder.seen[1];
+        QCOMPARE(recorder.requests.size(), size_t{2});
+        QCOMPARE(recorder.requests[0].AttachmentFile, std::string("/tmp/report.pdf"));
+        QCOMPARE(recorder.requests[0].To, std::string());
+        const cCompositionRequest& link = recorder.requests[1];
         QCOMPARE(link.To + "|" + link.CC + "|" + link.BCC + "|" + link.Subject,
                  std::string("bob@example.org|c@d|e@f|Caf\xC3\xA9"));
         QCOMPARE(link.BodyLines, (std::vector<std::string>{"a", "b"}));

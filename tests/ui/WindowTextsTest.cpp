@@ -117,7 +117,7 @@ class WindowTextsTest : public QObject, protected MainWindowFixture {
 
     void percentFigureIsPaintedWithTheBar() {
         Open();
-        TRunWindow window(*window_, QStringLiteral("run"));
+        TRunWindow window(window_.Program(), QStringLiteral("run"));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         PaintCounter counter(window.lblPercent);
@@ -131,7 +131,7 @@ class WindowTextsTest : public QObject, protected MainWindowFixture {
     void aCleanFetchKeepsItsCaptionAndClosesAfterAMoment() {
         Open();
         ScriptedPrompter prompter;
-        QPointer<TfrmGetMail> fetch = new TfrmGetMail(*window_, prompter);
+        QPointer<TfrmGetMail> fetch = new TfrmGetMail(window_.Program(), prompter);
         fetch->show();
         fetch->Run(std::string());
         QCOMPARE(fetch->windowTitle(), QStringLiteral("Get Mail - Halvorn Post Rider"));
@@ -145,7 +145,7 @@ class WindowTextsTest : public QObject, protected MainWindowFixture {
         AddAccount(1, "user", "secret", 0);  // nothing listens on port 1
         Open();
         ScriptedPrompter prompter;
-        QPointer<TfrmGetMail> fetch = new TfrmGetMail(*window_, prompter);
+        QPointer<TfrmGetMail> fetch = new TfrmGetMail(window_.Program(), prompter);
         fetch->Run(std::string());
         QCOMPARE(fetch->windowTitle(), QStringLiteral("Get Mail - Halvorn Post Rider"));
         QCOMPARE(fetch->CurrentAccountLabel->text(), QStringLiteral("Test"));

@@ -1,54 +1,49 @@
 #include "ui/compose/CompositionWindows.h"
 
-#include <QPointer>
-
 #include "app/CommandLine.h"
 #include "personal/StartupComposition.h"
 #include "ui/compose/TfrmNewMessage.h"
-#include "ui/startup/CompositionOpener.h"
 #include "ui/widgets/UiText.h"
 
-namespace {
-
-std::vector<QPointer<TfrmNewMessage>>& Windows() {
-    static std::vector<QPointer<TfrmNewMessage>> windows;
-    return windows;
+TCompositionWindows::~TCompositionWindows() {
+    for (const QPointer<TfrmNewMessage>& w : windows_) delete w.data();
 }
 
-void Prune() {
-    auto& windows = Windows();
-    std::erase_if(windows, [](const QPointer<TfrmNewMessage>& w) { return w.isNull(); });
+void TCompositionWindows::Prune() {
+    std::erase_if(windows_, [](const QPointer<TfrmNewMessage>& w) { return w.isNull(); });
 }
 
-}  // namespace
-
-TfrmNewMessage* NewCompositionWindow(ICompositionHost& host) {
+TfrmNewMessage* TCompositionWindows::NewWindow() {
     Prune();
-    auto* window = new TfrmNewMessage(host);
-    Windows().emplace_back(window);
+    auto* window = new TfrmNewMessage(host_);
+    windows_.emplace_back(window);
     return window;
 }
 
-std::vector<TfrmNewMessage*> OpenCompositionWindows() {
+std::vector<TfrmNewMessage*> TCompositionWindows::OpenWindows() {
     Prune();
     std::vector<TfrmNewMessage*> open;
-    for (const auto& w : Windows()) {
+    for (const auto& w : windows_) {
         if (w->isVisible()) open.push_back(w.data());
     }
     return open;
 }
 
-bool CloseCompositionWindows() {
+bool TCompositionWindows::CloseAll() {
     Prune();
-    const std::vector<QPointer<TfrmNewMessage>> windows = Windows();
+    const std::vector<QPointer<TfrmNewMessage>> windows = windows_;
     for (const auto& w : windows) {
         if (w && !w->close()) return false;
     }
     return true;
 }
 
-void OpenMailtoLink(const QString& url) {
+void TCompositionWindows::OpenMailtoLink(const QString& url) {
     StartupRequest request;
     ParseMailtoArgument(ToStd(url), request);
-    ::OpenComposition(CompositionFromStartup(request));
+    OpenComposition(CompositionFromStartup(request));
+}
+
+void TCompositionWindows::OpenComposition(const cCompositionRequest& request) {
+    NewWindow()->OpenComposition(request);
 }

@@ -102,15 +102,6 @@ void OnFocusedEdit(QWidget* window, QPlainTextEdit* body, const char* slot) {
     QMetaObject::invokeMethod(target, slot);
 }
 
-// Runs the main window's command of that name (its signature manager, its address book),
-// when the main window offers it.
-void TriggerMainCommand(const char* name) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() != QStringLiteral("frmMain")) continue;
-        if (auto* action = top->findChild<QAction*>(QString::fromUtf8(name))) action->trigger();
-    }
-}
-
 }  // namespace
 
 std::vector<TActionRow> TfrmNewMessage::ActionRows() {
@@ -164,10 +155,9 @@ std::vector<TActionRow> TfrmNewMessage::ActionRows() {
          [this] { InsertSignatureCommand(); }},
         {"mnuAutoComplete", "Auto-Complete addresses", K(),
          [this] { WriteOption(opt::DisableAutoComplete, !AutoCompleteOn()); }, 0, 0, QIcon(), true},
-        {"mnuManageSignatures", "&Manage signatures", K(),
-         [] { TriggerMainCommand("mnuManageSignatures"); }},
+        {"mnuManageSignatures", "&Manage signatures", K(), [this] { host_.ShowSignatures(); }},
         {"mnuAddressBook", "&Address book", K(Qt::CTRL | Qt::Key_B),
-         [] { TriggerMainCommand("tbAddressBook"); }},
+         [this] { host_.ShowAddressBook(); }},
         {"mnuEncodeRot13", "&Encode ROT13", K(), [this] { Rot13Body(); }},
         {"mnuDecodeRot13", "&Decode ROT13", K(), [this] { Rot13Body(); }},
         {"mnuAbout", "&About", K(), [this] { TfrmAbout(this).exec(); }},

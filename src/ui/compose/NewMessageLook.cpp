@@ -10,6 +10,7 @@
 #include "app/FontSetting.h"
 #include "app/IniFile.h"
 #include "app/Options.h"
+#include "ui/compose/CompositionHost.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/widgets/UiFonts.h"
 #include "ui/widgets/UiPictures.h"
@@ -20,13 +21,6 @@ namespace {
 
 // The size a window opens with before the user has sized one.
 constexpr QSize kFirstSize(760, 560);
-
-QWidget* ShownMainWindow() {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QStringLiteral("frmMain") && top->isVisible()) return top;
-    }
-    return nullptr;
-}
 
 }  // namespace
 
@@ -61,7 +55,7 @@ void TfrmNewMessage::PlaceWindow(const IniFile& ini) {
     QSize size = saved ? QSize(static_cast<int>(ini.ReadInteger(opt::kMsgComp, "Width", 0)),
                                static_cast<int>(ini.ReadInteger(opt::kMsgComp, "Height", 0)))
                        : kFirstSize;
-    QWidget* main = ShownMainWindow();
+    QWidget* main = host_.CentreOver();
     const QScreen* screen = main ? main->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), size);
     size = size.boundedTo(area.size()).expandedTo(minimumSize());

@@ -18,61 +18,22 @@
 #include "personal/cAccounts.h"
 #include "store/FolderNode.h"
 #include "store/FolderTree.h"
-#include "ui/compose/CompositionHost.h"
 #include "ui/compose/CompositionWindows.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/compose/TfrmRedirectEmail.h"
 #include "ui/main/MainTemplateCommands.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/TfrmMain.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/runs/MailRuns.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/UiPictures.h"
 
 namespace {
 
 using K = QKeySequence;
 
-class TMainCompositionHost : public QObject, public ICompositionHost {
-  public:
-    explicit TMainCompositionHost(TfrmMain& main) : QObject(&main), main_(main) {
-        setObjectName(QStringLiteral("CompositionHost"));
-    }
-    ~TMainCompositionHost() override {
-        // A composition window must not outlive the data module it stores through.
-        for (TfrmNewMessage* w : OpenCompositionWindows()) delete w;
-        if (installed_) SetCompositionOpener({});
-    }
-    // Becomes the program's opener unless one is installed already (a test's recorder).
-    void Install() {
-        if (HasCompositionOpener()) return;
-        installed_ = true;
-        SetCompositionOpener([this](const cCompositionRequest& request) {
-            NewCompositionWindow(*this)->OpenComposition(request);
-        });
-    }
-    TDataMain& Data() override { return main_.Data(); }
-    std::string SpecialMailboxFile(int picture) const override {
-        const TFolderNode* node = main_.Tree().SpecialNode(picture);
-        return node ? main_.Tree().GetNodeMailboxFile(*node) : std::string();
-    }
-    void SendStoredMessage(const std::string& path, const std::string& key) override {
-        if (main_.RunHooks().SendStored) main_.RunHooks().SendStored(path, key);
-    }
-    IPrompter& Prompter() override { return main_.Prompter(); }
-
-  private:
-    TfrmMain& main_;
-    bool installed_ = false;
-};
-
-ICompositionHost* HostOf(TfrmMain& main) {
-    return dynamic_cast<TMainCompositionHost*>(
-        main.findChild<QObject*>(QStringLiteral("CompositionHost"), Qt::FindDirectChildrenOnly));
-}
-
-void OpenWith(TfrmMain& main, cCompositionRequest request) {
-    if (ICompositionHost* host = HostOf(main))
-        NewCompositionWindow(*host)->OpenComposition(request);
+void OpenWith(TfrmMain& main, const cCompositionRequest& request) {
+    main.Opener().OpenComposition(request);
 }
 
 // Reply, Reply quoted and Forward: the focused message in full is the source.
@@ -101,9 +62,8 @@ void ReplyAll(TfrmMain& main) {
 void EditMessage(TfrmMain& main, bool inPlace) {
     cPR3Message rec;
     std::string key;
-    ICompositionHost* host = HostOf(main);
-    if (!host || !main.ReadFocusedMessage(true, rec, &key)) return;
-    TfrmNewMessage* window = NewCompositionWindow(*host);
+    if (!main.ReadFocusedMessage(true, rec, &key)) return;
+    TfrmNewMessage* window = main.Compositions().NewWindow();
     window->LoadMessageIntoComposition(rec, main.Data().CurrentMailboxFile(), inPlace, key);
     window->show();
     if (inPlace) window->RichEdit->setFocus();
@@ -114,7 +74,9 @@ void RedirectMessage(TfrmMain& main) {
     if (!main.ReadFocusedMessage(true, source)) return;
     TfrmRedirectEmail dialog(&main);
     if (dialog.exec() != QDialog::Accepted) return;
-    const std::string unsent = HostOf(main)->SpecialMailboxFile(npUnsent);
+    const TFolderNode* unsentNode = main.Tree().SpecialNode(npUnsent);
+    const std::string unsent =
+        unsentNode ? main.Tree().GetNodeMailboxFile(*unsentNode) : std::string();
     const std::string resentFrom = AccountAddress(
         cAccounts(Locations().AccountsFile, Locations().OptionsFile), source.Account);
     std::string key;
@@ -123,7 +85,7 @@ void RedirectMessage(TfrmMain& main) {
         return;
     }
     if (dialog.Chosen() == TfrmRedirectEmail::Choice::SendNow) {
-        HostOf(main)->SendStoredMessage(unsent, key);
+        main.Runs().SendStored(unsent, key);
     }
 }
 
@@ -203,8 +165,7 @@ std::vector<TActionRow> ComposeCommandRows(TfrmMain& main) {
     };
 }
 
-void InstallCompositionWindows(TfrmMain& main) {
-    (new TMainCompositionHost(main))->Install();
+void InstallCompositionCommands(TfrmMain& main) {
     PlaceCommands(main);
     // Compositions of an earlier run that ended while they were open were auto-saved:
     // said once the program runs.

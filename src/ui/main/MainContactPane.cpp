@@ -19,7 +19,7 @@
 #include "ui/personal/ContactPictures.h"
 #include "ui/personal/TfrmAddressBook.h"
 #include "ui/rules/RuleDialogs.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
 
@@ -56,19 +56,20 @@ void Guarded(const std::function<void()>& work) {
 
 }  // namespace
 
-std::vector<TActionRow> AddressBookCommandRows(QWidget& window) {
+std::vector<TActionRow> AddressBookCommandRows(QWidget& window, TAddressBookSlot& addressBook) {
     return {{"tbAddressBook", "Address Book", K(Qt::CTRL | Qt::SHIFT | Qt::Key_B),
-             [&window] { ShowAddressBook(&window); }, 0, 0,
+             [&window, &addressBook] { addressBook.Show(&window); }, 0, 0,
              CommandPicture("x-office-address-book", QStyle::SP_DirHomeIcon)}};
 }
 
 TMainContactPane::TMainContactPane(QWidget& window, QComboBox& groups, QListWidget& contacts,
-                                   IPrompter& prompter, std::function<void()> hidePane)
+                                   TContactPaneLinks links, std::function<void()> hidePane)
     : QObject(&window),
       window_(window),
       groups_(groups),
       contacts_(contacts),
-      prompter_(prompter),
+      prompter_(links.prompter),
+      links_(std::move(links)),
       hidePane_(std::move(hidePane)) {
     std::vector<TActionRow> rows = {
         {"popNewContact", "New Contact", K(), [this] { NewContactCommand(); }},
@@ -83,7 +84,8 @@ TMainContactPane::TMainContactPane(QWidget& window, QComboBox& groups, QListWidg
         {"popContactRule", "Create an incoming rule...", K(), [this] { RuleCommand(); },
          kOnContact},
         {"popHideContactPane", "Hide Contact Pane", K(), [this] { hidePane_(); }},
-        {"popOpenAddressBook", "Open Address Book", K(), [this] { ShowAddressBook(&window_); }},
+        {"popOpenAddressBook", "Open Address Book", K(),
+         [this] { links_.addressBook.Show(&window_); }},
     };
     actions_ = std::make_unique<TActionTable>(window, std::move(rows), Guarded);
     popContact = new QMenu(&window);
@@ -172,7 +174,7 @@ void TMainContactPane::NewContactCommand() {
 void TMainContactPane::SendMailCommand() {
     std::vector<std::string> names = SelectedNames();
     if (names.empty() && !FocusedName().empty()) names.push_back(FocusedName());
-    if (!names.empty()) OpenComposition(MailToContacts(GroupFile(), names));
+    if (!names.empty()) links_.opener.OpenComposition(MailToContacts(GroupFile(), names));
 }
 
 void TMainContactPane::VisitHomePageCommand() {
@@ -181,15 +183,17 @@ void TMainContactPane::VisitHomePageCommand() {
 
 void TMainContactPane::RuleCommand() {
     if (FocusedName().empty()) return;
-    CreateRuleFromContact(&window_, IniFile(GroupFile()).ReadString(FocusedName(), "Email", ""));
+    CreateRuleFromContact(links_.rulePlace(), &window_,
+                          IniFile(GroupFile()).ReadString(FocusedName(), "Email", ""));
 }
 
 void TMainContactPane::SendMailToGroupCommand() {
-    if (!GroupFile().empty()) OpenComposition(MailToGroup(GroupFile()));
+    if (!GroupFile().empty()) links_.opener.OpenComposition(MailToGroup(GroupFile()));
 }
 
 void TMainContactPane::PropertiesCommand() {
-    if (!FocusedName().empty()) EditContactProperties(&window_, FocusedName(), CurrentGroup());
+    if (!FocusedName().empty())
+        EditContactProperties(&window_, links_.opener, FocusedName(), CurrentGroup());
 }
 
 void TMainContactPane::RenameCommand() {
@@ -236,7 +240,7 @@ void TMainContactPane::AddSenders(const std::vector<std::pair<std::string, std::
 void TMainContactPane::FillTrayContacts(QMenu& menu) {
     menu.clear();
     menu.addAction(QStringLiteral("&Open the address book"), this,
-                   [this] { ShowAddressBook(&window_); });
+                   [this] { links_.addressBook.Show(&window_); });
     menu.addSeparator();
     const std::string file = Locations().ContactsFile;
     std::vector<std::string> names;
@@ -245,10 +249,10 @@ void TMainContactPane::FillTrayContacts(QMenu& menu) {
     for (const std::string& name : names) {
         // An "&" of the name is shown as itself, not as a mnemonic.
         menu.addAction(ToQ(name).replace(QLatin1Char('&'), QLatin1String("&&")), this,
-                       [file, name] {
+                       [this, file, name] {
                            cCompositionRequest request;
                            request.To = IniFile(file).ReadString(name, "Email", "");
-                           OpenComposition(request);
+                           links_.opener.OpenComposition(request);
                        });
     }
 }
@@ -260,8 +264,8 @@ void TMainContactPane::Popup(const QPoint& at) {
 
 bool TMainContactPane::eventFilter(QObject* watched, QEvent* event) {
     // The address book closes with the program's window, keeping its layout.
-    if (watched == &window_ && event->type() == QEvent::Close && AddressBookWindow()) {
-        AddressBookWindow()->close();
+    if (watched == &window_ && event->type() == QEvent::Close && links_.addressBook.Window()) {
+        links_.addressBook.Window()->close();
     }
     // Keys typed into an in-place editor go to the editor, not to the list.
     if (watched == &contacts_ && event->type() == QEvent::KeyPress) {

@@ -13,26 +13,38 @@
 #include <vector>
 
 #include "personal/ContactViews.h"
+#include "ui/rules/RulePlace.h"
 #include "ui/widgets/ActionTable.h"
 
+class ICompositionOpener;
 class IPrompter;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QWidget;
+class TAddressBookSlot;
 class TNameOnlyDelegate;
 
 // The main window's commands that open the address book ("Address Book", Ctrl+Shift+B).
-std::vector<TActionRow> AddressBookCommandRows(QWidget& window);
+std::vector<TActionRow> AddressBookCommandRows(QWidget& window, TAddressBookSlot& addressBook);
+
+// What the pane reaches beyond its lists: the questions, the messages it starts, the
+// address book window and where the rule editor finds the mailboxes. None is owned.
+struct TContactPaneLinks {
+    IPrompter& prompter;
+    ICompositionOpener& opener;
+    TAddressBookSlot& addressBook;
+    std::function<TRulePlace()> rulePlace;
+};
 
 class TMainContactPane : public QObject, public IContactView {
     Q_OBJECT
   public:
     // None of the arguments is owned; all outlive the pane. `hidePane` hides the pane as
     // View > "&Contact Pane" does.
-    TMainContactPane(QWidget& window, QComboBox& groups, QListWidget& contacts, IPrompter& prompter,
-                     std::function<void()> hidePane);
+    TMainContactPane(QWidget& window, QComboBox& groups, QListWidget& contacts,
+                     TContactPaneLinks links, std::function<void()> hidePane);
     ~TMainContactPane() override;
 
     const TActionTable& Actions() const { return *actions_; }
@@ -78,6 +90,7 @@ class TMainContactPane : public QObject, public IContactView {
     QComboBox& groups_;
     QListWidget& contacts_;
     IPrompter& prompter_;
+    TContactPaneLinks links_;
     std::function<void()> hidePane_;
     std::unique_ptr<TActionTable> actions_;
     TNameOnlyDelegate* nameDelegate_;

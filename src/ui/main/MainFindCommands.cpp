@@ -7,6 +7,7 @@
 #include "ui/find/TfrmFindMessage.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/runs/TfrmPreviewMail.h"
 
 namespace {
@@ -48,7 +49,13 @@ std::vector<TActionRow> FindPreviewCommandRows(TfrmMain& main) {
     auto window = std::make_shared<QPointer<TfrmFindMessage>>();
     return {
         {"mnuPreviewMail", "Preview mail....", QKeySequence(Qt::CTRL | Qt::Key_V),
-         [&main] { RunPreviewMail(main.Prompter(), &main, main.RunHooks().FetchMessages); }},
+         [&main] {
+             RunPreviewMail(
+                 main.Prompter(), &main,
+                 [&main](const std::string& account, const std::vector<std::string>& numbers) {
+                     main.Runs().StartGetMail(account, false, true, numbers);
+                 });
+         }},
         {"mnuFindMessage", "&Find message...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
          [&main, window] { FindMessageCommand(main, *window); }},
     };

@@ -3,8 +3,8 @@
 #include "app/Desktop.h"
 #include "app/Shell.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/options/Restart.h"
 #include "ui/options/TfrmOptions.h"
-#include "ui/startup/Restart.h"
 #include "ui/widgets/UiPictures.h"
 
 namespace {

@@ -21,7 +21,7 @@ bool FocusedHeaders(TfrmMain& window, cPR3Message& rec) {
 template <class Create>
 void RuleFromFocused(TfrmMain& window, Create create) {
     cPR3Message rec;
-    if (FocusedHeaders(window, rec)) create(&window, rec);
+    if (FocusedHeaders(window, rec)) create(window.RulePlace(), &window, rec);
 }
 
 }  // namespace
@@ -33,7 +33,9 @@ std::vector<TActionRow> RuleCommandRows(TfrmMain& w) {
          [&w] { RuleFromFocused(w, CreateIncomingRuleFromMessage); }, TfrmMain::kOnMessage},
         {"mnuCreateOutgoingRule", "Create an outgoing rule", K(),
          [&w] { RuleFromFocused(w, CreateOutgoingRuleFromMessage); }, TfrmMain::kOnMessage},
-        {"mnuManageIncomingRules", "Manage &incoming rules", K(), [&w] { ShowIncomingRules(&w); }},
-        {"mnuManageOutgoingRules", "Manage &outgoing rules", K(), [&w] { ShowOutgoingRules(&w); }},
+        {"mnuManageIncomingRules", "Manage &incoming rules", K(),
+         [&w] { ShowIncomingRules(w.RulePlace(), &w); }},
+        {"mnuManageOutgoingRules", "Manage &outgoing rules", K(),
+         [&w] { ShowOutgoingRules(w.RulePlace(), &w); }},
     };
 }

@@ -1,5 +1,4 @@
 #include "ui/main/MainStatus.h"
-#include "ui/startup/CompositionOpener.h"
 
 #include <QAction>
 #include <QEvent>
@@ -17,7 +16,9 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "app/ProgramTitle.h"
+#include "personal/CompositionRequest.h"
 #include "personal/cAccounts.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
 
@@ -32,8 +33,8 @@ constexpr int kOfflinePicture = 33;
 
 }  // namespace
 
-TMainStatus::TMainStatus(QMainWindow& window, IPrompter& prompter)
-    : QObject(&window), window_(window), prompter_(prompter) {
+TMainStatus::TMainStatus(QMainWindow& window, IPrompter& prompter, ICompositionOpener& opener)
+    : QObject(&window), window_(window), prompter_(prompter), opener_(opener) {
     BuildHangUpStrip();
     BuildPanels();
 }
@@ -132,7 +133,7 @@ void TMainStatus::BuildTray() {
     show->setFont(bold);
     connect(show, &QAction::triggered, this, [this] { TrayActivated(QSystemTrayIcon::Trigger); });
     menu->addAction(QStringLiteral("&New message"), this,
-                    [] { OpenComposition(cCompositionRequest{}); });
+                    [this] { opener_.OpenComposition(cCompositionRequest{}); });
     QMenu* contacts = menu->addMenu(QStringLiteral("Contacts"));
     connect(contacts, &QMenu::aboutToShow, this, [this, contacts] {
         if (fillContacts_) fillContacts_(*contacts);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class ICompositionOpener;
 class IPrompter;
 class QLabel;
 class QMainWindow;
@@ -30,8 +31,9 @@ class TMainStatus : public QObject {
         std::function<void(bool offline)> OfflineChanged;
     };
 
-    // Builds the panels into `window`'s status bar. Neither is owned; both outlive this.
-    TMainStatus(QMainWindow& window, IPrompter& prompter);
+    // Builds the panels into `window`'s status bar. None is owned; all outlive this. The
+    // tray's "New message" opens through `opener`.
+    TMainStatus(QMainWindow& window, IPrompter& prompter, ICompositionOpener& opener);
     void SetHooks(THooks hooks) { hooks_ = std::move(hooks); }
     // Fills the tray's "Contacts" submenu each time it opens.
     void SetContactsMenu(std::function<void(QMenu&)> fill) { fillContacts_ = std::move(fill); }
@@ -77,6 +79,7 @@ class TMainStatus : public QObject {
 
     QMainWindow& window_;
     IPrompter& prompter_;
+    ICompositionOpener& opener_;
     THooks hooks_;
     std::function<void(QMenu&)> fillContacts_;
     QLabel* panels_[4];

@@ -10,11 +10,11 @@
 #include "ui/personal/TfrmSignatures.h"
 #include "ui/personal/TfrmTemplates.h"
 
-std::vector<TActionRow> TemplateCommandRows(QWidget& window) {
+std::vector<TActionRow> TemplateCommandRows(QWidget& window, ICompositionOpener& opener) {
     QWidget* w = &window;
     return {
         {"mnuNewFromTemplate", "New message from template...", QKeySequence(),
-         [w] { NewMessageFromTemplate(w); }},
+         [w, &opener] { NewMessageFromTemplate(opener, w); }},
         {"mnuMessageTemplates", "Message Templates", QKeySequence(),
          [w] { TfrmTemplates(nullptr, w).exec(); }},
         {"mnuManageSignatures", "Manage signatures", QKeySequence(),

@@ -22,7 +22,6 @@
 #include "app/Locations.h"
 #include "app/ProgramTitle.h"
 #include "app/Shell.h"
-#include "runs/FetchRun.h"
 #include "store/FolderTree.h"
 #include "ui/compose/CompositionWindows.h"
 #include "ui/main/FolderTreeModel.h"
@@ -34,7 +33,9 @@
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmEmptyTrash.h"
-#include "ui/runs/MainRuns.h"
+#include "ui/personal/ContactDialogs.h"
+#include "ui/rules/RulePlace.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/widgets/QtPrompter.h"
 #include "ui/widgets/UiText.h"
 
@@ -49,18 +50,20 @@ constexpr double kWideDateValue = 46018.99;
 
 }  // namespace
 
-TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
+TfrmMain::TfrmMain(const TMainWindowParts& parts, QWidget* parent)
     : QMainWindow(parent),
-      ownPrompter_(prompter ? nullptr : std::make_unique<TQtPrompter>(this)),
-      prompter_(prompter ? prompter : ownPrompter_.get()),
-      data_(prompter_) {
+      prompter_(&parts.prompter),
+      data_(parts.data),
+      tree_(&parts.tree),
+      runs_(parts.runs),
+      opener_(parts.opener),
+      compositions_(parts.compositions),
+      addressBook_(parts.addressBook) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ToQ(ProgramTitle()));
     setMinimumSize(410, 380);
     data_.SetView(this);
     data_.SetPump([] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
-    tree_ = std::make_unique<TFolderTree>(Locations().MailDir, Locations().OptionsFile, data_,
-                                          prompter_);
     tree_->SetView(this);
     folderModel_ = new TFolderTreeModel(*tree_, this);
     messageModel_ = new TMessageListModel(this);
@@ -71,7 +74,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     checkMailTimer_->setObjectName(QStringLiteral("tmrCheckMail"));
     // Minutes apart: whole seconds are precise enough.
     checkMailTimer_->setTimerType(Qt::VeryCoarseTimer);
-    status_ = new TMainStatus(*this, *prompter_);
+    status_ = new TMainStatus(*this, *prompter_, opener_);
 
     BuildLayout();
     CreateActions();
@@ -79,67 +82,46 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     BuildToolbar();
     BuildPopups();
     BuildToolbarPopup();
-    contacts_ = new TMainContactPane(*this, *cboContactGroups_, *lstContacts_, *prompter_, [this] {
-        if (mnuContactPane->isChecked()) mnuContactPane->trigger();
-    });
+    contacts_ = new TMainContactPane(
+        *this, *cboContactGroups_, *lstContacts_,
+        {*prompter_, opener_, addressBook_, [this] { return RulePlace(); }}, [this] {
+            if (mnuContactPane->isChecked()) mnuContactPane->trigger();
+        });
     status_->SetContactsMenu([this](QMenu& menu) { contacts_->FillTrayContacts(menu); });
     ConnectStatus();
     tree_->CreateDefaultMailboxes();
     EnableMessageCommands(false);
     ReadSettings();
     status_->BuildTray();
-    ConnectRuns();
-    InstallCompositionWindows(*this);
+    InstallCompositionCommands(*this);
     autoCommit_ = std::make_unique<TMainAutoCommit>(
         data_, *lstMsgs_->header(), [this] { SaveColumnLayoutNow(); }, this);
 
     connect(markReadTimer_, &QTimer::timeout, this,
             [this] { Guarded([this] { MarkReadTimeout(); }); });
     connect(checkMailTimer_, &QTimer::timeout, this, [this] {
-        if (hooks_.StartGetMail && !WorkOffline()) hooks_.StartGetMail(std::string(), true, false);
+        if (!WorkOffline()) runs_.StartGetMail(std::string(), true, false, {});
     });
 }
 
-void TfrmMain::ConnectRuns() {
-    runs_ = std::make_unique<TMainRuns>(*this, *prompter_);
-    TMainRuns* runs = runs_.get();
-    SetRunHooks({[runs](const std::string& account, bool hidden, bool askOnline) {
-                     runs->StartGetMail(account, hidden, askOnline);
-                 },
-                 [runs] { return runs->SendUnsentMessages(); },
-                 [runs](const std::string& path, const std::vector<std::string>& keys) {
-                     runs->SendNow(path, keys);
-                 },
-                 [] { NewMailState() = TNewMailState{}; },
-                 [runs](const std::string& account, const std::vector<std::string>& numbers) {
-                     runs->StartGetMail(account, false, true, numbers);
-                 }});
-    hooks_.SendStored = [runs](const std::string& path, const std::string& key) {
-        runs->SendStored(path, key);
-    };
-}
-
 void TfrmMain::ConnectStatus() {
-    status_->SetHooks({[this] { mnuCheckMail->trigger(); },
-                       [this](const std::string& account) {
-                           if (hooks_.StartGetMail) hooks_.StartGetMail(account, false, true);
-                       },
-                       [this] { SendUnsentCommand(); },
-                       [this] {
-                           if (runs_) runs_->ShowFetchWindow();
-                       },
-                       [this](bool offline) { mnuWorkOffline->setChecked(offline); }});
+    status_->SetHooks(
+        {[this] { mnuCheckMail->trigger(); },
+         [this](const std::string& account) { runs_.StartGetMail(account, false, true, {}); },
+         [this] { SendUnsentCommand(); }, [this] { runs_.ShowFetchWindow(); },
+         [this](bool offline) { mnuWorkOffline->setChecked(offline); }});
 }
 
 TfrmMain::~TfrmMain() {
     autoCommit_.reset();  // the closing below writes everything itself
-    runs_.reset();
     tree_->SetView(nullptr);
     data_.SetView(nullptr);
     data_.SetPump(nullptr);
     data_.CloseCurrentMailbox();
     data_.CloseAllMailboxes();
 }
+
+TRulePlace TfrmMain::RulePlace() { return {RuleFoldersOf(*tree_), folderModel_}; }
 
 void TfrmMain::BuildLayout() {
     BuildFolderPane();
@@ -201,7 +183,7 @@ void TfrmMain::BuildLayout() {
     connect(view_, &TMessageView::LinkClicked, this, [this](const QString& url) {
         // A mail address opens a composition; it is not handed on.
         if (url.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
-            Guarded([url] { OpenMailtoLink(url); });
+            Guarded([this, url] { compositions_.OpenMailtoLink(url); });
         } else {
             OpenURL(ToStd(url));
         }

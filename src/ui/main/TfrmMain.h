@@ -1,9 +1,10 @@
-// The main window: folder tree, contact pane, message list and reading pane. It owns the
-// data module and the folder tree of the program and is the store's view (IStoreView): the
-// store tells it about added rows, changed counters and changed tree structure. Its parts:
-// the commands are one actions table (TfrmMainActions.cpp, ActionTable.h), the status bar,
-// tray and offline mode are TMainStatus, and the fetch and send runs are TMainRuns, which
-// sees the window only as its IRunHost. Every question goes through the IPrompter given.
+// The main window: folder tree, contact pane, message list and reading pane. It shows the
+// data module and the folder tree the program hands it and is the store's view
+// (IStoreView): the store tells it about added rows, changed counters and changed tree
+// structure. Its parts: the commands are one actions table (TfrmMainActions.cpp,
+// ActionTable.h), the status bar, tray and offline mode are TMainStatus; the fetch and send
+// runs, the composition windows and the address book window are the program's, reached
+// through the parts given. Every question goes through the IPrompter given.
 #pragma once
 
 #include <QMainWindow>
@@ -12,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "store/IStoreView.h"
 #include "personal/RemoteContent.h"
+#include "store/IStoreView.h"
 #include "store/TDataMain.h"
-#include "ui/runs/RunHost.h"
 #include "ui/widgets/ActionTable.h"
 
+class ICompositionOpener;
+class IMailRuns;
 class IPrompter;
 class IniFile;
 class QAction;
@@ -38,23 +40,45 @@ class TMessageListModel;
 class TMessageListView;
 class TMessageView;
 class TMainAutoCommit;
+class TAddressBookSlot;
+class TCompositionWindows;
 class TMainContactPane;
-class TMainRuns;
 class TMainStatus;
-class TQtPrompter;
+struct TRulePlace;
 struct cMessageRow;
 
-class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
+// What the program hands its main window; none is owned, all outlive the window.
+struct TMainWindowParts {
+    IPrompter& prompter;
+    TDataMain& data;
+    // The folder tree of the mail folder, over `data`.
+    TFolderTree& tree;
+    // The fetch and send runs the window's commands start.
+    IMailRuns& runs;
+    // Where new messages open (new, reply, forward, links, contacts, the tray).
+    ICompositionOpener& opener;
+    // The composition windows: edit as new and continue editing load a message into a new
+    // one, and they close before the window does.
+    TCompositionWindows& compositions;
+    TAddressBookSlot& addressBook;
+};
+
+class TfrmMain : public QMainWindow, public IStoreView {
     Q_OBJECT
   public:
-    // Builds the folder tree of Locations().MailDir and reads the window's settings from
-    // the options file. No mailbox is open until a node is selected. Questions go to
-    // `prompter` (not owned); without one the window asks with message boxes.
-    explicit TfrmMain(IPrompter* prompter = nullptr, QWidget* parent = nullptr);
+    // Fills the folder tree and reads the window's settings from the options file. No
+    // mailbox is open until a node is selected.
+    explicit TfrmMain(const TMainWindowParts& parts, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    TDataMain& Data() override { return data_; }
+    TDataMain& Data() { return data_; }
     TFolderTree& Tree() { return *tree_; }
+    IMailRuns& Runs() { return runs_; }
+    ICompositionOpener& Opener() { return opener_; }
+    TCompositionWindows& Compositions() { return compositions_; }
+    TAddressBookSlot& AddressBook() { return addressBook_; }
+    // Where the rules windows find the mailboxes: this window's folder tree.
+    TRulePlace RulePlace();
     TFolderTreeModel& FolderModel() { return *folderModel_; }
     TMessageListModel& MessageModel() { return *messageModel_; }
     TMessageView& View() { return *view_; }
@@ -119,15 +143,13 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void OpenFocusedNode() override;
     PromptAnswer AskEmptyTrash(bool& dontAskAgain) override;
 
-    // --- IRunHost ---
-    std::string UnsentMailboxFile() const override;
-    void SetFetchStatus(const QString& text) override;
-    void SetSendStatus(const QString& text) override;
-    void SetTrayState(int picture, const QString& tooltip) override;
-    // "Send unsent messages": whether anything was queued.
-    bool SendUnsent() override { return hooks_.SendUnsentMessages && hooks_.SendUnsentMessages(); }
-    bool WorkOffline() const override;
-    bool PromptGoOnline() override;
+    // --- what the runs show and ask through the program ---
+    std::string UnsentMailboxFile() const;
+    void SetFetchStatus(const QString& text);
+    void SetSendStatus(const QString& text);
+    void SetTrayState(int picture, const QString& tooltip);
+    bool WorkOffline() const;
+    bool PromptGoOnline();
 
     // The conditions of the window's commands (the actions table's enabled-when and
     // visible-when columns).
@@ -136,8 +158,6 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     static constexpr TActionState kOnUserMailbox =
         1u << 2;  // a mailbox other than the special ones is selected
     static constexpr TActionState kOnMessage = 1u << 3;  // a message has the focus
-    static constexpr TActionState kCanFetch = 1u << 4;   // a fetch runner is installed
-    static constexpr TActionState kCanSend = 1u << 5;    // a send runner is installed
     static constexpr TActionState kCanSendNow =
         1u << 6;  // "Unsent" is selected and can send single messages
     static constexpr TActionState kOnProtectedMailbox =
@@ -154,29 +174,11 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     QAction* mnuMarkAsRead;
     QAction* mnuDelete;
     QAction* tbViewFullScreen;
-    // Fetch and send commands; they stay hidden until a runner is installed.
+    // Fetch and send commands.
     QAction* mnuCheckMail;
     QAction* mnuCheckMailUsing;
     QAction* mnuSendUnsent;
 
-    // What the fetch and send runs plug in: start a fetch (account empty: all; shown,
-    // ask to go online, create an account when none), send every message of "Unsent",
-    // and send the selected messages of "Unsent".
-    struct TRunHooks {
-        std::function<void(const std::string& account, bool hidden, bool askOnline)> StartGetMail;
-        std::function<bool()> SendUnsentMessages;
-        std::function<void(const std::string& path, const std::vector<std::string>& keys)> SendNow;
-        // A new unread message was shown: the next new-mail notice counts from zero.
-        std::function<void()> ResetNewMail;
-        // A fetch of `account` restricted to the server messages `numbers` (shown, ask to
-        // go online).
-        std::function<void(const std::string& account, const std::vector<std::string>& numbers)>
-            FetchMessages;
-        // Send one stored message now (a composition's "Send Now", a redirect).
-        std::function<void(const std::string& path, const std::string& key)> SendStored = {};
-    };
-    void SetRunHooks(TRunHooks hooks);
-    const TRunHooks& RunHooks() const { return hooks_; }
     IPrompter& Prompter() const { return *prompter_; }
 
   protected:
@@ -190,7 +192,6 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void BuildFolderPane();
     void BuildMessageList();
     void ConnectStatus();
-    void ConnectRuns();
     // settings and layout (TfrmMainSettings.cpp)
     void ReadSettings();
     void ReadPositions(const IniFile& ini);
@@ -254,15 +255,16 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     // Runs `work`, reporting an exception that escapes it.
     void Guarded(const std::function<void()>& work);
 
-    std::unique_ptr<TQtPrompter> ownPrompter_;
     IPrompter* prompter_;
-    TDataMain data_;
-    std::unique_ptr<TFolderTree> tree_;
+    TDataMain& data_;
+    TFolderTree* tree_;
+    IMailRuns& runs_;
+    ICompositionOpener& opener_;
+    TCompositionWindows& compositions_;
+    TAddressBookSlot& addressBook_;
     std::unique_ptr<TRemoteContentList> remoteContent_;  // senders allowed to load from the web
-    std::unique_ptr<TMainRuns> runs_;  // before the models: its windows go first
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;
-    TRunHooks hooks_;
     std::unique_ptr<TActionTable> actions_;
     TMainStatus* status_;
     TMainContactPane* contacts_ = nullptr;

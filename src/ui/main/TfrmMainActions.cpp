@@ -15,10 +15,10 @@
 #include "personal/cAccounts.h"
 #include "qdb/TQDB.h"
 #include "store/FolderTree.h"
-#include "ui/exchange/ExchangeCommands.h"
 #include "ui/main/MainAccountCommands.h"
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
+#include "ui/main/MainExchangeCommands.h"
 #include "ui/main/MainFindCommands.h"
 #include "ui/main/MainOptionsCommands.h"
 #include "ui/main/MainRuleCommands.h"
@@ -27,6 +27,7 @@
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/widgets/TfrmAbout.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
@@ -179,15 +180,15 @@ std::vector<TActionRow> TfrmMain::ToolActionRows() {
 std::vector<TActionRow> TfrmMain::RunActionRows() {
     return {
         {"mnuCheckMail", "Check for new mail", K(Qt::CTRL | Qt::Key_M),
-         [this] { CheckMailCommand(); }, 0, kCanFetch,
+         [this] { CheckMailCommand(); }, 0, 0,
          CommandPicture("mail-receive", QStyle::SP_BrowserReload), false, &mnuCheckMail},
         {"mnuCheckMailUsing", "Check mail using...", K(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
-         [this] { CheckMailUsingCommand(); }, 0, kCanFetch, QIcon(), false, &mnuCheckMailUsing},
+         [this] { CheckMailUsingCommand(); }, 0, 0, QIcon(), false, &mnuCheckMailUsing},
         {"mnuSendUnsent", "Send unsent messages", K(Qt::CTRL | Qt::Key_E),
-         [this] { SendUnsentCommand(); }, 0, kCanSend,
+         [this] { SendUnsentCommand(); }, 0, 0,
          CommandPicture("mail-send", QStyle::SP_ArrowForward), false, &mnuSendUnsent},
         {"mnuFetchDefault", "Fetch mail from default account", K(),
-         [this] { FetchDefaultAccountCommand(); }, 0, kCanFetch,
+         [this] { FetchDefaultAccountCommand(); }, 0, 0,
          CommandPicture("mail-receive", QStyle::SP_BrowserReload)},
     };
 }
@@ -199,9 +200,10 @@ void TfrmMain::CreateActions() {
         for (TActionRow& row : (this->*part)()) rows.push_back(std::move(row));
     }
     for (TActionRow& row : RuleCommandRows(*this)) rows.push_back(std::move(row));
-    for (TActionRow& row : AddressBookCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : AddressBookCommandRows(*this, addressBook_))
+        rows.push_back(std::move(row));
     for (TActionRow& row : AccountCommandRows(*this)) rows.push_back(std::move(row));
-    for (TActionRow& row : TemplateCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : TemplateCommandRows(*this, opener_)) rows.push_back(std::move(row));
     for (TActionRow& row : OptionsCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : FindPreviewCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : ComposeCommandRows(*this)) rows.push_back(std::move(row));
@@ -302,7 +304,7 @@ void TfrmMain::EnableFolderCommands(const TFolderNode* node) {
     if (mailbox) bits |= kOnMailbox;
     if (mailbox && !node->IsProtected()) bits |= kOnUserMailbox;
     if (IsProtectedMailbox(node)) bits |= kOnProtectedMailbox;
-    if (node && node->ImageIndex == npUnsent && hooks_.SendNow) bits |= kCanSendNow;
+    if (node && node->ImageIndex == npUnsent) bits |= kCanSendNow;
     SetCommandState(kOnFolder | kOnMailbox | kOnUserMailbox | kOnProtectedMailbox | kCanSendNow,
                     bits);
 }
@@ -314,7 +316,8 @@ bool TfrmMain::IsProtectedMailbox(const TFolderNode* node) const {
 }
 
 void TfrmMain::SendUnsentCommand() {
-    if (!SendUnsent()) status_->SetSendStatus(QStringLiteral("No unsent messages to send."));
+    if (!runs_.SendUnsentMessages())
+        status_->SetSendStatus(QStringLiteral("No unsent messages to send."));
 }
 
 void TfrmMain::EnableMessageCommands(bool haveRow) {
@@ -324,15 +327,15 @@ void TfrmMain::EnableMessageCommands(bool haveRow) {
 void TfrmMain::CheckMailCommand() {
     if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
         mnuCheckMailUsing->trigger();
-    } else if (hooks_.StartGetMail) {
-        hooks_.StartGetMail(std::string(), false, true);
+    } else {
+        runs_.StartGetMail(std::string(), false, true, {});
     }
 }
 
 void TfrmMain::FetchDefaultAccountCommand() {
     const std::string name =
         cAccounts(Locations().AccountsFile, Locations().OptionsFile).GetDefaultAccount();
-    if (!name.empty() && hooks_.StartGetMail) hooks_.StartGetMail(name, false, true);
+    if (!name.empty()) runs_.StartGetMail(name, false, true, {});
 }
 
 void TfrmMain::CheckMailUsingCommand() {
@@ -342,14 +345,7 @@ void TfrmMain::CheckMailUsingCommand() {
         names.append(ToQ(n));
     }
     TfrmSelectAccounts dialog(names, this);
-    if (dialog.exec() == QDialog::Accepted && hooks_.StartGetMail && !dialog.Chosen().isEmpty()) {
-        hooks_.StartGetMail(ToStd(dialog.Chosen()), false, true);
+    if (dialog.exec() == QDialog::Accepted && !dialog.Chosen().isEmpty()) {
+        runs_.StartGetMail(ToStd(dialog.Chosen()), false, true, {});
     }
-}
-
-void TfrmMain::SetRunHooks(TRunHooks hooks) {
-    hooks_ = std::move(hooks);
-    SetCommandState(kCanFetch | kCanSend, (hooks_.StartGetMail ? kCanFetch : 0) |
-                                              (hooks_.SendUnsentMessages ? kCanSend : 0));
-    EnableFolderCommands(SelectedNode());
 }

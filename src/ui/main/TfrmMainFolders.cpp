@@ -16,6 +16,7 @@
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/widgets/TfrmAddItemTemplate.h"
 #include "ui/widgets/UiText.h"
 
@@ -45,8 +46,8 @@ void TfrmMain::ShowAtStart(bool checkMail) {
     // Without a tray to come back from, the window is shown all the same.
     const bool inTray = ReadOption(opt::StartInTray) && status_->TrayUsable();
     if (!inTray) show();
-    if ((checkMail || ReadOption(opt::CheckForMailOnStartup)) && hooks_.StartGetMail) {
-        hooks_.StartGetMail(std::string(), inTray, false);
+    if (checkMail || ReadOption(opt::CheckForMailOnStartup)) {
+        runs_.StartGetMail(std::string(), inTray, false, {});
     }
 }
 

@@ -14,6 +14,7 @@
 #include "app/Shell.h"
 #include "app/Utils.h"
 #include "qdb/TQDB.h"
+#include "runs/FetchRun.h"
 #include "store/FolderTree.h"
 #include "ui/main/FolderTreeModel.h"
 #include "ui/main/MainContactPane.h"
@@ -24,6 +25,7 @@
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmBrowseFolders.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/widgets/UiText.h"
 
 void TfrmMain::LoadMailboxIntoList(const std::string& path) {
@@ -110,7 +112,7 @@ void TfrmMain::MessageFocusChanged() {
     if (row >= 0 && markReadEnabled_) markReadTimer_->start();
     if (row >= 0 && !messageModel_->Row(row).IsRead) {
         SetTrayState(28, ToQ(ApplicationTitle()));
-        if (hooks_.ResetNewMail) hooks_.ResetNewMail();
+        NewMailState() = TNewMailState{};
     }
 }
 
@@ -227,8 +229,7 @@ void TfrmMain::FullScreenStep(int delta) {
 }
 
 void TfrmMain::SendNowCommand() {
-    if (!hooks_.SendNow) return;
-    hooks_.SendNow(data_.CurrentMailboxFile(), KeysOf(SelectedRowNumbers()));
+    runs_.SendNow(data_.CurrentMailboxFile(), KeysOf(SelectedRowNumbers()));
 }
 
 void TfrmMain::CopyOrMoveToMailbox(bool move) {

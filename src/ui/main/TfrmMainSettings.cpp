@@ -28,7 +28,7 @@
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmMain.h"
-#include "ui/runs/MainRuns.h"
+#include "ui/runs/MailRuns.h"
 #include "ui/widgets/UiFonts.h"
 #include "ui/widgets/UiText.h"
 
@@ -214,11 +214,11 @@ void TfrmMain::SaveLayout() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (!CloseCompositionWindows()) {
+    if (!compositions_.CloseAll()) {
         event->ignore();  // a composition window stayed open (Cancel)
         return;
     }
-    if (!runs_->EndRunWindows()) {
+    if (!runs_.EndRunWindows()) {
         // The runs were asked to stop; closing goes on once they are gone.
         event->ignore();
         QTimer::singleShot(kRunsEndPollMs, this, &QWidget::close);

@@ -1,7 +1,6 @@
 #include "ui/personal/ContactDialogs.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
 #include "personal/ContactViews.h"
 #include "personal/ContactsSupport.h"
@@ -13,16 +12,8 @@
 #include "ui/personal/TfrmContactProperties.h"
 #include "ui/widgets/UiText.h"
 
-namespace {
-
-QPointer<TfrmAddressBook>& OpenAddressBook() {
-    static QPointer<TfrmAddressBook> window;
-    return window;
-}
-
-}  // namespace
-
-bool EditContactProperties(QWidget* owner, const std::string& name, const std::string& group) {
+bool EditContactProperties(QWidget* owner, ICompositionOpener& opener, const std::string& name,
+                           const std::string& group) {
     const std::string file = ContactGroups().GetGroupFile(group);
     if (file.empty()) return false;
     cContact contact;
@@ -32,7 +23,7 @@ bool EditContactProperties(QWidget* owner, const std::string& name, const std::s
         })) {
         return false;
     }
-    TfrmContactProperties dialog(contact, group, owner);
+    TfrmContactProperties dialog(contact, group, opener, owner);
     if (dialog.exec() != QDialog::Accepted) return false;
     const cContact edited = dialog.Record();
     const bool written = ReportFailures("saving a contact", [&] {
@@ -59,13 +50,12 @@ bool NewContactDialog(QWidget* owner, IPrompter& prompter, const std::string& gr
     return true;
 }
 
-TfrmAddressBook* ShowAddressBook(QWidget* owner) {
-    QPointer<TfrmAddressBook>& window = OpenAddressBook();
-    if (!window) window = new TfrmAddressBook(owner);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+TfrmAddressBook* TAddressBookSlot::Show(QWidget* owner) {
+    if (!window_) window_ = new TfrmAddressBook(opener_, owner);
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return window_;
 }
 
-TfrmAddressBook* AddressBookWindow() { return OpenAddressBook(); }
+TfrmAddressBook* TAddressBookSlot::Window() const { return window_; }

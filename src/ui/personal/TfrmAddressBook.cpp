@@ -54,8 +54,9 @@ QPlainTextEdit* DetailsPane(const char* name, QWidget* parent) {
 
 }  // namespace
 
-TfrmAddressBook::TfrmAddressBook(QWidget* owner, IPrompter* prompter)
+TfrmAddressBook::TfrmAddressBook(ICompositionOpener& opener, QWidget* owner, IPrompter* prompter)
     : QMainWindow(owner, Qt::Window),
+      opener_(opener),
       ownPrompter_(prompter ? nullptr : std::make_unique<TQtPrompter>(this)),
       prompter_(prompter ? prompter : ownPrompter_.get()) {
     setObjectName(QStringLiteral("frmAddressBook"));

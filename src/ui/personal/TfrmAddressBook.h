@@ -17,6 +17,7 @@
 class IPrompter;
 class QLabel;
 class QMenu;
+class ICompositionOpener;
 class QPlainTextEdit;
 class QToolBar;
 class QTreeWidgetItem;
@@ -29,9 +30,10 @@ class TfrmAddressBook : public QMainWindow, public IContactView {
     Q_OBJECT
   public:
     // Reads its position, column layout and toolbar layout from the settings and focuses
-    // the first group. `prompter` (not owned) asks the questions; without one, message
-    // boxes do. Closing the window frees it.
-    explicit TfrmAddressBook(QWidget* owner = nullptr, IPrompter* prompter = nullptr);
+    // the first group. `opener` (not owned) starts the messages it sends; `prompter` (not
+    // owned) asks the questions, without one message boxes do. Closing the window frees it.
+    explicit TfrmAddressBook(ICompositionOpener& opener, QWidget* owner = nullptr,
+                             IPrompter* prompter = nullptr);
     ~TfrmAddressBook() override;
 
     const TActionTable& Actions() const { return *actions_; }
@@ -91,6 +93,7 @@ class TfrmAddressBook : public QMainWindow, public IContactView {
     void Guarded(const std::function<void()>& work);
     std::string GroupFile() const;
 
+    ICompositionOpener& opener_;
     std::unique_ptr<TQtPrompter> ownPrompter_;
     IPrompter* prompter_;
     std::unique_ptr<TActionTable> actions_;

@@ -15,7 +15,7 @@
 #include "ui/personal/ContactDialogs.h"
 #include "ui/personal/TfrmAddContactGroup.h"
 #include "ui/personal/TfrmAddressBook.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/TfrmAbout.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
@@ -96,7 +96,7 @@ void TfrmAddressBook::NewContactCommand() {
 
 void TfrmAddressBook::PropertiesCommand() {
     const QTreeWidgetItem* item = lstContacts->currentItem();
-    if (item) EditContactProperties(this, ToStd(item->text(0)), FocusedGroup());
+    if (item) EditContactProperties(this, opener_, ToStd(item->text(0)), FocusedGroup());
 }
 
 void TfrmAddressBook::DeleteContactsCommand() {
@@ -113,7 +113,7 @@ void TfrmAddressBook::DeleteContactsCommand() {
 
 void TfrmAddressBook::SendMailCommand() {
     const std::vector<std::string> names = SelectedNames();
-    if (!names.empty()) OpenComposition(MailToContacts(GroupFile(), names));
+    if (!names.empty()) opener_.OpenComposition(MailToContacts(GroupFile(), names));
 }
 
 void TfrmAddressBook::VisitHomePageCommand() {
@@ -145,5 +145,5 @@ void TfrmAddressBook::DeleteGroupCommand() {
 }
 
 void TfrmAddressBook::SendMailToGroupCommand() {
-    if (!GroupFile().empty()) OpenComposition(MailToGroup(GroupFile()));
+    if (!GroupFile().empty()) opener_.OpenComposition(MailToGroup(GroupFile()));
 }

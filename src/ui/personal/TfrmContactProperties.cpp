@@ -18,7 +18,7 @@
 #include "personal/cAccounts.h"
 #include "personal/cContactGroups.h"
 #include "personal/cSignatures.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/UiPictures.h"
 #include "ui/widgets/UiText.h"
 
@@ -68,8 +68,8 @@ std::string NotesOf(const QString& text) {
 }  // namespace
 
 TfrmContactProperties::TfrmContactProperties(const cContact& contact, const std::string& group,
-                                             QWidget* parent)
-    : QDialog(parent), contact_(contact), group_(group) {
+                                             ICompositionOpener& opener, QWidget* parent)
+    : QDialog(parent), contact_(contact), group_(group), opener_(opener) {
     setObjectName(QStringLiteral("frmContactProperties"));
     setWindowTitle(ToQ(contact.FullName) + QStringLiteral(" - Contact properties"));
     pages = new QTabWidget(this);
@@ -247,8 +247,8 @@ QWidget* TfrmContactProperties::OtherPage() {
 }
 
 void TfrmContactProperties::SendMailTo(const QLineEdit* edit) {
-    OpenComposition(MailToContact(ContactGroups().GetGroupFile(group_), contact_.FullName,
-                                  ToStd(edit->text())));
+    opener_.OpenComposition(MailToContact(ContactGroups().GetGroupFile(group_), contact_.FullName,
+                                          ToStd(edit->text())));
 }
 
 cContact TfrmContactProperties::Record() const {

@@ -9,6 +9,7 @@
 
 #include "personal/cContact.h"
 
+class ICompositionOpener;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -20,9 +21,10 @@ class QToolButton;
 class TfrmContactProperties : public QDialog {
     Q_OBJECT
   public:
-    // Shows `contact` of `group` (the group's file serves "Send Mail").
+    // Shows `contact` of `group` (the group's file serves "Send Mail", which opens through
+    // `opener`, not owned).
     TfrmContactProperties(const cContact& contact, const std::string& group,
-                          QWidget* parent = nullptr);
+                          ICompositionOpener& opener, QWidget* parent = nullptr);
 
     // The record as the controls hold it, texts cut to 255 characters, notes with every
     // line ended by CR LF.
@@ -60,5 +62,6 @@ class TfrmContactProperties : public QDialog {
 
     cContact contact_;
     std::string group_;
+    ICompositionOpener& opener_;
     std::vector<TextField> texts_;
 };

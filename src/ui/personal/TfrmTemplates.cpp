@@ -9,7 +9,7 @@
 #include "personal/ReportFailures.h"
 #include "ui/personal/PersonalParts.h"
 #include "ui/personal/TfrmTemplate.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/UiText.h"
 
 namespace {
@@ -98,15 +98,15 @@ TfrmTemplateSelection::TfrmTemplateSelection(QWidget* parent) : QDialog(parent) 
 
 std::string TfrmTemplateSelection::Selected() const { return FocusedName(*lstTemplates); }
 
-void LaunchTemplate(const std::string& name) {
+void LaunchTemplate(ICompositionOpener& opener, const std::string& name) {
     if (auto request = cTemplates(Locations().TemplatesFile).LaunchTemplate(name)) {
-        OpenComposition(*request);
+        opener.OpenComposition(*request);
     }
 }
 
-void NewMessageFromTemplate(QWidget* parent) {
+void NewMessageFromTemplate(ICompositionOpener& opener, QWidget* parent) {
     TfrmTemplateSelection dialog(parent);
     if (dialog.exec() == QDialog::Accepted && !dialog.Selected().empty()) {
-        LaunchTemplate(dialog.Selected());
+        LaunchTemplate(opener, dialog.Selected());
     }
 }

@@ -8,6 +8,7 @@
 #include "personal/cTemplates.h"
 #include "ui/personal/NameListWindow.h"
 
+class ICompositionOpener;
 class IPrompter;
 class QListWidget;
 class QPushButton;
@@ -43,8 +44,8 @@ class TfrmTemplateSelection : public QDialog {
     QPushButton* btnCancel;
 };
 
-// Opens a new composition from the template of Locations() named `name`. A text file
-// that cannot be read is reported and nothing opens.
-void LaunchTemplate(const std::string& name);
+// Opens a new composition through `opener` from the template of Locations() named `name`.
+// A text file that cannot be read is reported and nothing opens.
+void LaunchTemplate(ICompositionOpener& opener, const std::string& name);
 // "New message from template...": the selection, then LaunchTemplate for the choice.
-void NewMessageFromTemplate(QWidget* parent);
+void NewMessageFromTemplate(ICompositionOpener& opener, QWidget* parent);

@@ -6,8 +6,9 @@
 namespace {
 
 template <class Editor, class Add>
-bool RunEditor(QWidget* parent, const cRuleSuggestions& suggestions, int field, Add add) {
-    Editor editor(RulePlaceOf(parent), parent);
+bool RunEditor(const TRulePlace& place, QWidget* parent, const cRuleSuggestions& suggestions,
+               int field, Add add) {
+    Editor editor(place, parent);
     editor.SetSuggestions(suggestions);
     if (field >= 0) editor.ChooseField(field);
     return editor.exec() == QDialog::Accepted && add(editor.Read());
@@ -18,18 +19,27 @@ bool AddOutgoing(const cOutgoingRule& rule) { return CreateOutgoingRule(Outgoing
 
 }  // namespace
 
-void ShowIncomingRules(QWidget* parent) { TfrmIncomingRules(RulePlaceOf(parent), parent).exec(); }
-
-void ShowOutgoingRules(QWidget* parent) { TfrmOutgoingRules(RulePlaceOf(parent), parent).exec(); }
-
-bool CreateIncomingRuleFromMessage(QWidget* parent, const cPR3Message& message) {
-    return RunEditor<TfrmIncomingRule>(parent, SuggestionsFromMessage(message), -1, AddIncoming);
+void ShowIncomingRules(const TRulePlace& place, QWidget* parent) {
+    TfrmIncomingRules(place, parent).exec();
 }
 
-bool CreateOutgoingRuleFromMessage(QWidget* parent, const cPR3Message& message) {
-    return RunEditor<TfrmOutgoingRule>(parent, SuggestionsFromMessage(message), -1, AddOutgoing);
+void ShowOutgoingRules(const TRulePlace& place, QWidget* parent) {
+    TfrmOutgoingRules(place, parent).exec();
 }
 
-void CreateRuleFromContact(QWidget* parent, const std::string& address) {
-    RunEditor<TfrmIncomingRule>(parent, SuggestionsFromContact(address), cfAuthor, AddIncoming);
+bool CreateIncomingRuleFromMessage(const TRulePlace& place, QWidget* parent,
+                                   const cPR3Message& message) {
+    return RunEditor<TfrmIncomingRule>(place, parent, SuggestionsFromMessage(message), -1,
+                                       AddIncoming);
+}
+
+bool CreateOutgoingRuleFromMessage(const TRulePlace& place, QWidget* parent,
+                                   const cPR3Message& message) {
+    return RunEditor<TfrmOutgoingRule>(place, parent, SuggestionsFromMessage(message), -1,
+                                       AddOutgoing);
+}
+
+void CreateRuleFromContact(const TRulePlace& place, QWidget* parent, const std::string& address) {
+    RunEditor<TfrmIncomingRule>(place, parent, SuggestionsFromContact(address), cfAuthor,
+                                AddIncoming);
 }

@@ -1,10 +1,10 @@
 // Where the rules windows find the mailboxes: the mail folder with the Inbox and "Sent
-// Items", and the folder tree that the mailbox browser shows.
+// Items", and the folder tree that the mailbox browser shows. The window that opens a
+// rules window hands its place in.
 #pragma once
 
 #include "rules/RuleFolders.h"
 
-class QWidget;
 class TFolderTreeModel;
 
 struct TRulePlace {
@@ -13,7 +13,5 @@ struct TRulePlace {
     TFolderTreeModel* tree = nullptr;
 };
 
-// The place of the program's main window: the one among `widget`'s ancestors, else the
-// first top-level one. Without a main window, the mail folder of the locations with no
-// tree.
-TRulePlace RulePlaceOf(QWidget* widget);
+// The place without a folder tree: the mail folder of the locations.
+TRulePlace MailFolderRulePlace();

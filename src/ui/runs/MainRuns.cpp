@@ -8,7 +8,6 @@
 #include "runs/FetchRun.h"
 #include "store/FolderTree.h"
 #include "store/TDataMain.h"
-#include "ui/personal/AccountDialogs.h"
 #include "ui/runs/RunHost.h"
 #include "ui/runs/RunWindows.h"
 
@@ -32,7 +31,7 @@ void TMainRuns::StartGetMail(const std::string& account, bool hidden, bool askOn
     if (host_.WorkOffline() && (!askOnline || !host_.PromptGoOnline())) return;
     if (cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty()) {
         // Only a check the user asked for offers an account; a timed one stays quiet.
-        if (askOnline) CreateNewAccount(QApplication::activeWindow());
+        if (askOnline) host_.OfferNewAccount();
         return;
     }
     if (fetch_) {

@@ -1,6 +1,7 @@
-// Starts the fetch and send runs for a host window: a fetch in its window (at most one at a
-// time), the send registry and a send window for each send run. It keeps every run window
-// it made until the window is gone, so the host can end them all before it closes.
+// The program's fetch and send runs: a fetch in its window (at most one at a time), the send
+// registry and a send window for each send run; their status goes to the host. It keeps
+// every run window it made until the window is gone, so they can all be ended before the
+// program closes.
 #pragma once
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "runs/RunObserver.h"
 #include "runs/RunPrompts.h"
 #include "runs/SendRegistry.h"
+#include "ui/runs/MailRuns.h"
 
 class IPrompter;
 class IRunHost;
@@ -18,27 +20,21 @@ class QWidget;
 class TfrmGetMail;
 class TfrmSendMail;
 
-class TMainRuns : public ISendWindows, public IOnlineState {
+class TMainRuns : public IMailRuns, public ISendWindows, public IOnlineState {
   public:
     // Neither is owned; both outlive this object.
     TMainRuns(IRunHost& host, IPrompter& prompter);
     ~TMainRuns() override;
 
-    // Shows the running fetch window, or starts a fetch of `account` (empty: all), of only
-    // the server messages `numbers` when given; the window of a run that is over closes.
     void StartGetMail(const std::string& account, bool hidden, bool askOnline,
-                      const std::vector<std::string>& numbers = {});
-    bool SendUnsentMessages();
-    void SendNow(const std::string& path, const std::vector<std::string>& keys);
-    // Opens the mailbox, queues its item and starts sending.
-    void SendStored(const std::string& path, const std::string& key) {
+                      const std::vector<std::string>& numbers) override;
+    bool SendUnsentMessages() override;
+    void SendNow(const std::string& path, const std::vector<std::string>& keys) override;
+    void SendStored(const std::string& path, const std::string& key) override {
         registry_.DoSendMessage(path, key);
     }
-    // Brings the fetch window, when there is one, to the front.
-    void ShowFetchWindow();
-    // Asks every run window to stop and close; true when none is left. A run closes only
-    // once its connection is done, so a caller asks again later.
-    bool EndRunWindows();
+    void ShowFetchWindow() override;
+    bool EndRunWindows() override;
 
     ISendObserver* CreateSendWindow(const std::shared_ptr<TSendRun>& run) override;
     void ReleaseSendWindow(const std::shared_ptr<TSendRun>& run) override;

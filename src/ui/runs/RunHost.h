@@ -1,6 +1,7 @@
-// What the fetch and send runs and their windows need of the window that starts them: the
-// data module, the "Unsent" mailbox, the status panels and tray picture, and the offline
-// state. The main window implements it; a test can stand in for it.
+// What the fetch and send runs and their windows need of the program that starts them: the
+// data module, the "Unsent" mailbox, the status panels and tray picture, the offline state,
+// and a new account when there is none. The program implements it; a test can stand in
+// for it.
 #pragma once
 
 #include <QString>
@@ -23,4 +24,6 @@ class IRunHost {
     virtual bool WorkOffline() const = 0;
     // Asks to go online; true when online afterwards.
     virtual bool PromptGoOnline() = 0;
+    // Offers to create an account ("Create new account"), for a fetch asked for without one.
+    virtual void OfferNewAccount() = 0;
 };

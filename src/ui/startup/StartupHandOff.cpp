@@ -10,8 +10,9 @@
 #include "app/XdgMailClient.h"
 #include "personal/StartupComposition.h"
 #include "ui/main/TfrmMain.h"
-#include "ui/startup/CompositionOpener.h"
+#include "ui/startup/Program.h"
 #include "ui/startup/SingleInstance.h"
+#include "ui/widgets/CompositionOpener.h"
 #include "ui/widgets/QtPrompter.h"
 
 void VerifyDefaultMailClientOnDesktop() {
@@ -22,20 +23,22 @@ void VerifyDefaultMailClientOnDesktop() {
                             QCoreApplication::applicationFilePath().toStdString(), home);
 }
 
-void ServeLaterStarts(TSingleInstance& instance, TfrmMain& main) {
-    instance.SetHandler([&main](HandOffMessage message, const StartupRequest& request) {
+void ServeLaterStarts(TSingleInstance& instance, TProgram& program) {
+    instance.SetHandler([&program](HandOffMessage message, const StartupRequest& request) {
         if (message == HandOffMessage::CheckMail) {
+            TfrmMain& main = program.Main();
             main.showNormal();
             main.raise();
             main.activateWindow();
             main.mnuCheckMail->trigger();
         } else {
-            OpenComposition(CompositionFromStartup(request));
+            program.Opener().OpenComposition(CompositionFromStartup(request));
         }
     });
 }
 
-void ComposeOnStart(const StartupRequest& request) {
+void ComposeOnStart(const StartupRequest& request, ICompositionOpener& opener) {
     if (!request.ComposeOnStart) return;
-    QTimer::singleShot(0, [request] { OpenComposition(CompositionFromStartup(request)); });
+    QTimer::singleShot(
+        0, [request, &opener] { opener.OpenComposition(CompositionFromStartup(request)); });
 }

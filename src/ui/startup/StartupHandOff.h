@@ -5,18 +5,19 @@
 
 #include "app/CommandLine.h"
 
+class ICompositionOpener;
+class TProgram;
 class TSingleInstance;
-class TfrmMain;
 
 // Asks (with the desktop's prompts) to make this program file, on the settings folder in
 // use, the mailto: handler.
 void VerifyDefaultMailClientOnDesktop();
 
-// The requests of later starts, carried out in `main`: check-mail shows the window as
-// the tray's "Show" does and checks all accounts as the toolbar does; compose opens
+// The requests of later starts, carried out in `program`: check-mail shows the main window
+// as the tray's "Show" does and checks all accounts as the toolbar does; compose opens
 // the composition that the hand-off file held.
-void ServeLaterStarts(TSingleInstance& instance, TfrmMain& main);
+void ServeLaterStarts(TSingleInstance& instance, TProgram& program);
 
-// The composition asked for on this start's own command line, once the main window
-// is up.
-void ComposeOnStart(const StartupRequest& request);
+// The composition asked for on this start's own command line, through `opener` once the
+// main window is up.
+void ComposeOnStart(const StartupRequest& request, ICompositionOpener& opener);

@@ -11,9 +11,9 @@
 #include "app/Shell.h"
 #include "personal/cAccounts.h"
 #include "ui/main/TfrmMain.h"
+#include "ui/options/Restart.h"
 #include "ui/personal/AccountDialogs.h"
 #include "ui/startup/DesktopShell.h"
-#include "ui/startup/Restart.h"
 #include "ui/startup/SingleInstance.h"
 #include "ui/startup/StartupHandOff.h"
 #include "ui/startup/TfrmFirstRunWizard.h"
@@ -70,7 +70,7 @@ void OfferFirstAccount(bool firstRun, QWidget* parent) {
     }
 }
 
-int RunOnce(const QStringList& arguments) {
+int RunOnce(const QStringList& arguments, const TProgramParts& parts) {
     std::vector<std::string> args = ToStdStrings(arguments);
     bool homeOk = true;
     const std::string home = ExtractHomeOption(args, homeOk);
@@ -93,18 +93,18 @@ int RunOnce(const QStringList& arguments) {
 
     if (ReadOption(opt::PromptStartupPwd) && !CheckStartupPassword()) return 0;
 
-    auto mainWindow = std::make_unique<TfrmMain>();
-    ServeLaterStarts(instance, *mainWindow);
-    OfferFirstAccount(firstRun, mainWindow.get());
-    ComposeOnStart(request);
-    mainWindow->ShowAtStart(request.CheckMailOnStart);
+    TProgram program(parts);
+    ServeLaterStarts(instance, program);
+    OfferFirstAccount(firstRun, &program.Main());
+    ComposeOnStart(request, program.Opener());
+    program.Main().ShowAtStart(request.CheckMailOnStart);
     return QApplication::exec();
 }
 
 }  // namespace
 
-int RunPostRider(const QStringList& arguments) {
-    const int code = RunOnce(arguments);
+int RunPostRider(const QStringList& arguments, const TProgramParts& parts) {
+    const int code = RunOnce(arguments, parts);
     // The windows are closed and the socket of this instance is gone: the new process
     // becomes the running instance.
     if (RestartRequested() && !StartAgain()) std::cerr << "postrider: could not start again\n";

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "ui/startup/Program.h"
+
 // Runs the program with `arguments` (without the program name; Qt's own options
-// already removed) and returns the exit code. Needs a QApplication.
-int RunPostRider(const QStringList& arguments);
+// already removed), built with `parts`, and returns the exit code. Needs a QApplication.
+int RunPostRider(const QStringList& arguments, const TProgramParts& parts = {});

@@ -9,6 +9,8 @@ class TQtPrompter : public IPrompter {
   public:
     // `parent` (not owned, may be null) centres the boxes.
     explicit TQtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
+    // Centres the boxes over `parent` from now on (a window made after the prompter).
+    void SetParent(QWidget* parent) { parent_ = parent; }
     PromptAnswer Ask(const std::string& caption, const std::string& text, PromptButtons buttons,
                      PromptIcon icon) override;
     PromptAnswer AskWithDefault(const std::string& caption, const std::string& text,

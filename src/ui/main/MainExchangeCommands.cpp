@@ -1,4 +1,4 @@
-#include "ui/exchange/ExchangeCommands.h"
+#include "ui/main/MainExchangeCommands.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "ui/startup/Restart.h"
+#include "ui/options/Restart.h"
 
 #include <QCoreApplication>
 #include <QProcess>
