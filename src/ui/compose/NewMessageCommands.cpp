@@ -30,6 +30,7 @@
 #include "mime/InternetDate.h"
 #include "personal/cAutoCompleteListLoader.h"
 #include "personal/cSignatures.h"
+#include "ui/compose/CompositionHost.h"
 #include "ui/compose/TfrmNewMessage.h"
 #include "ui/personal/PersonalDialogs.h"
 #include "ui/widgets/DesktopOpen.h"
