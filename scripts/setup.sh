@@ -10,6 +10,8 @@ PACKAGES=(
     libssl-dev nlohmann-json3-dev zlib1g-dev
     # case folding for searching mail in any script
     libicu-dev
+    # the search index
+    libsqlite3-dev
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl

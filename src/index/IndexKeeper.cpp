@@ -128,8 +128,12 @@ void TIndexKeeper::StartOver() {
 }
 
 void TIndexKeeper::Forget(const std::vector<std::string>& keep) {
+    std::set<int64_t> kept;
+    for (const std::string& path : keep) {
+        if (auto box = index_->Mailbox(path)) kept.insert(box->Id);
+    }
     for (const std::string& path : index_->MailboxPaths()) {
-        if (std::find(keep.begin(), keep.end(), path) != keep.end()) continue;
-        if (auto box = index_->Mailbox(path)) index_->RemoveMailbox(box->Id);
+        auto box = index_->Mailbox(path);
+        if (box && !kept.contains(box->Id)) index_->RemoveMailbox(box->Id);
     }
 }

@@ -58,6 +58,11 @@ void SortByKey(TIndexAnswer& answer, bool caseSensitive) {
     answer = std::move(sorted);
 }
 
+// Paths are kept in one spelling, so "Mail//Inbox.prm" and "Mail/Inbox.prm" are one mailbox.
+std::string Spelling(const std::string& path) {
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
 }  // namespace
 
 TSearchIndex::TSearchIndex(const std::string& path, bool create) : path_(path) {
@@ -79,6 +84,11 @@ void TSearchIndex::Open(bool create) {
         throw ESearchIndex("no search index at " + path_, kCantOpen);
     }
     db_.emplace(path_, create);
+    // It holds the text of mail: readable by the owner only, like the mailboxes (the
+    // files SQLite makes beside it take the same mode).
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
+                                            std::filesystem::perms::owner_write, ec);
     db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     // Reading the layout reads the file's first page: a damaged file shows here.
     std::string layout;
@@ -119,7 +129,7 @@ void TSearchIndex::Discard() {
 std::optional<TIndexedMailbox> TSearchIndex::Mailbox(const std::string& path) {
     TSqlStatement get(db_->Handle(),
                       "SELECT id, stamp, case_sensitive FROM mailbox WHERE path = ?1");
-    get.Bind(1, path);
+    get.Bind(1, Spelling(path));
     if (!get.Step()) return std::nullopt;
     return TIndexedMailbox{get.Int(0), std::string(get.Text(1)), get.Int(2) != 0};
 }
@@ -127,7 +137,7 @@ std::optional<TIndexedMailbox> TSearchIndex::Mailbox(const std::string& path) {
 TIndexedMailbox TSearchIndex::EnsureMailbox(const std::string& path) {
     if (auto found = Mailbox(path)) return *found;
     TSqlStatement add(db_->Handle(), "INSERT INTO mailbox(path) VALUES(?1)");
-    add.Bind(1, path).Step();
+    add.Bind(1, Spelling(path)).Step();
     return *Mailbox(path);
 }
 
