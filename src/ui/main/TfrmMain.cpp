@@ -27,6 +27,7 @@
 #include "ui/main/MainAutoCommit.h"
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
+#include "ui/main/MainSearchIndex.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageListModel.h"
@@ -83,6 +84,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     status_->SetContactsMenu([this](QMenu& menu) { contacts_->FillTrayContacts(menu); });
     ConnectStatus();
     tree_->CreateDefaultMailboxes();
+    searchIndex_ = std::make_unique<TMainSearchIndex>(data_, *tree_, *statusBar(), this);
     EnableMessageCommands(false);
     ReadSettings();
     status_->BuildTray();
@@ -315,6 +317,8 @@ void TfrmMain::TreeAboutToChange() {
 
 void TfrmMain::TreeChanged() {
     folderModel_->EndChange();
+    // A mailbox renamed, moved or removed: the index follows the tree.
+    if (searchIndex_) searchIndex_->RequestAll();
     suspendFolderChange_ = true;
     std::function<void(const QModelIndex&)> expandMarked = [&](const QModelIndex& parent) {
         for (int r = 0; r < folderModel_->rowCount(parent); ++r) {

@@ -39,6 +39,7 @@ class TMessageView;
 class TMainAutoCommit;
 class TMainContactPane;
 class TMainRuns;
+class TMainSearchIndex;
 class TMainStatus;
 class TQtPrompter;
 struct cMessageRow;
@@ -58,6 +59,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMessageListModel& MessageModel() { return *messageModel_; }
     TMessageView& View() { return *view_; }
     TMainStatus& Status() { return *status_; }
+    TMainSearchIndex& SearchIndex() { return *searchIndex_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
 
@@ -290,6 +292,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     bool suspendFolderChange_ = false;
     bool markReadEnabled_ = true;
     bool showFullFrom_ = false;
+    std::unique_ptr<TMainSearchIndex> searchIndex_;
     // Last, so it goes first: the focus changes of the window's own closing must not reach
     // a data module that is gone.
     std::unique_ptr<TMainAutoCommit> autoCommit_;
