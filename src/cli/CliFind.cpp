@@ -25,6 +25,7 @@ struct TFindArgs {
     std::string Text;
     bool CaseSensitive = false;
     bool Json = false;
+    bool Scan = false;  // read every message, the index aside
     std::vector<std::string> Mailboxes;
 };
 
@@ -37,6 +38,8 @@ std::optional<TFindArgs> ParseFindArgs(const CliArgs& args, bool wantText, int& 
             out.CaseSensitive = true;
         } else if (args[i] == "--json" && wantText) {
             out.Json = true;
+        } else if (args[i] == "--scan" && wantText) {
+            out.Scan = true;
         } else if (args[i] == "--mailbox" && i + 1 < args.size()) {
             out.Mailboxes.push_back(args[++i]);
         } else if (args[i].rfind("--", 0) == 0 || !wantText || !out.Text.empty()) {
@@ -111,7 +114,7 @@ int RunFindCommand(const CliArgs& args) {
     const std::vector<std::string> paths = MailboxesToSearch(*parsed);
     TIndexReader index(SearchIndexFile(Locations().MailDir));
     TMessageFinder finder;
-    if (!Locations().MailDir.empty()) finder.SetIndex(&index);
+    if (!Locations().MailDir.empty() && !parsed->Scan) finder.SetIndex(&index);
     const TFindCriteria criteria{parsed->Text, true, true, true, parsed->CaseSensitive};
     const TFindProgress result = RunSearch(finder, criteria, paths);
     PrintFound(result, paths, parsed->Json);
@@ -127,11 +130,18 @@ int RunIndexCommand(const CliArgs& args) {
     if (Locations().MailDir.empty()) return CliFailure("no mail folder is set up");
     TSearchIndex index(SearchIndexFile(Locations().MailDir), true);
     int notIndexed = 0;
+    TSyncStats stats;
+    TSyncControl control;
+    control.Stats = &stats;
+    const auto start = std::chrono::steady_clock::now();
     for (const std::string& path : MailboxesToSearch(*parsed)) {
-        if (SyncMailbox(index, path) == TSyncResult::NotIndexed) {
+        if (SyncMailbox(index, path, control) == TSyncResult::NotIndexed) {
             std::cerr << CliText(path) << ": not indexed; find reads it whole\n";
             ++notIndexed;
         }
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::cout << "indexed " << stats.Messages << " messages, " << stats.TextBytes
+              << " bytes of text, in " << took.count() << " s\n";
     return notIndexed == 0 ? 0 : 1;
 }

@@ -115,6 +115,10 @@ void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
     try {
         std::optional<TIndexAnswer> answer;
         if (index_) answer = index_->Lookup(matcher.Criteria(), path);
+        if (answer && keysOnly_ && std::ranges::all_of(answer->Sure, [](bool s) { return s; })) {
+            for (std::string& key : answer->Keys) Publish({index, std::move(key), {}, {}, 0}, 1);
+            return;
+        }
         TQDB engine;
         engine.OnDemandPassword = [this, index, &declined](TQDB&, std::string& password) {
             std::optional<std::string> given = WaitForPassword(index);

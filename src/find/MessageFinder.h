@@ -69,6 +69,9 @@ class TMessageFinder {
 
     // Not owned; null searches without an index. Set while no search runs.
     void SetIndex(IFindIndex* index) { index_ = index; }
+    // Only the keys of what is found are wanted (the other fields stay empty): a mailbox
+    // the index answers for with certainty is then not even opened. Set while no search runs.
+    void SetKeysOnly(bool on) { keysOnly_ = on; }
     // Ends any search still running, forgets what it found, and starts a new one.
     void Start(TFindCriteria criteria, std::vector<TFindMailbox> mailboxes);
     // Asks the search to end after the message it is testing (or the password it waits
@@ -99,6 +102,7 @@ class TMessageFinder {
 
     std::vector<TFindMailbox> mailboxes_;
     IFindIndex* index_ = nullptr;
+    bool keysOnly_ = false;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};

@@ -72,6 +72,11 @@ class TSync {
         pr3m_LoadFromStream(item_, true, rec_);
         maker_.Make(rec_, text_);
         ++read_;
+        if (control_.Stats) {
+            ++control_.Stats->Messages;
+            control_.Stats->TextBytes += static_cast<int64_t>(
+                text_.Subject.size() + text_.Author.size() + text_.Body.size());
+        }
         if (old && old->Digest == text_.Digest) {
             index_.MoveItem(old->Id, now);  // a read mark or the like: the texts stay
             return;

@@ -10,15 +10,23 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 class TSearchIndex;
 
+// What a sync read: messages and the bytes of folded text it put in the index.
+struct TSyncStats {
+    int Messages = 0;
+    int64_t TextBytes = 0;
+};
+
 struct TSyncControl {
     const std::atomic<bool>* Stop = nullptr;  // may be null
     // Told the messages read so far and the number there are (may be empty).
     std::function<void(int done, int total)> Progress;
+    TSyncStats* Stats = nullptr;  // may be null; added to
 };
 
 enum class TSyncResult { InStep, Synced, NotIndexed, Stopped, Gone };

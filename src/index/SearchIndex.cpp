@@ -87,8 +87,8 @@ void TSearchIndex::Open(bool create) {
     // It holds the text of mail: readable by the owner only, like the mailboxes (the
     // files SQLite makes beside it take the same mode).
     std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::owner_write, ec);
+    std::filesystem::permissions(
+        path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
     db_->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     // Reading the layout reads the file's first page: a damaged file shows here.
     std::string layout;

@@ -106,7 +106,8 @@ TEST_F(IndexKeeperTest, AMailboxChangedWhileClosedIsReadUntilIndexedAgain) {
         keeper.RequestAll({inbox});
         keeper.WaitIdle();
     }
-    WriteTestFile(dir.file("new.eml"), "From: Zed <zed@example.org>\r\nSubject: zebrafish\r\n\r\nx\r\n");
+    WriteTestFile(dir.file("new.eml"),
+                  "From: Zed <zed@example.org>\r\nSubject: zebrafish\r\n\r\nx\r\n");
     if (Cli("mailbox import '" + inbox + "' '" + dir.file("new.eml") + "'") != 0) {
         GTEST_SKIP() << "postrider-cli is not built";
     }

@@ -51,8 +51,8 @@ void TMainSearchIndex::ShowProgress() {
         return;
     }
     const QLocale locale;
-    QString text = QStringLiteral("Indexing %1").arg(
-        ToQ(std::filesystem::path(progress.Mailbox).stem().string()));
+    QString text = QStringLiteral("Indexing %1")
+                       .arg(ToQ(std::filesystem::path(progress.Mailbox).stem().string()));
     if (progress.Total > 0) {
         text += QStringLiteral(": %1 of %2 messages")
                     .arg(locale.toString(progress.Done), locale.toString(progress.Total));

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "ui/main/MainSearchIndex.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
+#include "ui/main/MessageFilterBar.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmEmptyTrash.h"
@@ -85,6 +87,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     ConnectStatus();
     tree_->CreateDefaultMailboxes();
     searchIndex_ = std::make_unique<TMainSearchIndex>(data_, *tree_, *statusBar(), this);
+    filterBar_->SetIndex(searchIndex_->Index());
     EnableMessageCommands(false);
     ReadSettings();
     status_->BuildTray();
@@ -141,6 +144,23 @@ TfrmMain::~TfrmMain() {
     data_.CloseAllMailboxes();
 }
 
+QWidget* TfrmMain::BuildFilteredList() {
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    filterBar_ = new TMessageFilterBar(
+        *messageModel_, nullptr, *statusBar(), [this] { return data_.CurrentMailboxFile(); }, pane);
+    layout->addWidget(filterBar_);
+    layout->addWidget(lstMsgs_);
+    auto* focusFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), this);
+    connect(focusFilter, &QShortcut::activated, filterBar_, &TMessageFilterBar::Focus);
+    auto* slash = new QShortcut(QKeySequence(Qt::Key_Slash), lstMsgs_);
+    slash->setContext(Qt::WidgetShortcut);
+    connect(slash, &QShortcut::activated, filterBar_, &TMessageFilterBar::Focus);
+    return pane;
+}
+
 void TfrmMain::BuildLayout() {
     BuildFolderPane();
     BuildMessageList();
@@ -148,7 +168,7 @@ void TfrmMain::BuildLayout() {
     view_->Viewer()->installEventFilter(this);
     rightSplitter_ = new QSplitter(Qt::Vertical, this);
     rightSplitter_->setObjectName(QStringLiteral("RightPanePanel"));
-    rightSplitter_->addWidget(lstMsgs_);
+    rightSplitter_->addWidget(BuildFilteredList());
     rightSplitter_->addWidget(view_);
     // A larger window gives the list rows too, not only the reading pane.
     rightSplitter_->setStretchFactor(0, 1);
@@ -290,6 +310,7 @@ void TfrmMain::ReloadMessageList() {
     if (!engine) return;
     const std::optional<int> focus =
         messageModel_->List().Reload(data_, *engine, data_.CurrentMailboxFile(), FocusedRow());
+    filterBar_->ListLoaded(data_.CurrentMailboxFile());
     ShowMessageCounts();
     if (focus) FocusRowNear(*focus);
 }

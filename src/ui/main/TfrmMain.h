@@ -40,6 +40,7 @@ class TMainAutoCommit;
 class TMainContactPane;
 class TMainRuns;
 class TMainSearchIndex;
+class TMessageFilterBar;
 class TMainStatus;
 class TQtPrompter;
 struct cMessageRow;
@@ -60,6 +61,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMessageView& View() { return *view_; }
     TMainStatus& Status() { return *status_; }
     TMainSearchIndex& SearchIndex() { return *searchIndex_; }
+    TMessageFilterBar& FilterBar() { return *filterBar_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
 
@@ -188,6 +190,8 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
   private:
     // creation (TfrmMain.cpp)
     void BuildLayout();
+    // The message list under its filter bar.
+    QWidget* BuildFilteredList();
     void BuildFolderPane();
     void BuildMessageList();
     void ConnectStatus();
@@ -277,6 +281,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     QSplitter* rightSplitter_;
     TFolderTreeView* lstFolders_;
     TMessageListView* lstMsgs_;
+    TMessageFilterBar* filterBar_;
     TMessageView* view_;
     QWidget* fullScreenHolder_;
     QToolBar* toolbar_;
