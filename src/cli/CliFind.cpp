@@ -3,6 +3,7 @@
 // for every mailbox it holds as it is, by reading the others.
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -112,9 +113,10 @@ int RunFindCommand(const CliArgs& args) {
         return CliFailure("no mail folder is set up");
     }
     const std::vector<std::string> paths = MailboxesToSearch(*parsed);
-    TIndexReader index(SearchIndexFile(Locations().MailDir));
     TMessageFinder finder;
-    if (!Locations().MailDir.empty() && !parsed->Scan) finder.SetIndex(&index);
+    if (!Locations().MailDir.empty() && !parsed->Scan) {
+        finder.SetIndex(std::make_shared<TIndexReader>(SearchIndexFile(Locations().MailDir)));
+    }
     const TFindCriteria criteria{parsed->Text, true, true, true, parsed->CaseSensitive};
     const TFindProgress result = RunSearch(finder, criteria, paths);
     PrintFound(result, paths, parsed->Json);

@@ -4,6 +4,7 @@
 // holds it), and a new text ends the search of the text before.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -12,13 +13,13 @@
 
 class TMessageFilter {
   public:
-    // `index` is not owned (null: every narrowing reads the mailbox).
-    explicit TMessageFilter(IFindIndex* index) {
-        finder_.SetIndex(index);
+    // Without an index every narrowing reads the mailbox.
+    explicit TMessageFilter(std::shared_ptr<IFindIndex> index = nullptr) {
+        finder_.SetIndex(std::move(index));
         finder_.SetKeysOnly(true);
     }
     // Set while no narrowing runs.
-    void SetIndex(IFindIndex* index) { finder_.SetIndex(index); }
+    void SetIndex(std::shared_ptr<IFindIndex> index) { finder_.SetIndex(std::move(index)); }
 
     // Starts narrowing the mailbox at `path` to `text`; an empty text narrows nothing
     // (Take gives nullopt at once: every message is shown).

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -67,8 +68,9 @@ class TMessageFinder {
     TMessageFinder(const TMessageFinder&) = delete;
     TMessageFinder& operator=(const TMessageFinder&) = delete;
 
-    // Not owned; null searches without an index. Set while no search runs.
-    void SetIndex(IFindIndex* index) { index_ = index; }
+    // Shared, so the index outlives the search's thread; null searches without an index.
+    // Set while no search runs.
+    void SetIndex(std::shared_ptr<IFindIndex> index) { index_ = std::move(index); }
     // Only the keys of what is found are wanted (the other fields stay empty): a mailbox
     // the index answers for with certainty is then not even opened. Set while no search runs.
     void SetKeysOnly(bool on) { keysOnly_ = on; }
@@ -101,7 +103,7 @@ class TMessageFinder {
     std::optional<std::string> WaitForPassword(size_t index);
 
     std::vector<TFindMailbox> mailboxes_;
-    IFindIndex* index_ = nullptr;
+    std::shared_ptr<IFindIndex> index_;
     bool keysOnly_ = false;
     std::thread thread_;
     std::atomic<bool> stop_{false};

@@ -61,7 +61,9 @@ void TIndexKeeper::WaitIdle() {
 
 std::optional<TIndexAnswer> TIndexKeeper::Lookup(const TFindCriteria& criteria,
                                                  const std::string& path) {
-    return TIndexReader(indexPath_, &damaged_).Lookup(criteria, path);
+    auto answer = TIndexReader(indexPath_, &damaged_).Lookup(criteria, path);
+    if (damaged_) wake_.notify_all();  // the thread makes the file anew
+    return answer;
 }
 
 void TIndexKeeper::Run() {
@@ -74,8 +76,14 @@ void TIndexKeeper::Run() {
                 progress_ = TIndexProgress{};
                 idle_.notify_all();
             }
-            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty() || damaged_; });
             if (stop_) return;
+            if (queue_.empty()) {
+                // Damaged with nothing asked for: every mailbox known is asked for again.
+                lock.unlock();
+                StartOver();
+                continue;
+            }
             path = queue_.front();
             queue_.pop_front();
             all.swap(all_);

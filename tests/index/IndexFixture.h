@@ -62,7 +62,8 @@ class IndexFixture : public ::testing::Test {
         std::vector<TFindMailbox> boxes;
         for (const std::string& path : paths) boxes.push_back({path, path, 6});
         TMessageFinder finder;
-        finder.SetIndex(index);
+        // Not owned: the test's index outlives the search.
+        if (index) finder.SetIndex(std::shared_ptr<IFindIndex>(index, [](IFindIndex*) {}));
         finder.Start(criteria, boxes);
         std::vector<std::string> out;
         for (;;) {

@@ -51,9 +51,12 @@ class IndexKeeperTest : public IndexFixture {
         }
         return index.answered == asked;
     }
+    static bool HaveCli() {
+        const char* cli = std::getenv("PR_CLI");
+        return cli && ::access(cli, X_OK) == 0;
+    }
     int Cli(const std::string& arguments) {
         const char* cli = std::getenv("PR_CLI");
-        if (!cli || ::access(cli, X_OK) != 0) return -1;
         WriteTestFile(dir.file("PR35_Options.ini"), "[Locations]\nMail=" + mail + "\n");
         const std::string command = "'" + std::string(cli) + "' --home '" + dir.path() + "' " +
                                     arguments + " >'" + dir.file("out") + "' 2>&1 </dev/null";
@@ -106,11 +109,10 @@ TEST_F(IndexKeeperTest, AMailboxChangedWhileClosedIsReadUntilIndexedAgain) {
         keeper.RequestAll({inbox});
         keeper.WaitIdle();
     }
+    if (!HaveCli()) GTEST_SKIP() << "postrider-cli is not built";
     WriteTestFile(dir.file("new.eml"),
                   "From: Zed <zed@example.org>\r\nSubject: zebrafish\r\n\r\nx\r\n");
-    if (Cli("mailbox import '" + inbox + "' '" + dir.file("new.eml") + "'") != 0) {
-        GTEST_SKIP() << "postrider-cli is not built";
-    }
+    ASSERT_EQ(Cli("mailbox import '" + inbox + "' '" + dir.file("new.eml") + "'"), 0);
     TIndexKeeper keeper(file);
     const TFindCriteria criteria{"zebrafish", true, false, false, false};
     CountingIndex index(keeper);
@@ -149,7 +151,8 @@ TEST_F(IndexKeeperTest, IndexingKilledAtAnyMomentGoesOnFromWhereItStopped) {
 }
 
 TEST_F(IndexKeeperTest, TheCommandLineFindsWithTheIndexWhatItFindsWithout) {
-    if (Cli("find harbour") != 0) GTEST_SKIP() << "postrider-cli is not built";
+    if (!HaveCli()) GTEST_SKIP() << "postrider-cli is not built";
+    ASSERT_EQ(Cli("find harbour"), 0);
     const std::string scanned = ReadWholeFile(dir.file("out"));
     EXPECT_EQ(std::count(scanned.begin(), scanned.end(), '\n'), 300);
     ASSERT_EQ(Cli("index"), 0);

@@ -26,7 +26,7 @@ TMainSearchIndex::TMainSearchIndex(TDataMain& data, TFolderTree& tree, QStatusBa
     panel_->hide();
     bar.addPermanentWidget(panel_);
     if (Locations().MailDir.empty()) return;
-    keeper_ = std::make_unique<TIndexKeeper>(SearchIndexFile(Locations().MailDir));
+    keeper_ = std::make_shared<TIndexKeeper>(SearchIndexFile(Locations().MailDir));
     follower_ = std::make_unique<TIndexFollower>(data, *keeper_);
     connect(timer_, &QTimer::timeout, this, [this] { ShowProgress(); });
     timer_->start(kProgressEveryMs);
@@ -35,7 +35,7 @@ TMainSearchIndex::TMainSearchIndex(TDataMain& data, TFolderTree& tree, QStatusBa
 
 TMainSearchIndex::~TMainSearchIndex() = default;
 
-IFindIndex* TMainSearchIndex::Index() const { return keeper_.get(); }
+std::shared_ptr<IFindIndex> TMainSearchIndex::Index() const { return keeper_; }
 
 void TMainSearchIndex::RequestAll() {
     if (!keeper_) return;

@@ -24,8 +24,9 @@ class TMainSearchIndex : public QObject {
     TMainSearchIndex(TDataMain& data, TFolderTree& tree, QStatusBar& bar, QObject* parent);
     ~TMainSearchIndex() override;
 
-    // For searches; null when there is no index.
-    IFindIndex* Index() const;
+    // For searches, shared so that a search still running when the window goes keeps it;
+    // null when there is no index.
+    std::shared_ptr<IFindIndex> Index() const;
     // Asks for every mailbox of the tree (at start, and after the tree changed).
     void RequestAll();
 
@@ -33,7 +34,7 @@ class TMainSearchIndex : public QObject {
     void ShowProgress();
 
     TFolderTree& tree_;
-    std::unique_ptr<TIndexKeeper> keeper_;
+    std::shared_ptr<TIndexKeeper> keeper_;
     std::unique_ptr<TIndexFollower> follower_;
     QLabel* panel_;
     QTimer* timer_;

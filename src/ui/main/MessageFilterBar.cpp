@@ -18,12 +18,11 @@ constexpr int kPollMs = 10;
 
 }  // namespace
 
-TMessageFilterBar::TMessageFilterBar(TMessageListModel& model, IFindIndex* index, QStatusBar& bar,
+TMessageFilterBar::TMessageFilterBar(TMessageListModel& model, QStatusBar& bar,
                                      std::function<std::string()> mailbox, QWidget* parent)
     : QWidget(parent),
       model_(model),
       mailbox_(std::move(mailbox)),
-      filter_(index),
       edit_(new QLineEdit(this)),
       count_(new QLabel(&bar)),
       pause_(new QTimer(this)),

@@ -19,14 +19,14 @@ class TMessageListModel;
 class TMessageFilterBar : public QWidget {
     Q_OBJECT
   public:
-    // `model` and `bar` outlive this; `index` (may be null) is not owned; `mailbox` gives
-    // the path of the shown mailbox (empty: none).
-    TMessageFilterBar(TMessageListModel& model, IFindIndex* index, QStatusBar& bar,
+    // `model` and `bar` outlive this; `mailbox` gives the path of the shown mailbox (empty:
+    // none).
+    TMessageFilterBar(TMessageListModel& model, QStatusBar& bar,
                       std::function<std::string()> mailbox, QWidget* parent);
     ~TMessageFilterBar() override;
 
-    // The search index narrowings ask first (not owned; null: none).
-    void SetIndex(IFindIndex* index) { filter_.SetIndex(index); }
+    // The search index narrowings ask first (null: none).
+    void SetIndex(std::shared_ptr<IFindIndex> index) { filter_.SetIndex(std::move(index)); }
     // The list was loaded: a new mailbox ends the narrowing, the same one is narrowed
     // again (messages came or went).
     void ListLoaded(const std::string& path);

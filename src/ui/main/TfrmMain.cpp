@@ -150,7 +150,7 @@ QWidget* TfrmMain::BuildFilteredList() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     filterBar_ = new TMessageFilterBar(
-        *messageModel_, nullptr, *statusBar(), [this] { return data_.CurrentMailboxFile(); }, pane);
+        *messageModel_, *statusBar(), [this] { return data_.CurrentMailboxFile(); }, pane);
     layout->addWidget(filterBar_);
     layout->addWidget(lstMsgs_);
     auto* focusFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), this);
