@@ -19,7 +19,7 @@ GEN_MAIL=${GEN_MAIL:-$HERE/../../../shared/tools/gen-mail.py}
 HOME_DIR=$WORK/home
 MAIL=$HOME_DIR/Mail
 BOX=$MAIL/Inbox.prm
-WORDS=("quarterly" "deadline" "zqxjvkw" "größe")
+WORDS=("ines becker" "invoice" "zqxjvkw" "señor größe")
 KINDS=("rare" "common" "absent" "accented")
 
 cli() { "$CLI" --home "$HOME_DIR" "$@"; }
@@ -50,7 +50,7 @@ fi
 rm -f "$MAIL"/PR35_Search.idx*
 echo "index: $(cli index)"
 echo "index file: $(stat -c %s "$MAIL/PR35_Search.idx") bytes"
-printf '%-9s %-12s %8s %10s %10s\n' kind word found index_ms scan_ms
+printf "%-9s %-12s %8s %10s %10s\n" kind word found index_ms scan_ms
 for n in "${!WORDS[@]}"; do
     word=${WORDS[$n]}
     found=$(cli find "$word" | wc -l)

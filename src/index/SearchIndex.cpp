@@ -207,7 +207,9 @@ std::optional<TIndexAnswer> TSearchIndex::Lookup(const std::string& path, const 
     if (!box || box->Stamp.empty() || box->Stamp != stamp) return std::nullopt;
     TIndexAnswer answer;
     TSqlStatement found(db_->Handle(),
-                        "SELECT item.key FROM text JOIN item ON item.id = text.rowid"
+                        // CROSS JOIN keeps the text table outside: the index finds the
+                        // few rows first, never a test of every message of the mailbox.
+                        "SELECT item.key FROM text CROSS JOIN item ON item.id = text.rowid"
                         " WHERE text MATCH ?1 AND item.mailbox = ?2 AND item.sure = 1");
     found.Bind(1, MatchExpression(query)).Bind(2, box->Id);
     while (found.Step()) {
