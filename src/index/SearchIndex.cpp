@@ -122,6 +122,8 @@ void TSearchIndex::DiscardFile(const std::string& path) {
 }
 
 void TSearchIndex::Discard() {
+    addItem_.reset();
+    addText_.reset();
     db_.reset();
     DiscardFile(path_);
 }
@@ -176,15 +178,23 @@ std::unordered_map<std::string, TIndexedItem> TSearchIndex::Items(int64_t mailbo
 
 void TSearchIndex::PutItem(int64_t mailbox, const std::string& key, const TIndexedItem& place,
                            const TIndexText& text) {
-    TSqlStatement add(db_->Handle(),
-                      "INSERT INTO item(mailbox, key, offset, size, flags, digest, sure)"
-                      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    // Prepared once: a sync puts in every message of a mailbox.
+    if (!addItem_) {
+        addItem_ = std::make_unique<TSqlStatement>(
+            db_->Handle(),
+            "INSERT INTO item(mailbox, key, offset, size, flags, digest, sure)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        addText_ = std::make_unique<TSqlStatement>(
+            db_->Handle(), "INSERT INTO text(rowid, subject, author, body) VALUES(?1, ?2, ?3, ?4)");
+    }
+    TSqlStatement& add = *addItem_;
+    add.Reset();
     add.Bind(1, mailbox).Bind(2, key).Bind(3, place.Offset).Bind(4, place.Size);
     add.Bind(5, place.Flags).Bind(6, static_cast<int64_t>(text.Digest));
     add.Bind(7, int64_t{text.Sure}).Step();
     if (!text.Sure) return;  // found by every search without the text table
-    TSqlStatement words(db_->Handle(),
-                        "INSERT INTO text(rowid, subject, author, body) VALUES(?1, ?2, ?3, ?4)");
+    TSqlStatement& words = *addText_;
+    words.Reset();
     words.Bind(1, db_->LastRowId());
     words.Bind(2, text.Subject).Bind(3, text.Author).Bind(4, text.Body).Step();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -84,4 +85,7 @@ class TSearchIndex {
 
     std::string path_;
     std::optional<TSqlite> db_;
+    // Statements of PutItem, made at its first call (finalized before the file closes).
+    std::unique_ptr<TSqlStatement> addItem_;
+    std::unique_ptr<TSqlStatement> addText_;
 };
