@@ -12,6 +12,8 @@ PACKAGES=(
     libc-ares-dev libexpat1-dev
     # case folding for searching mail in any script
     libicu-dev
+    # the search index
+    libsqlite3-dev
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
     dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl

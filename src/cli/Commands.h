@@ -16,6 +16,8 @@ int RunQdbCommand(const CliArgs& args);      // qdb dump|put|get|del
 int RunMailboxCommand(const CliArgs& args);  // mailbox list|show|import|compress
 int RunFetchCommand(const CliArgs& args);    // fetch [--account NAME]
 int RunSendCommand(const CliArgs& args);     // send
+int RunFindCommand(const CliArgs& args);     // find TEXT [--case] [--mailbox M] [--json]
+int RunIndexCommand(const CliArgs& args);    // index [--mailbox M]
 // mailbox import-mbox|import-maildir|export-mbox|export-eml MAILBOX PATH [--mboxo]
 bool IsExchangeCommand(const std::string& command);
 int RunExchangeCommand(const CliArgs& args);

@@ -44,6 +44,11 @@ const char kUsage[] =
     "  mailbox export-mbox MAILBOX FILE.mbox [--mboxo] | export-eml MAILBOX DIR\n"
     "  fetch [--account NAME]                one fetch run, log on standard output\n"
     "  send                                  send everything in \"Unsent\"\n"
+    "  find TEXT [--case] [--mailbox M]... [--json] [--scan]\n"
+    "        the messages whose subject, sender or body hold TEXT, in every mailbox of the\n"
+    "        mail folder (or those named), answered from the search index where it is in step\n"
+    "        (--scan: reading every message instead)\n"
+    "  index [--mailbox M]...                bring the search index in step with the mailboxes\n"
     "\n"
     "Options:\n"
     "  --home DIR   the settings folder (else POSTRIDER_HOME, else the program's folder\n"
@@ -58,6 +63,8 @@ int RunCommand(const std::string& command, const CliArgs& rest) {
         if (command == "mailbox") return RunMailboxCommand(rest);
         if (command == "fetch") return RunFetchCommand(rest);
         if (command == "send") return RunSendCommand(rest);
+        if (command == "find") return RunFindCommand(rest);
+        if (command == "index") return RunIndexCommand(rest);
     } catch (const std::exception& e) {
         return CliFailure(e.what());
     }

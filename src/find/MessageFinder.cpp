@@ -1,5 +1,6 @@
 #include "find/MessageFinder.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -110,9 +111,14 @@ void TMessageFinder::Search(TFindCriteria criteria) {
 
 void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
     const std::string& path = mailboxes_[index].Path;
-    const bool full = matcher.Criteria().Body;
     bool declined = false;  // the user gave no password
     try {
+        std::optional<TIndexAnswer> answer;
+        if (index_) answer = index_->Lookup(matcher.Criteria(), path);
+        if (answer && keysOnly_ && std::ranges::all_of(answer->Sure, [](bool s) { return s; })) {
+            for (std::string& key : answer->Keys) Publish({index, std::move(key), {}, {}, 0}, 1);
+            return;
+        }
         TQDB engine;
         engine.OnDemandPassword = [this, index, &declined](TQDB&, std::string& password) {
             std::optional<std::string> given = WaitForPassword(index);
@@ -120,27 +126,11 @@ void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
             password = given.value_or("");
         };
         engine.Open(path, TQDBOpenMode::ReadOnly);
-        std::string item;
-        cPR3Message rec;
-        const int count = engine.ItemCount();
-        int searched = 0;
-        for (int n = 0; n < count && !stop_; ++n) {
-            engine.SetItemIndex(n);
-            if (full) {
-                engine.GetItem(item);
-                pr3m_LoadFromStream(item, true, rec);
-            } else {
-                ReadMessageHeader(engine, item, rec);
-            }
-            ++searched;
-            if (!matcher.Matches(rec)) {
-                if (searched == kProgressEvery) Publish({}, std::exchange(searched, 0));
-                continue;
-            }
-            Publish({index, engine.CurrentKey(), rec.Subject, rec.FromName, rec.Date}, searched);
-            searched = 0;
+        if (answer) {
+            ReadCandidates(index, engine, matcher, *answer);
+        } else {
+            ScanMailbox(index, engine, matcher);
         }
-        Publish({}, searched);
     } catch (const std::exception& e) {
         std::lock_guard lock(mutex_);
         if (declined) {
@@ -150,6 +140,56 @@ void TMessageFinder::SearchMailbox(size_t index, TMessageMatcher& matcher) {
             pending_.Errors.push_back(ScanFailure(e.what(), path));
         }
     }
+}
+
+void TMessageFinder::ScanMailbox(size_t index, TQDB& engine, TMessageMatcher& matcher) {
+    const bool full = matcher.Criteria().Body;
+    std::string item;
+    cPR3Message rec;
+    const int count = engine.ItemCount();
+    int searched = 0;
+    for (int n = 0; n < count && !stop_; ++n) {
+        engine.SetItemIndex(n);
+        if (full) {
+            engine.GetItem(item);
+            pr3m_LoadFromStream(item, true, rec);
+        } else {
+            ReadMessageHeader(engine, item, rec);
+        }
+        ++searched;
+        if (!matcher.Matches(rec)) {
+            if (searched == kProgressEvery) Publish({}, std::exchange(searched, 0));
+            continue;
+        }
+        Publish({index, engine.CurrentKey(), rec.Subject, rec.FromName, rec.Date}, searched);
+        searched = 0;
+    }
+    Publish({}, searched);
+}
+
+void TMessageFinder::ReadCandidates(size_t index, TQDB& engine, TMessageMatcher& matcher,
+                                    const TIndexAnswer& answer) {
+    const bool full = matcher.Criteria().Body;
+    std::string item;
+    cPR3Message rec;
+    // The messages the index rules out count as searched.
+    int searched = engine.ItemCount() - static_cast<int>(answer.Keys.size());
+    for (size_t n = 0; n < answer.Keys.size() && !stop_; ++n) {
+        ++searched;
+        // A message gone since the index was read is not found, as a scan would not find it.
+        if (!engine.FindKey(answer.Keys[n])) continue;
+        const bool sure = answer.Sure[n];
+        if (full && !sure) {
+            engine.GetItem(item);
+            pr3m_LoadFromStream(item, true, rec);
+        } else {
+            ReadMessageHeader(engine, item, rec);
+        }
+        if (!sure && !matcher.Matches(rec)) continue;
+        Publish({index, engine.CurrentKey(), rec.Subject, rec.FromName, rec.Date}, searched);
+        searched = 0;
+    }
+    Publish({}, std::max(searched, 0));
 }
 
 void TMessageFinder::Publish(TFoundMessage&& found, int searched) {

@@ -9,19 +9,26 @@
 // password-protected mailbox the search waits until the window has asked the user
 // (TFindProgress::PasswordWanted, AnswerPassword); one the user gives no password for
 // is left out with a note.
+//
+// With a search index (SetIndex), a mailbox the index knows as it is now is read only at
+// the messages the index names; every other mailbox is read whole. Either way the same
+// messages are found, in the same order.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "find/FindIndex.h"
 #include "find/MessageMatcher.h"
 
 class TFolderNode;
+class TQDB;
 
 struct TFindMailbox {
     std::string Path;
@@ -61,6 +68,12 @@ class TMessageFinder {
     TMessageFinder(const TMessageFinder&) = delete;
     TMessageFinder& operator=(const TMessageFinder&) = delete;
 
+    // Shared, so the index outlives the search's thread; null searches without an index.
+    // Set while no search runs.
+    void SetIndex(std::shared_ptr<IFindIndex> index) { index_ = std::move(index); }
+    // Only the keys of what is found are wanted (the other fields stay empty): a mailbox
+    // the index answers for with certainty is then not even opened. Set while no search runs.
+    void SetKeysOnly(bool on) { keysOnly_ = on; }
     // Ends any search still running, forgets what it found, and starts a new one.
     void Start(TFindCriteria criteria, std::vector<TFindMailbox> mailboxes);
     // Asks the search to end after the message it is testing (or the password it waits
@@ -80,11 +93,18 @@ class TMessageFinder {
   private:
     void Search(TFindCriteria criteria);
     void SearchMailbox(size_t index, TMessageMatcher& matcher);
+    // Tests every message of the open mailbox, in key order.
+    void ScanMailbox(size_t index, TQDB& engine, TMessageMatcher& matcher);
+    // Tests only the index's candidates (those it is sure of are taken as they are).
+    void ReadCandidates(size_t index, TQDB& engine, TMessageMatcher& matcher,
+                        const TIndexAnswer& answer);
     void Publish(TFoundMessage&& found, int searched);
     // Waits for AnswerPassword (or Stop); nullopt when no password was given.
     std::optional<std::string> WaitForPassword(size_t index);
 
     std::vector<TFindMailbox> mailboxes_;
+    std::shared_ptr<IFindIndex> index_;
+    bool keysOnly_ = false;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> running_{false};

@@ -110,7 +110,10 @@ bool TMessageListController::ReadRows(TDataMain& data, TQDB& engine, const std::
 bool TMessageListController::Load(TDataMain& data, TQDB& engine, const std::string& path) {
     std::vector<cMessageRow> rows;
     const bool complete = ReadRows(data, engine, path, rows);
-    SetRows(std::move(rows));
+    Tell().RowsAboutToBeReset();
+    aside_.clear();
+    rows_ = Narrowed(std::move(rows));
+    Tell().RowsReset();
     Sort(sortColumn_, sortOrder_);
     return complete;
 }
@@ -130,7 +133,31 @@ std::optional<int> TMessageListController::Reload(TDataMain& data, TQDB& engine,
 void TMessageListController::SetRows(std::vector<cMessageRow> rows) {
     Tell().RowsAboutToBeReset();
     rows_ = std::move(rows);
+    aside_.clear();
+    filter_.reset();
     Tell().RowsReset();
+}
+
+// --- narrowing ---
+
+void TMessageListController::SetFilter(std::optional<std::unordered_set<std::string>> keys) {
+    Tell().RowsAboutToBeReset();
+    std::vector<cMessageRow> all = std::move(rows_);
+    all.insert(all.end(), std::make_move_iterator(aside_.begin()),
+               std::make_move_iterator(aside_.end()));
+    aside_.clear();
+    filter_ = std::move(keys);
+    rows_ = Narrowed(std::move(all));
+    Tell().RowsReset();
+    Sort(sortColumn_, sortOrder_);
+}
+
+std::vector<cMessageRow> TMessageListController::Narrowed(std::vector<cMessageRow> all) {
+    if (!filter_) return all;
+    std::vector<cMessageRow> shown;
+    for (cMessageRow& row : all)
+        (filter_->contains(row.Key) ? shown : aside_).push_back(std::move(row));
+    return shown;
 }
 
 int TMessageListController::RowOfKey(const std::string& key) const {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct cPR3Message;
@@ -95,6 +96,16 @@ class TMessageListController {
     void SetRead(int row, bool read);
     int UnreadCount() const;
 
+    // --- narrowing ---
+
+    // Shows only the rows whose key is in `keys`, in the sort order; the others are kept
+    // aside (and left out of every row operation) until the narrowing ends: nullopt shows
+    // every row again. A Load keeps the narrowing; SetRows ends it.
+    void SetFilter(std::optional<std::unordered_set<std::string>> keys);
+    bool Filtered() const { return filter_.has_value(); }
+    // Every row, shown or kept aside.
+    int TotalCount() const { return static_cast<int>(rows_.size() + aside_.size()); }
+
     // --- columns and order ---
 
     // "Unsent" and "Sent Items": the second column shows the recipients.
@@ -112,11 +123,15 @@ class TMessageListController {
     bool ReadRows(TDataMain& data, TQDB& engine, const std::string& path,
                   std::vector<cMessageRow>& rows);
     int SortedPosition(const cMessageRow& row) const;
+    // The rows of `all` the narrowing shows; the others go aside.
+    std::vector<cMessageRow> Narrowed(std::vector<cMessageRow> all);
 
     IMessageListObserver* observer_ = nullptr;
     IMessageListObserver quiet_;
     IMessageListObserver& Tell() { return observer_ ? *observer_ : quiet_; }
     std::vector<cMessageRow> rows_;
+    std::vector<cMessageRow> aside_;  // rows the narrowing hides
+    std::optional<std::unordered_set<std::string>> filter_;
     bool showRecipients_ = false;
     bool showFullFrom_ = false;
     int sortColumn_ = mcDateTime;

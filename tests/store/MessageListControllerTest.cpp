@@ -181,3 +181,30 @@ TEST_F(MessageListLoadTest, AnUnreadableMessageIsNamedAndTheRestAreListed) {
         << collector.texts[0];
     EXPECT_EQ(collector.texts[1], "[MsgListLoader] Cannot retrieve msg index 1 of file " + Path());
 }
+
+TEST_F(MessageListLoadTest, ANarrowingShowsItsRowsInOrderUntilItEnds) {
+    Add("PR35Msg_1", "one", 1, true);
+    Add("PR35Msg_2", "two", 3, false);
+    Add("PR35Msg_3", "three", 2, true);
+    ASSERT_TRUE(list.Load(data, Box(), Path()));
+    Recorder seen;
+    list.SetObserver(&seen);
+    list.SetFilter(std::unordered_set<std::string>{"PR35Msg_1", "PR35Msg_2"});
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"PR35Msg_2", "PR35Msg_1"}));
+    EXPECT_EQ(list.TotalCount(), 3);
+    EXPECT_EQ(seen.calls.front(), "reset{");
+    // Row operations see the shown rows only; a reload keeps the narrowing.
+    list.RemoveRows({1});
+    EXPECT_EQ(Keys(list), std::vector<std::string>{"PR35Msg_2"});
+    ASSERT_TRUE(list.Load(data, Box(), Path()));
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"PR35Msg_2", "PR35Msg_1"}));
+    list.Sort(mcDateTime, TSortOrder::Ascending);
+    list.SetFilter(std::nullopt);
+    EXPECT_FALSE(list.Filtered());
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"PR35Msg_1", "PR35Msg_3", "PR35Msg_2"}));
+    list.SetFilter(std::unordered_set<std::string>{});
+    EXPECT_EQ(list.Count(), 0);
+    list.SetRows({});
+    EXPECT_FALSE(list.Filtered());
+    EXPECT_EQ(list.TotalCount(), 0);
+}

@@ -42,6 +42,8 @@ class TfrmFindMessage : public QDialog {
                     QWidget* parent = nullptr);
     ~TfrmFindMessage() override;
 
+    // The search index searches ask first (null: none). Set while no search runs.
+    void SetIndex(std::shared_ptr<IFindIndex> index) { finder_.SetIndex(std::move(index)); }
     // Copies the folder tree again, keeping the node selected and the nodes open.
     void RefreshFolders();
 

@@ -5,6 +5,7 @@
 
 #include "store/FolderTree.h"
 #include "ui/find/TfrmFindMessage.h"
+#include "ui/main/MainSearchIndex.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/runs/MailRuns.h"
@@ -20,6 +21,7 @@ void FindMessageCommand(TfrmMain& main, QPointer<TfrmFindMessage>& window) {
                                          ShowFoundMessage(main, path, key);
                                      },
                                      &main);
+        window->SetIndex(main.SearchIndex().Index());
     }
     window->show();
     window->raise();

@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -28,8 +29,10 @@
 #include "ui/main/MainAutoCommit.h"
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
+#include "ui/main/MainSearchIndex.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
+#include "ui/main/MessageFilterBar.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageView.h"
 #include "ui/main/TfrmEmptyTrash.h"
@@ -90,6 +93,8 @@ TfrmMain::TfrmMain(const TMainWindowParts& parts, QWidget* parent)
     status_->SetContactsMenu([this](QMenu& menu) { contacts_->FillTrayContacts(menu); });
     ConnectStatus();
     tree_->CreateDefaultMailboxes();
+    searchIndex_ = std::make_unique<TMainSearchIndex>(data_, *tree_, *statusBar(), this);
+    filterBar_->SetIndex(searchIndex_->Index());
     EnableMessageCommands(false);
     ReadSettings();
     status_->BuildTray();
@@ -123,6 +128,23 @@ TfrmMain::~TfrmMain() {
 
 TRulePlace TfrmMain::RulePlace() { return {RuleFoldersOf(*tree_), folderModel_}; }
 
+QWidget* TfrmMain::BuildFilteredList() {
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    filterBar_ = new TMessageFilterBar(
+        *messageModel_, *statusBar(), [this] { return data_.CurrentMailboxFile(); }, pane);
+    layout->addWidget(filterBar_);
+    layout->addWidget(lstMsgs_);
+    auto* focusFilter = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K), this);
+    connect(focusFilter, &QShortcut::activated, filterBar_, &TMessageFilterBar::Focus);
+    auto* slash = new QShortcut(QKeySequence(Qt::Key_Slash), lstMsgs_);
+    slash->setContext(Qt::WidgetShortcut);
+    connect(slash, &QShortcut::activated, filterBar_, &TMessageFilterBar::Focus);
+    return pane;
+}
+
 void TfrmMain::BuildLayout() {
     BuildFolderPane();
     BuildMessageList();
@@ -138,7 +160,7 @@ void TfrmMain::BuildLayout() {
     view_->Viewer()->installEventFilter(this);
     rightSplitter_ = new QSplitter(Qt::Vertical, this);
     rightSplitter_->setObjectName(QStringLiteral("RightPanePanel"));
-    rightSplitter_->addWidget(lstMsgs_);
+    rightSplitter_->addWidget(BuildFilteredList());
     rightSplitter_->addWidget(view_);
     // A larger window gives the list rows too, not only the reading pane.
     rightSplitter_->setStretchFactor(0, 1);
@@ -280,6 +302,7 @@ void TfrmMain::ReloadMessageList() {
     if (!engine) return;
     const std::optional<int> focus =
         messageModel_->List().Reload(data_, *engine, data_.CurrentMailboxFile(), FocusedRow());
+    filterBar_->ListLoaded(data_.CurrentMailboxFile());
     ShowMessageCounts();
     if (focus) FocusRowNear(*focus);
 }
@@ -307,6 +330,8 @@ void TfrmMain::TreeAboutToChange() {
 
 void TfrmMain::TreeChanged() {
     folderModel_->EndChange();
+    // A mailbox renamed, moved or removed: the index follows the tree.
+    if (searchIndex_) searchIndex_->RequestAll();
     suspendFolderChange_ = true;
     std::function<void(const QModelIndex&)> expandMarked = [&](const QModelIndex& parent) {
         for (int r = 0; r < folderModel_->rowCount(parent); ++r) {

@@ -43,6 +43,8 @@ class TMainAutoCommit;
 class TAddressBookSlot;
 class TCompositionWindows;
 class TMainContactPane;
+class TMainSearchIndex;
+class TMessageFilterBar;
 class TMainStatus;
 struct TRulePlace;
 struct cMessageRow;
@@ -83,6 +85,8 @@ class TfrmMain : public QMainWindow, public IStoreView {
     TMessageListModel& MessageModel() { return *messageModel_; }
     TMessageView& View() { return *view_; }
     TMainStatus& Status() { return *status_; }
+    TMainSearchIndex& SearchIndex() { return *searchIndex_; }
+    TMessageFilterBar& FilterBar() { return *filterBar_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
 
@@ -189,6 +193,8 @@ class TfrmMain : public QMainWindow, public IStoreView {
   private:
     // creation (TfrmMain.cpp)
     void BuildLayout();
+    // The message list under its filter bar.
+    QWidget* BuildFilteredList();
     void BuildFolderPane();
     void BuildMessageList();
     void ConnectStatus();
@@ -279,6 +285,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     QSplitter* rightSplitter_;
     TFolderTreeView* lstFolders_;
     TMessageListView* lstMsgs_;
+    TMessageFilterBar* filterBar_;
     TMessageView* view_;
     QWidget* fullScreenHolder_;
     QToolBar* toolbar_;
@@ -294,6 +301,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     bool suspendFolderChange_ = false;
     bool markReadEnabled_ = true;
     bool showFullFrom_ = false;
+    std::unique_ptr<TMainSearchIndex> searchIndex_;
     // Last, so it goes first: the focus changes of the window's own closing must not reach
     // a data module that is gone.
     std::unique_ptr<TMainAutoCommit> autoCommit_;

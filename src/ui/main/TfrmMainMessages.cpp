@@ -20,6 +20,7 @@
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
+#include "ui/main/MessageFilterBar.h"
 #include "ui/main/MessageListModel.h"
 #include "ui/main/MessageText.h"
 #include "ui/main/MessageView.h"
@@ -48,6 +49,7 @@ void TfrmMain::LoadMailboxIntoList(const std::string& path) {
     messageModel_->sort(lstMsgs_->header()->sortIndicatorSection(),
                         lstMsgs_->header()->sortIndicatorOrder());
     messageModel_->List().Load(data_, *data_.CurrentMailbox(), path);
+    filterBar_->ListLoaded(path);
     ShowMessageCounts();
     if (messageModel_->rowCount() > 0) {
         lstMsgs_->setCurrentIndex(messageModel_->index(0, 0));
@@ -66,7 +68,7 @@ void TfrmMain::ClearMessageList(bool refresh) {
 
 void TfrmMain::ShowMessageCounts() {
     const TFolderNode* node = SelectedNode();
-    status_->ShowCounts(messageModel_->rowCount(), node ? node->Info.UnreadCount : 0);
+    status_->ShowCounts(messageModel_->List().TotalCount(), node ? node->Info.UnreadCount : 0);
 }
 
 int TfrmMain::FocusedRow() const {
