@@ -122,6 +122,7 @@ class TfrmNewMessage : public QMainWindow {
     std::unique_ptr<TActionTable> actions_;
     std::unique_ptr<cDraftKeeper> keeper_;
     cStoredItem stored_;
+    cThreadFields thread_;  // as the composition was filled; never shown
     std::vector<std::string> attachmentPaths_;
     std::vector<std::string> accountNames_;
     bool closeAccepted_ = false;

@@ -1,0 +1,96 @@
+// Grouping a listing into conversations: the time to thread 100,000 and 1,000,000 header
+// rows, the time one arriving message takes to join its thread, and the index's bytes per
+// message. Prints figures; build in Release.
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../BenchSupport.h"
+#include "store/ThreadIndex.h"
+
+namespace {
+
+// Header rows as a listing holds them: a third start a conversation, the rest answer a
+// message of one (References up to 12 ids deep), a few answers carry no references.
+struct TRows {
+    std::vector<std::string> id, inReplyTo, references, subject;
+    std::vector<double> date;
+};
+
+TRows MakeRows(size_t count) {
+    TRows r;
+    std::mt19937 random(7);
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < count; ++i) {
+        r.id.push_back("<" + std::to_string(i) + ".x7q2k9w3@mail.example.org>");
+        r.date.push_back(45000.0 + static_cast<double>(i) / 1000.0);
+        const bool start = starts.empty() || random() % 3 == 0;
+        if (start) {
+            starts.push_back(i);
+            r.inReplyTo.emplace_back();
+            r.references.emplace_back();
+            r.subject.push_back("Topic number " + std::to_string(starts.size()));
+            continue;
+        }
+        // Answer a recent message: its parent's chain plus the parent, cut to 12 ids.
+        const size_t parent = i - 1 - random() % std::min<size_t>(i, 50);
+        std::string refs = r.references[parent];
+        if (std::count(refs.begin(), refs.end(), '<') >= 12) refs.erase(0, refs.find(' ') + 1);
+        refs += (refs.empty() ? "" : " ") + r.id[parent];
+        const bool bare = random() % 20 == 0;
+        r.inReplyTo.push_back(bare ? "" : r.id[parent]);
+        r.references.push_back(bare ? "" : refs);
+        r.subject.push_back("Re: " + r.subject[parent]);
+    }
+    return r;
+}
+
+void Fill(TThreadIndex& index, const TRows& r, size_t count) {
+    index.Reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        index.Add(static_cast<int>(i), {r.id[i], r.inReplyTo[i], r.references[i], r.subject[i]});
+    }
+}
+
+void Measure(const TRows& rows, size_t count) {
+    std::vector<double> times;
+    size_t threads = 0, bytes = 0;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = bench::Clock::now();
+        TThreadIndex index({"Re:", "FW:"});
+        Fill(index, rows, count);
+        threads = index.Threads([&rows](int slot) { return rows.date[static_cast<size_t>(slot)]; })
+                      .size();
+        times.push_back(bench::Seconds(start));
+        bytes = index.MemoryBytes();
+    }
+    std::printf(
+        "%zu messages: %zu threads, grouped in %.3f s (median of 5), index %.1f bytes"
+        " a message\n",
+        count, threads, bench::Median(times), static_cast<double>(bytes) / count);
+}
+
+void MeasureArrival(const TRows& rows, size_t count, size_t arriving) {
+    TThreadIndex index;
+    Fill(index, rows, count - arriving);
+    const auto start = bench::Clock::now();
+    for (size_t i = count - arriving; i < count; ++i) {
+        index.Add(static_cast<int>(i),
+                  {rows.id[i], rows.inReplyTo[i], rows.references[i], rows.subject[i]});
+    }
+    std::printf("a message arriving in %zu joins its thread in %.2f us\n", count - arriving,
+                bench::Seconds(start) * 1e6 / static_cast<double>(arriving));
+}
+
+}  // namespace
+
+int main() {
+    const TRows rows = MakeRows(1000000);
+    Measure(rows, 100000);
+    Measure(rows, 1000000);
+    MeasureArrival(rows, 100000, 1000);
+    MeasureArrival(rows, 1000000, 1000);
+    return 0;
+}
