@@ -3,6 +3,7 @@
 // message. Prints figures; build in Release.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,21 +56,24 @@ void Fill(TThreadIndex& index, const TRows& r, size_t count) {
 }
 
 void Measure(const TRows& rows, size_t count) {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     size_t threads = 0, bytes = 0;
     for (int run = 0; run < 5; ++run) {
         const auto start = bench::Clock::now();
+        const std::clock_t cpuStart = std::clock();
         TThreadIndex index({"Re:", "FW:"});
         Fill(index, rows, count);
         threads = index.Threads([&rows](int slot) { return rows.date[static_cast<size_t>(slot)]; })
                       .size();
         times.push_back(bench::Seconds(start));
+        cpu.push_back(static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
         bytes = index.MemoryBytes();
     }
     std::printf(
-        "%zu messages: %zu threads, grouped in %.3f s (median of 5), index %.1f bytes"
-        " a message\n",
-        count, threads, bench::Median(times), static_cast<double>(bytes) / count);
+        "%zu messages: %zu threads, grouped in %.3f s (median of 5; %.3f s of CPU),"
+        " index %.1f bytes a message\n",
+        count, threads, bench::Median(times), bench::Median(cpu),
+        static_cast<double>(bytes) / static_cast<double>(count));
 }
 
 void MeasureArrival(const TRows& rows, size_t count, size_t arriving) {

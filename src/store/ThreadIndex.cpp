@@ -114,7 +114,8 @@ int32_t TThreadIndex::TTable::Find(uint64_t key) const {
 }
 
 void TThreadIndex::TTable::Put(uint64_t key, int32_t node) {
-    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    // Up to four fifths full: probes stay short, and the table small.
+    if ((used_ + 1) * 5 > slots_.size() * 4) Grow();
     const size_t mask = slots_.size() - 1;
     for (size_t i = key & mask;; i = (i + 1) & mask) {
         if (slots_[i].Key == key) {
@@ -148,15 +149,15 @@ void TThreadIndex::TTable::Clear() {
 TThreadIndex::TThreadIndex(std::vector<std::string> extraPrefixes)
     : prefixes_(std::move(extraPrefixes)) {}
 
-int32_t TThreadIndex::NewNode(uint64_t id) {
-    nodes_.push_back(TNode{id, -1, -1, -1, -1});
+int32_t TThreadIndex::NewNode() {
+    nodes_.push_back(TNode{});
     return static_cast<int32_t>(nodes_.size() - 1);
 }
 
 int32_t TThreadIndex::NodeFor(uint64_t id) {
     int32_t node = ids_.Find(id);
     if (node < 0) {
-        node = NewNode(id);
+        node = NewNode();
         ids_.Put(id, node);
     }
     return node;
@@ -219,9 +220,9 @@ void TThreadIndex::Add(int slot, const cThreadMessage& message) {
     });
     int32_t node = own == 0 ? -1 : ids_.Find(own);
     if (node < 0) {
-        node = own == 0 ? NewNode(0) : NodeFor(own);
+        node = own == 0 ? NewNode() : NodeFor(own);
     } else if (nodes_[static_cast<size_t>(node)].Slot >= 0) {
-        node = NewNode(0);  // the same id twice: the second copy stands apart
+        node = NewNode();  // the same id twice: the second copy stands apart
     }
     nodes_[static_cast<size_t>(node)].Slot = slot;
     nodeOfSlot_[s] = node;
@@ -278,7 +279,7 @@ void TThreadIndex::Clear() {
 }
 
 void TThreadIndex::Reserve(size_t messages) {
-    nodes_.reserve(messages + messages / 4);
+    nodes_.reserve(messages);
     nodeOfSlot_.reserve(messages);
 }
 

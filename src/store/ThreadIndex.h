@@ -72,7 +72,6 @@ class TThreadIndex {
 
   private:
     struct TNode {
-        uint64_t Id = 0;  // 0: no id (a message without one, or one whose id came twice)
         int32_t Parent = -1;
         int32_t FirstChild = -1;
         int32_t NextSibling = -1;
@@ -99,7 +98,7 @@ class TThreadIndex {
     };
 
     int32_t NodeFor(uint64_t id);
-    int32_t NewNode(uint64_t id);
+    int32_t NewNode();
     bool IsAncestor(int32_t node, int32_t of) const;
     void Link(int32_t child, int32_t parent);
     void Unlink(int32_t child);

@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/IniFile.h"
 #include "app/Locations.h"
+#include "app/Options.h"
 #include "app/ProgramTitle.h"
 #include "app/Shell.h"
 #include "runs/FetchRun.h"
@@ -27,6 +29,7 @@
 #include "ui/main/MainAutoCommit.h"
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
+#include "ui/main/MainConversations.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageListModel.h"
@@ -72,6 +75,7 @@ TfrmMain::TfrmMain(IPrompter* prompter, QWidget* parent)
     status_ = new TMainStatus(*this, *prompter_);
 
     BuildLayout();
+    BuildConversations();
     CreateActions();
     BuildMenus();
     BuildToolbar();
@@ -137,6 +141,23 @@ TfrmMain::~TfrmMain() {
     data_.SetPump(nullptr);
     data_.CloseCurrentMailbox();
     data_.CloseAllMailboxes();
+}
+
+void TfrmMain::BuildConversations() {
+    const auto sentItems = [this] {
+        const TFolderNode* node = tree_->SpecialNode(npSentItems);
+        return node ? node->Info.Path : std::string();
+    };
+    const IniFile options(Locations().OptionsFile);
+    conversations_ = new TMainConversations(
+        {data_,
+         *messageModel_,
+         *lstMsgs_,
+         *view_,
+         *rightSplitter_,
+         sentItems,
+         {ReadOption(options, opt::ReplyPrefix), ReadOption(options, opt::ForwardPrefix)}},
+        this);
 }
 
 void TfrmMain::BuildLayout() {

@@ -38,6 +38,7 @@ class TMessageListView;
 class TMessageView;
 class TMainAutoCommit;
 class TMainContactPane;
+class TMainConversations;
 class TMainRuns;
 class TMainStatus;
 class TQtPrompter;
@@ -60,6 +61,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     TMainStatus& Status() { return *status_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
+    TMainConversations& Conversations() { return *conversations_; }
 
     // --- routines other parts use ---
 
@@ -186,6 +188,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
   private:
     // creation (TfrmMain.cpp)
     void BuildLayout();
+    void BuildConversations();
     void BuildFolderPane();
     void BuildMessageList();
     void ConnectStatus();
@@ -264,6 +267,7 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     std::unique_ptr<TActionTable> actions_;
     TMainStatus* status_;
     TMainContactPane* contacts_ = nullptr;
+    TMainConversations* conversations_ = nullptr;
 
     QStackedWidget* stack_;
     QSplitter* mainSplitter_;
