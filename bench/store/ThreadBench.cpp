@@ -3,12 +3,16 @@
 // message. Prints figures; build in Release.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../BenchSupport.h"
+#include "store/ConversationList.h"
+#include "store/TDataMain.h"
 #include "store/ThreadIndex.h"
 
 namespace {
@@ -88,13 +92,54 @@ void MeasureArrival(const TRows& rows, size_t count, size_t arriving) {
                 bench::Seconds(start) * 1e6 / static_cast<double>(arriving));
 }
 
+// A mailbox of `count` of these messages, opened and shown as conversations: the
+// header-only read of every message and the grouping.
+int MeasureMailbox(const TRows& rows, size_t count, const std::string& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/Threads.prm";
+    TDataMain data;
+    TQDBRef box;
+    if (!data.OpenMailbox(path, "bench", box)) return 1;
+    for (size_t i = 0; i < count; ++i) {
+        cPR3Message rec;
+        pr3m_Init(rec);
+        rec.Subject = rows.subject[i];
+        rec.From = rec.FromName = "Ann Lee <ann@example.org>";
+        rec.MessageId = rows.id[i];
+        rec.InReplyTo = rows.inReplyTo[i];
+        rec.References = rows.references[i];
+        rec.Date = rows.date[i];
+        rec.Body = {"A line of text."};
+        if (!data.AddMessage(*box, rec, "", nullptr, TCommit::Later)) return 1;
+    }
+    data.CommitMailbox(*box);
+    data.CloseMailbox(box);
+    const auto start = bench::Clock::now();
+    const std::clock_t cpuStart = std::clock();
+    if (!data.OpenMailbox(path, "bench", box)) return 1;
+    TConversationList list({"Re:", "FW:"});
+    list.Load(*box, nullptr);
+    std::printf("a mailbox of %zu opened as %zu conversations in %.3f s (%.3f s of CPU)\n", count,
+                list.Threads().size(), bench::Seconds(start),
+                static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC);
+    data.CloseMailbox(box);
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+// Arguments: the size of the mailbox opened as conversations (default 100000; 0 for none),
+// and the folder it is made in.
+int main(int argc, char** argv) {
     const TRows rows = MakeRows(1000000);
     Measure(rows, 100000);
     Measure(rows, 1000000);
     MeasureArrival(rows, 100000, 1000);
     MeasureArrival(rows, 1000000, 1000);
-    return 0;
+    const size_t mailbox = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+    const std::string folder =
+        argc > 2 ? argv[2] : (std::filesystem::temp_directory_path() / "thread_bench").string();
+    return mailbox > 0 ? MeasureMailbox(rows, std::min(mailbox, rows.id.size()), folder) : 0;
 }
