@@ -1,5 +1,9 @@
 #include "store/ConversationList.h"
 
+#include <algorithm>
+
+#include <algorithm>
+
 #include "app/IniFile.h"
 #include "store/MailboxListing.h"
 
@@ -19,7 +23,7 @@ void TConversationList::Clear() {
     threads_.clear();
 }
 
-int TConversationList::AddRow(const std::string& key, const cPR3Message& rec, bool fromSent) {
+int TConversationList::KeepRow(const std::string& key, const cPR3Message& rec, bool fromSent) {
     if (!fromSent) {
         const auto known = slotOfKey_.find(key);
         if (known != slotOfKey_.end()) {
@@ -30,19 +34,42 @@ int TConversationList::AddRow(const std::string& key, const cPR3Message& rec, bo
     const int slot = static_cast<int>(rows_.size());
     rows_.push_back({MessageRowOf(key, rec), fromSent});
     if (!fromSent) slotOfKey_[key] = slot;
+    return slot;
+}
+
+int TConversationList::AddRow(const std::string& key, const cPR3Message& rec, bool fromSent) {
+    const int slot = KeepRow(key, rec, fromSent);
     index_.Add(slot, {rec.MessageId, rec.InReplyTo, rec.References, rec.Subject});
     return slot;
 }
 
 void TConversationList::Load(TQDB& shown, TQDB* sent) {
     Clear();
+    // The index takes the messages oldest first, whatever the order of their keys: an
+    // answer without references then joins the latest thread of its subject before it.
+    struct TIds {
+        std::string MessageId, InReplyTo, References, Subject;
+    };
+    std::vector<TIds> ids;
+    const auto keep = [&](bool fromSent) {
+        return [&, fromSent](const std::string& key, cPR3Message& rec) {
+            KeepRow(key, rec, fromSent);
+            ids.push_back({std::move(rec.MessageId), std::move(rec.InReplyTo),
+                           std::move(rec.References), std::move(rec.Subject)});
+        };
+    };
     const TUnreadableVisitor skip = [](const std::string&, const std::string&) {};
-    ListMessageHeaders(
-        shown, [this](const std::string& key, cPR3Message& rec) { AddRow(key, rec, false); }, skip);
-    if (sent) {
-        ListMessageHeaders(
-            *sent, [this](const std::string& key, cPR3Message& rec) { AddRow(key, rec, true); },
-            skip);
+    ListMessageHeaders(shown, keep(false), skip);
+    if (sent) ListMessageHeaders(*sent, keep(true), skip);
+    std::vector<int> order(rows_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return rows_[static_cast<size_t>(a)].Row.Date < rows_[static_cast<size_t>(b)].Row.Date;
+    });
+    index_.Reserve(order.size());
+    for (int slot : order) {
+        const TIds& m = ids[static_cast<size_t>(slot)];
+        index_.Add(slot, {m.MessageId, m.InReplyTo, m.References, m.Subject});
     }
     Group();
 }

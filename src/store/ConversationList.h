@@ -65,6 +65,8 @@ class TConversationList {
     std::optional<cConversationPlace> NextUnread(cConversationPlace from) const;
 
   private:
+    // Keeps the row only; AddRow also gives it to the index.
+    int KeepRow(const std::string& key, const cPR3Message& rec, bool fromSent);
     int AddRow(const std::string& key, const cPR3Message& rec, bool fromSent);
     void Group();
 

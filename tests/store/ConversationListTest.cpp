@@ -72,6 +72,18 @@ TEST_F(ConversationListTest, ThreadsHoldTheUsersOwnAnswers) {
     EXPECT_EQ(Shape(), "z:0 | b:0 | a:0");  // without the answer between them
 }
 
+// An answer without references joins the latest thread of its subject before it, whatever
+// order the mailbox keeps its messages in.
+TEST_F(ConversationListTest, AnswerWithoutReferencesJoinsTheLatestThreadOfItsSubject) {
+    Store(*inbox, "a", "a", "", 2);
+    Store(*inbox, "b", "b", "", 1);
+    cPR3Message answer = MakeMessage("Re: Plan", true);
+    answer.Date = 3;
+    ASSERT_TRUE(data.AddMessage(*inbox, answer, "c", nullptr, TCommit::Later));
+    list.Load(*inbox, sent.get());
+    EXPECT_EQ(Shape(), "a:0 c:1 | b:0");
+}
+
 TEST_F(ConversationListTest, MessagesArriveGoAndAreRead) {
     Store(*inbox, "a", "a", "", 1, false);
     Store(*inbox, "z", "z", "", 2);
