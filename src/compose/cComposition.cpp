@@ -6,6 +6,8 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "compose/ComposeText.h"
+#include "mime/HeaderUtils.h"
+#include "mime/MessageReferences.h"
 #include "personal/cAccounts.h"
 #include "personal/cSignatures.h"
 
@@ -45,6 +47,7 @@ void ApplyKind(const cCompositionRequest& r, const cCompositionSettings& s,
             c.Account = s.DefaultAccount;
             break;
         case CompositionKind::Reply:
+            c.Thread = ReplyThreadFields(source);
             c.To = source.ReplyTo.empty() ? source.FromEmail : source.ReplyTo;
             c.Subject = PrefixSubject(s.ReplyPrefix, source.Subject);
             c.FocusTarget = "RichEdit";
@@ -113,6 +116,7 @@ cCompositionContent PrepareComposition(const cCompositionRequest& r, const cComp
         c.CaretLine = 1;
     }
     for (std::string* field : {&c.To, &c.CC, &c.BCC, &c.Subject}) *field = HeaderFieldText(*field);
+    c.Thread.MessageId = NewCompositionMessageId(accounts, c.Account);
     return c;
 }
 
@@ -145,6 +149,32 @@ cCompositionContent ContentFromRecord(const cPR3Message& rec) {
     return c;
 }
 
+cCompositionContent ContentForEditing(const cPR3Message& rec, const cAccounts& accounts,
+                                      bool asNew) {
+    cCompositionContent c = ContentFromRecord(rec);
+    c.Thread = {asNew ? std::string() : rec.MessageId, rec.InReplyTo, rec.References};
+    if (c.Thread.MessageId.empty())
+        c.Thread.MessageId = NewCompositionMessageId(accounts, c.Account);
+    return c;
+}
+
+cThreadFields ReplyThreadFields(const cPR3Message& source) {
+    // The source's own field, else its header line as received.
+    const auto field = [&source](const std::string& kept, const char* name) {
+        std::string line;
+        if (!kept.empty() || !FindHeader(name, source.Headers, line)) return kept;
+        return GetHeaderValue(line);
+    };
+    const TReplyReferences reply = ReplyReferencesOf(field(source.MessageId, "MESSAGE-ID:"),
+                                                     field(source.InReplyTo, "IN-REPLY-TO:"),
+                                                     field(source.References, "REFERENCES:"));
+    return {std::string(), reply.InReplyTo, reply.References};
+}
+
+std::string NewCompositionMessageId(const cAccounts& accounts, const std::string& account) {
+    return NewMessageId(MessageIdDomain(AccountAddress(accounts, account)));
+}
+
 cPR3Message BuildMessageFromComposition(const cCompositionContent& content,
                                         const cAccounts& accounts) {
     cPR3Message rec;
@@ -170,6 +200,10 @@ cPR3Message BuildMessageFromComposition(const cCompositionContent& content,
         rec.Headers.push_back("Organization: " + HeaderFieldText(account.Organization));
     }
     if (rec.HasAttachments) rec.Attachments = content.Attachments;
+    rec.MessageId = content.Thread.MessageId.empty() ? NewMessageId(MessageIdDomain(rec.FromEmail))
+                                                     : content.Thread.MessageId;
+    rec.InReplyTo = content.Thread.InReplyTo;
+    rec.References = content.Thread.References;
     pr3m_MakeSingleLine(rec);
     return rec;
 }

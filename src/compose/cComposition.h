@@ -32,6 +32,15 @@ struct cCompositionSettings {
     static cCompositionSettings Read();
 };
 
+// What places a composition in its conversation: its own Message-ID and, for a reply, the
+// In-Reply-To and References it carries. Kept unchanged through every save and re-edit,
+// so the message goes out, and is filed, under the id it had from the start.
+struct cThreadFields {
+    std::string MessageId;
+    std::string InReplyTo;
+    std::string References;
+};
+
 // The fields of a composition window.
 struct cCompositionContent {
     std::string To;
@@ -45,12 +54,16 @@ struct cCompositionContent {
     std::string FocusTarget = "edtTo";
     // The body line the caret starts on: 1 below an inserted date line, else 0.
     size_t CaretLine = 0;
+    // Not shown; the window keeps it as it came and hands it back with the fields.
+    cThreadFields Thread;
 };
 
 // Fills a new composition for `request`: the defaults of its kind, the subject prefix,
 // the default To of a reply, the signature before or after the quote, the quote of the
 // request's source message (a Reply or Forward without one quotes nothing), the two
-// empty lines at the top and the date line. `now` is the date of the date line.
+// empty lines at the top and the date line. `now` is the date of the date line. Every
+// kind gets a new Message-ID in the domain of its account's address; a reply also
+// answers its source (ReplyThreadFields), a forward answers nothing.
 cCompositionContent PrepareComposition(const cCompositionRequest& request,
                                        const cCompositionSettings& settings,
                                        const cAccounts& accounts, const cSignatures& signatures,
@@ -72,9 +85,25 @@ std::string AccountAddress(const cAccounts& accounts, const std::string& account
 // A stored message's fields shown again for editing ("Continue Editing", "Edit as new").
 cCompositionContent ContentFromRecord(const cPR3Message& rec);
 
+// The same with the record's thread fields: "Continue Editing" (`asNew` false) keeps its
+// Message-ID, "Edit as new" makes a new one, as does a record stored without one; what
+// the message answers stays either way.
+cCompositionContent ContentForEditing(const cPR3Message& rec, const cAccounts& accounts,
+                                      bool asNew);
+
+// The thread fields of a reply to `source`: In-Reply-To and References after
+// ReplyReferencesOf, the source's fields read from its header lines when its record holds
+// none (a message stored before records kept them), and no Message-ID yet.
+cThreadFields ReplyThreadFields(const cPR3Message& source);
+
+// A new Message-ID in the domain of `account`'s address (the default account's when
+// there is no such account, "localhost" without any).
+std::string NewCompositionMessageId(const cAccounts& accounts, const std::string& account);
+
 // The record to store: a fresh read, plain-text record dated now, the four fields as typed
 // but each made one line, From, ReplyTo and Organization from the account, the header
-// "X-Mailer-Version: v3.56", and the attachments.
+// "X-Mailer-Version: v3.56", the attachments and the thread fields (a new Message-ID
+// when the content has none).
 cPR3Message BuildMessageFromComposition(const cCompositionContent& content,
                                         const cAccounts& accounts);
 

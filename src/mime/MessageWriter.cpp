@@ -22,9 +22,9 @@ bool WriterOwnsField(std::string_view line) {
     const size_t colon = line.find(':');
     if (colon == std::string_view::npos) return false;
     const std::string name = LowerCase(Trim(line.substr(0, colon)));
-    static const char* const kOwned[] = {"message-id", "in-reply-to", "date",         "x-priority",
-                                         "from",       "reply-to",    "x-mailer",     "to",
-                                         "cc",         "bcc",         "mime-version", "subject"};
+    static const char* const kOwned[] = {
+        "message-id", "in-reply-to", "references", "date", "x-priority",   "from",   "reply-to",
+        "x-mailer",   "to",          "cc",         "bcc",  "mime-version", "subject"};
     if (name.rfind("content-", 0) == 0) return true;
     return std::any_of(std::begin(kOwned), std::end(kOwned),
                        [&](const char* owned) { return name == owned; });
@@ -123,6 +123,7 @@ void AppendLeadingHeaders(const TZavMsg& msg, const TBuildOptions& options, TLin
     AppendHeader(out, "Message-Id",
                  msg.MessageId.empty() ? GenerateMessageId(options.LocalHostName) : msg.MessageId);
     if (!msg.InReplyTo.empty()) AppendHeader(out, "In-Reply-To", msg.InReplyTo);
+    if (!msg.References.empty()) AppendHeader(out, "References", msg.References);
     AppendHeader(out, "Date", msg.Date);
     AppendHeader(out, "X-Priority", std::to_string(static_cast<int>(msg.Priority) + 1));
     AppendHeader(out, "From", FromValue(msg, options));

@@ -286,6 +286,7 @@ void ReadHeaderFields(TZavMsg& msg) {
     read("SENDER:", msg.Sender, FormatAddressList);
     read("MESSAGE-ID:", msg.MessageId, asWritten);
     read("IN-REPLY-TO:", msg.InReplyTo, asWritten);
+    read("REFERENCES:", msg.References, asWritten);
     read("RETURN-PATH:", msg.ReturnPath, asWritten);
     read("REPLY-TO:", msg.ReplyTo, FormatAddressList);
     // A mailer that writes the recipients in several fields means all of them.

@@ -74,6 +74,7 @@ class TZavMsg {
     std::string Sender;  // formatted address list
     std::string MessageId;
     std::string InReplyTo;
+    std::string References;  // the message ids of the References field, blank-separated
     std::string ReturnPath;
     std::string ReplyTo;  // formatted address list
     std::string SendTo;   // the To value as received, encoded words decoded

@@ -11,6 +11,7 @@
 #include "app/Locations.h"
 #include "app/Options.h"
 #include "mime/HeaderUtils.h"
+#include "mime/MessageReferences.h"
 #include "mime/TZavMsg.h"
 #include "personal/cAccounts.h"
 #include "rules/OutgoingRules.h"
@@ -50,14 +51,8 @@ std::string ItemIdentity(const cQueuedItem& item) {
 // it) are known as one message. The domain is the sender's.
 std::string QueuedMessageId(const cQueuedItem& item, const std::string& sender) {
     const std::string address = sender.empty() ? ExtractAddress(item.Record.From, false) : sender;
-    const size_t at = address.rfind('@');
-    std::string domain = at == std::string::npos ? "" : address.substr(at + 1);
-    const bool plain = std::all_of(domain.begin(), domain.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
-    });
-    if (domain.empty() || !plain) domain = "localhost";
     const std::string digest = Sha256Hex(ItemIdentity(item));
-    return "<ZAV." + digest.substr(0, 32) + "@" + domain + ">";
+    return "<ZAV." + digest.substr(0, 32) + "@" + MessageIdDomain(address) + ">";
 }
 
 std::string MessageNumber(size_t index) { return "Message #" + std::to_string(index + 1); }
@@ -344,7 +339,8 @@ void TSendRun::Deliver(size_t index) {
     cQueuedItem& item = queue_[index];
     TZavMsg msg;
     BuildZavMsg(item.Record, msg);
-    msg.MessageId = QueuedMessageId(item, envelopeSender_);
+    // An item stored before messages carried their own id gets one made from the item.
+    if (msg.MessageId.empty()) msg.MessageId = QueuedMessageId(item, envelopeSender_);
     log_->Line("Sending queued msg #" + std::to_string(index + 1), TLogColour::Black);
     AttachLog(false);
     // Whether the server took the message is told by its reply to the end of the data,

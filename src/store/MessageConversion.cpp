@@ -2,6 +2,7 @@
 
 #include "mime/HeaderUtils.h"
 #include "mime/InternetDate.h"
+#include "mime/MessageReferences.h"
 #include "store/AttachmentFiles.h"
 
 namespace {
@@ -41,6 +42,8 @@ TConvertedMessage ConvertMessage(TZavMsg&& msg, const std::string& account) {
     rec.CC = std::move(msg.CC);
     rec.BCC = std::move(msg.BCC);
     rec.MessageId = std::move(msg.MessageId);
+    rec.InReplyTo = JoinMessageIds(ReadMessageIds(msg.InReplyTo));
+    rec.References = NormalizeReferences(msg.References);
     rec.Account = account;
     rec.ContentType = std::move(msg.ContentType);
     rec.IsHtml = msg.IsHtml;
@@ -69,6 +72,9 @@ void BuildZavMsg(const cPR3Message& rec, TZavMsg& msg) {
     msg.CC = rec.CC;
     msg.BCC = rec.BCC;
     msg.Subject = rec.Subject;
+    msg.MessageId = rec.MessageId;
+    msg.InReplyTo = rec.InReplyTo;
+    msg.References = rec.References;
     msg.Text = rec.Body;
     msg.ExtraHeaders = rec.Headers;
 }

@@ -14,6 +14,10 @@ inline constexpr size_t kDateSize = 8;
 // Lines of the header text: twelve texts, then three flags.
 inline constexpr int kTextFieldCount = 12;
 inline constexpr int kHeaderLineCount = 15;
+// Optional lines after the fifteenth: a tag, then the value. Written only when the value is
+// not empty; a reader that knows no tags ignores them, as it ignores any later line.
+inline constexpr char kInReplyToTag[] = "In-Reply-To: ";
+inline constexpr char kReferencesTag[] = "References: ";
 // Line break after every header and list line.
 inline constexpr char kLineBreak[] = "\r\n";
 // Flag lines: exactly "1" is true, anything else false.

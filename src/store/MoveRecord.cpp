@@ -99,6 +99,7 @@ bool SameMovedMessage(const cPR3Message& a, const cPR3Message& b) {
     return a.Subject == b.Subject && a.From == b.From && a.FromName == b.FromName &&
            a.FromEmail == b.FromEmail && a.ReplyTo == b.ReplyTo && a.SendTo == b.SendTo &&
            a.CC == b.CC && a.BCC == b.BCC && a.MessageId == b.MessageId && a.Account == b.Account &&
+           a.InReplyTo == b.InReplyTo && a.References == b.References &&
            a.ContentType == b.ContentType && a.Sender == b.Sender && a.IsHtml == b.IsHtml &&
            a.HasAttachments == b.HasAttachments && a.Date == b.Date && a.Body == b.Body &&
            a.Headers == b.Headers && a.Attachments == b.Attachments;

@@ -62,6 +62,8 @@ std::string HeaderText(const cPR3Message& rec) {
     for (bool flag : {rec.IsHtml, rec.IsRead, rec.HasAttachments}) {
         AppendLine(text, flag ? pr3m::kTrueLine : pr3m::kFalseLine);
     }
+    if (!rec.InReplyTo.empty()) AppendSingleLine(text, pr3m::kInReplyToTag + rec.InReplyTo);
+    if (!rec.References.empty()) AppendSingleLine(text, pr3m::kReferencesTag + rec.References);
     return text;
 }
 
@@ -100,18 +102,28 @@ void ForEachLine(std::string_view text, Take take) {
     }
 }
 
+void ReadTaggedLine(std::string_view line, cPR3Message& rec) {
+    for (auto [tag, field] : {std::pair{std::string_view(pr3m::kInReplyToTag), &rec.InReplyTo},
+                              std::pair{std::string_view(pr3m::kReferencesTag), &rec.References}}) {
+        if (line.starts_with(tag)) *field = line.substr(tag.size());
+    }
+}
+
 void ReadHeaderText(std::string_view text, cPR3Message& rec) {
     int index = 0;
     ForEachLine(text, [&](std::string_view line) {
         if (index < pr3m::kTextFieldCount) {
             rec.*kTextFields[static_cast<size_t>(index)] = line;
-        } else {
+        } else if (index < pr3m::kHeaderLineCount) {
             const bool value = line == pr3m::kTrueLine;
             if (index == 12) rec.IsHtml = value;
             if (index == 13) rec.IsRead = value;
             if (index == 14) rec.HasAttachments = value;
+        } else {
+            ReadTaggedLine(line, rec);
         }
-        return ++index < pr3m::kHeaderLineCount;
+        ++index;
+        return true;
     });
 }
 
@@ -210,6 +222,11 @@ std::string pr3m_SingleLine(std::string_view text) {
 
 void pr3m_MakeSingleLine(cPR3Message& rec) {
     // In place: the texts may be long, and most hold no break.
+    for (std::string* field : {&rec.InReplyTo, &rec.References}) {
+        for (char& c : *field) {
+            if (c == '\r' || c == '\n') c = ' ';
+        }
+    }
     for (auto field : kTextFields) {
         for (char& c : rec.*field) {
             if (c == '\r' || c == '\n') c = ' ';

@@ -27,6 +27,10 @@ struct cPR3Message {
     std::string Account;      // account that fetched it or is to send it
     std::string ContentType;  // "Text/Plain" in a fresh record
     std::string Sender;
+    // Whom the message answers: the In-Reply-To and References ids, blank-separated.
+    // Stored as tagged lines after the fifteenth header line, only when not empty.
+    std::string InReplyTo;
+    std::string References;
     bool IsHtml = false;
     bool IsRead = false;
     bool HasAttachments = false;
@@ -50,10 +54,10 @@ void pr3m_Init(cPR3Message& rec);
 std::string pr3m_SaveToStream(const cPR3Message& rec);
 
 // Fills `rec` from a stored item. With `full` false only the texts, flags and date are
-// read and the lists stay empty (what the message list needs). Bytes after the fifteenth
-// header line are ignored; a list whose closing boundary is missing ends with the item.
-// Throws EMessageRecord when the item is shorter than its header length and date need;
-// `rec` is then initialized but incomplete.
+// read and the lists stay empty (what the message list needs). After the fifteenth header
+// line only the tagged In-Reply-To and References lines are read, other lines are ignored; a list
+// whose closing boundary is missing ends with the item. Throws EMessageRecord when the item is
+// shorter than its header length and date need; `rec` is then initialized but incomplete.
 void pr3m_LoadFromStream(std::string_view item, bool full, cPR3Message& rec);
 
 // The bytes of a stored item that a header-only read needs (header length, header text and
@@ -70,7 +74,7 @@ std::string pr3m_NewBoundary();
 // `text` with every CR and LF replaced by a blank: for filling the twelve texts.
 std::string pr3m_SingleLine(std::string_view text);
 
-// Passes all twelve texts of `rec` through pr3m_SingleLine.
+// Passes all twelve texts of `rec`, In-Reply-To and References through pr3m_SingleLine.
 void pr3m_MakeSingleLine(cPR3Message& rec);
 
 // The current local date and time as a record date value.

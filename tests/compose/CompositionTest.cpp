@@ -215,6 +215,64 @@ TEST_F(CompositionFixture, SecondStoreRewritesAndAVanishedItemIsStoredAnew) {
     EXPECT_TRUE(sink.texts.empty());
 }
 
+// A reply answers its source, whether the source's record holds its thread fields or only
+// its header lines do; a forward answers nothing. Every composition gets an id of its own
+// in its account's domain.
+TEST_F(CompositionFixture, ReplyAnswersItsSourceAndForwardStartsAfresh) {
+    cPR3Message kept = Source();
+    kept.MessageId = "<s@x.org>";
+    kept.References = "<r@x.org>";
+    cPR3Message older = Source();
+    older.Headers = {"Message-ID: <s@x.org>", "References: <r@x.org>", "Subject: Lunch"};
+    for (const cPR3Message& source : {kept, older}) {
+        const cCompositionContent c = Prepare(Reply(source));
+        EXPECT_EQ(c.Thread.InReplyTo, "<s@x.org>");
+        EXPECT_EQ(c.Thread.References, "<r@x.org> <s@x.org>");
+        EXPECT_TRUE(c.Thread.MessageId.ends_with("@example.org>")) << c.Thread.MessageId;
+    }
+    cCompositionRequest forward = Reply(kept);
+    forward.Kind = CompositionKind::Forward;
+    const cCompositionContent f = Prepare(forward);
+    EXPECT_EQ(f.Thread.InReplyTo, "");
+    EXPECT_EQ(f.Thread.References, "");
+    EXPECT_NE(f.Thread.MessageId, Prepare(forward).Thread.MessageId);
+}
+
+// A reply saved into "Unsent" and opened again after a restart still answers its source
+// under the same id; "Edit as new" makes a new message of it that answers the same.
+TEST_F(CompositionFixture, ThreadFieldsSurviveStoringAndReEditing) {
+    cPR3Message source = Source();
+    source.MessageId = "<s@x.org>";
+    const cCompositionContent first = Prepare(Reply(source));
+    const std::string unsent = loc.MailDir + "Unsent.prm";
+    cStoredItem item;
+    {
+        TDataMain data;
+        ASSERT_TRUE(
+            StoreComposition(data, item, unsent, BuildMessageFromComposition(first, accounts)));
+    }
+    TDataMain data;
+    TQDBRef box;
+    ASSERT_TRUE(data.OpenMailbox(unsent, "test", box));
+    cPR3Message stored;
+    ASSERT_TRUE(data.FetchMessage(*box, item.Key, -1, false, stored));
+    data.CloseMailbox(box);
+    EXPECT_EQ(stored.MessageId, first.Thread.MessageId);
+    EXPECT_EQ(stored.InReplyTo, "<s@x.org>");
+    EXPECT_EQ(stored.References, "<s@x.org>");
+
+    const cPR3Message again =
+        BuildMessageFromComposition(ContentForEditing(stored, accounts, false), accounts);
+    EXPECT_EQ(again.MessageId, first.Thread.MessageId);
+    EXPECT_EQ(again.InReplyTo, "<s@x.org>");
+    EXPECT_EQ(again.References, "<s@x.org>");
+    const cCompositionContent asNew = ContentForEditing(stored, accounts, true);
+    EXPECT_NE(asNew.Thread.MessageId, first.Thread.MessageId);
+    EXPECT_TRUE(asNew.Thread.MessageId.ends_with("@example.org>"));
+    EXPECT_EQ(asNew.Thread.InReplyTo, "<s@x.org>");
+    EXPECT_TRUE(sink.texts.empty());
+}
+
 TEST_F(CompositionFixture, RedirectKeepsEveryFieldButTheRecipients) {
     cPR3Message source = Source();
     source.SendTo = "me@example.org";

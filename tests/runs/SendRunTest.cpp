@@ -234,6 +234,35 @@ TEST_F(SendRunTest, AttachmentEncodingIsReportedWhileTheMessageIsSent) {
     EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("with notes"));
 }
 
+// A reply goes out under the id it was stored with and names what it answers; its copy in
+// "Sent Items" keeps all three, so that answers to it join the same conversation.
+TEST_F(SendRunTest, ReplyGoesOutUnderItsStoredIdAndAnswersItsSource) {
+    AddAccount("Work", "work@example.org");
+    cPR3Message reply = OutgoingRecord("Work", "Re: plans", "you@example.org");
+    reply.MessageId = "<own1@example.org>";
+    reply.InReplyTo = "<s@x.org>";
+    reply.References = "<r@x.org> <s@x.org>";
+    home.Store("Unsent", reply);
+    SendUnsent();
+    const auto received = server.Received();
+    ASSERT_EQ(received.size(), 1u);
+    for (const char* line :
+         {"\r\nMessage-Id: <own1@example.org>\r\n", "\r\nIn-Reply-To: <s@x.org>\r\n",
+          "\r\nReferences: <r@x.org> <s@x.org>\r\n"}) {
+        EXPECT_NE(("\r\n" + received[0].data).find(line), std::string::npos) << line;
+    }
+    TDataMain data(&prompter);
+    TQDBRef sent;
+    ASSERT_TRUE(data.OpenMailbox(home.Mailbox("Sent Items"), "test", sent));
+    cPR3Message copy;
+    ASSERT_EQ(sent->ItemCount(), 1);
+    ASSERT_TRUE(data.FetchMessage(*sent, sent->GetKeyList().front(), -1, false, copy));
+    data.CloseMailbox(sent);
+    EXPECT_EQ(copy.MessageId, reply.MessageId);
+    EXPECT_EQ(copy.InReplyTo, reply.InReplyTo);
+    EXPECT_EQ(copy.References, reply.References);
+}
+
 TEST_F(SendRunTest, SameItemQueuedTwiceIsSentOnce) {
     AddAccount("Work", "work@example.org");
     const std::string key = Queue("Work", "once");

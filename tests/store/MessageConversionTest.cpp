@@ -82,6 +82,28 @@ TEST(MessageConversion, RecordBuildsTheMessageItCameFrom) {
     EXPECT_TRUE(out.AttachedFiles.Empty());
 }
 
+// A received message's place in its conversation is kept with its record, and goes out
+// again with it: ids only, a long References shortened to its first and last ids.
+TEST(MessageConversion, ThreadFieldsAreKeptAsMessageIds) {
+    std::string refs;
+    for (int i = 0; i < 30; ++i) refs += "\r\n <r" + std::to_string(i) + "@x.org>";
+    const cPR3Message rec = Convert(
+                                "From: a@x.org\r\nMessage-ID: <m@x.org>\r\n"
+                                "In-Reply-To: Your note of Monday <r29@x.org>\r\n"
+                                "References:" +
+                                refs + "\r\nSubject: s\r\n\r\nbody\r\n")
+                                .Record;
+    EXPECT_EQ(rec.InReplyTo, "<r29@x.org>");
+    std::string want = "<r0@x.org>";
+    for (int i = 11; i < 30; ++i) want += " <r" + std::to_string(i) + "@x.org>";
+    EXPECT_EQ(rec.References, want);
+    TZavMsg out;
+    BuildZavMsg(rec, out);
+    EXPECT_EQ(out.MessageId, "<m@x.org>");
+    EXPECT_EQ(out.InReplyTo, "<r29@x.org>");
+    EXPECT_EQ(out.References, want);
+}
+
 // A forwarded message's saved parts go out under the names they came with; a file the
 // user attached keeps its own name, numbered or not.
 TEST(MessageConversion, AttachmentsGoOutUnderTheirDeclaredNames) {

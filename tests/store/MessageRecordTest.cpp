@@ -126,6 +126,37 @@ TEST(MessageRecord, FullAndHeaderOnlyReadsGiveBackTheRecord) {
     EXPECT_TRUE(back.Body.empty() && back.Headers.empty() && back.Attachments.empty());
 }
 
+// What a message answers rides after the fifteenth header line, so a header-only read
+// sees it; a record that answers nothing keeps the fifteen lines, and lines after them
+// that carry no known tag are ignored.
+TEST(MessageRecord, ThreadLinesFollowTheFlagsAndReadBackHeaderOnly) {
+    cPR3Message m = SampleMessage();
+    m.InReplyTo = "<p@x.org>";
+    m.References = "<r@x.org>\r\n<p@x.org>";
+    const std::string item = pr3m_SaveToStream(m);
+    const std::string plain = pr3m_SaveToStream(SampleMessage());
+    const std::string tail = "0\r\n1\r\n1\r\n";
+    const size_t flags = item.find(tail) + tail.size();
+    const std::string lines = "In-Reply-To: <p@x.org>\r\nReferences: <r@x.org>  <p@x.org>\r\n";
+    EXPECT_EQ(item.substr(flags, lines.size() + 8), lines + LeDouble(46000.5));
+    EXPECT_EQ(plain.substr(plain.find(tail) + tail.size(), 8), LeDouble(46000.5));
+
+    cPR3Message head;
+    pr3m_LoadFromStream(item, false, head);
+    EXPECT_EQ(head.InReplyTo, "<p@x.org>");
+    EXPECT_EQ(head.References, "<r@x.org>  <p@x.org>");
+    EXPECT_EQ(head.Subject, "Hello");
+    EXPECT_TRUE(head.HasAttachments);
+
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "t\r\n";
+    text += "0\r\n0\r\n0\r\nX-Later: 1\r\nReferences: <a@b>\r\nIn-Reply-To:<no@blank>\r\n";
+    pr3m_LoadFromStream(Le32(static_cast<uint32_t>(text.size())) + text + LeDouble(1), false, head);
+    EXPECT_EQ(head.References, "<a@b>");
+    EXPECT_EQ(head.InReplyTo, "");
+    EXPECT_EQ(head.Sender, "t");
+}
+
 TEST(MessageRecord, FlagLinesAreTrueOnlyWhenExactlyOne) {
     const struct {
         const char* line;

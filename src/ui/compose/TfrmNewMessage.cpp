@@ -259,7 +259,7 @@ void TfrmNewMessage::OpenComposition(const cCompositionRequest& request) {
 
 void TfrmNewMessage::LoadMessageIntoComposition(const cPR3Message& rec, const std::string& path,
                                                 bool stored, const std::string& key) {
-    Fill(ContentFromRecord(rec));
+    Fill(ContentForEditing(rec, Accounts(), !stored));
     if (stored) session_->EditsStoredItem(path, key, rec);
 }
 
@@ -276,6 +276,7 @@ void TfrmNewMessage::Fill(const cCompositionContent& c) {
     RichEdit->setPlainText(body);
     for (const std::string& path : c.Attachments) AddAttachment(path);
     SelectAccountByName(c.Account);
+    thread_ = c.Thread;
     session_->Filled();
     tmrAutoSave->stop();
 }
@@ -316,6 +317,7 @@ cCompositionContent TfrmNewMessage::Content() const {
     c.Account = GetSelectedAccountName();
     c.Body = pr3m_SplitLines(ToStd(RichEdit->toPlainText()));
     c.Attachments = attachmentPaths_;
+    c.Thread = thread_;
     return c;
 }
 

@@ -127,6 +127,7 @@ class TfrmNewMessage : public QMainWindow, private ICompositionView {
     std::unique_ptr<cAutoCompleteListLoader> loader_;
     std::unique_ptr<TActionTable> actions_;
     std::unique_ptr<CompositionSession> session_;
+    cThreadFields thread_;  // as the composition was filled; never shown
     std::vector<std::string> attachmentPaths_;
     std::vector<std::string> accountNames_;
 

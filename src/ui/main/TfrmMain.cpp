@@ -20,7 +20,9 @@
 #include <optional>
 
 #include "app/ErrorLog.h"
+#include "app/IniFile.h"
 #include "app/Locations.h"
+#include "app/Options.h"
 #include "app/ProgramTitle.h"
 #include "app/Shell.h"
 #include "store/FolderTree.h"
@@ -30,6 +32,7 @@
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainSearchIndex.h"
+#include "ui/main/MainConversations.h"
 #include "ui/main/MainStatus.h"
 #include "ui/main/MainViews.h"
 #include "ui/main/MessageFilterBar.h"
@@ -80,6 +83,7 @@ TfrmMain::TfrmMain(const TMainWindowParts& parts, QWidget* parent)
     status_ = new TMainStatus(*this, *prompter_, opener_);
 
     BuildLayout();
+    BuildConversations();
     CreateActions();
     BuildMenus();
     BuildToolbar();
@@ -143,6 +147,23 @@ QWidget* TfrmMain::BuildFilteredList() {
     slash->setContext(Qt::WidgetShortcut);
     connect(slash, &QShortcut::activated, filterBar_, &TMessageFilterBar::Focus);
     return pane;
+}
+
+void TfrmMain::BuildConversations() {
+    const auto sentItems = [this] {
+        const TFolderNode* node = tree_->SpecialNode(npSentItems);
+        return node ? node->Info.Path : std::string();
+    };
+    const IniFile options(Locations().OptionsFile);
+    conversations_ = new TMainConversations(
+        {data_,
+         *messageModel_,
+         *lstMsgs_,
+         *view_,
+         *rightSplitter_,
+         sentItems,
+         {ReadOption(options, opt::ReplyPrefix), ReadOption(options, opt::ForwardPrefix)}},
+        this);
 }
 
 void TfrmMain::BuildLayout() {

@@ -45,6 +45,7 @@ class TCompositionWindows;
 class TMainContactPane;
 class TMainSearchIndex;
 class TMessageFilterBar;
+class TMainConversations;
 class TMainStatus;
 struct TRulePlace;
 struct cMessageRow;
@@ -89,6 +90,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     TMessageFilterBar& FilterBar() { return *filterBar_; }
     const TActionTable& Actions() const { return *actions_; }
     TMainContactPane& Contacts() { return *contacts_; }
+    TMainConversations& Conversations() { return *conversations_; }
 
     // --- routines other parts use ---
 
@@ -195,6 +197,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void BuildLayout();
     // The message list under its filter bar.
     QWidget* BuildFilteredList();
+    void BuildConversations();
     void BuildFolderPane();
     void BuildMessageList();
     void ConnectStatus();
@@ -274,6 +277,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     std::unique_ptr<TActionTable> actions_;
     TMainStatus* status_;
     TMainContactPane* contacts_ = nullptr;
+    TMainConversations* conversations_ = nullptr;
 
     QStackedWidget* stack_;
     QSplitter* mainSplitter_;

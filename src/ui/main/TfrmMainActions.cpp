@@ -19,6 +19,7 @@
 #include "ui/main/MainComposeCommands.h"
 #include "ui/main/MainContactPane.h"
 #include "ui/main/MainExchangeCommands.h"
+#include "ui/main/MainConversations.h"
 #include "ui/main/MainFindCommands.h"
 #include "ui/main/MainOptionsCommands.h"
 #include "ui/main/MainRuleCommands.h"
@@ -48,7 +49,7 @@ const std::vector<TMenuLayout> kMenuBar = {
      {">Folders", ">&Mailboxes", "-", "mnuCopyMessageTo", "mnuMoveMessageTo", "-",
       "mnuSaveMessageAs", "mnuPrint", "-", "mnuImport", "mnuExport", "-", "mnuWorkOffline",
       "mnuExit"}},
-    {"&View", {"mnuContactPane", "mnuMessageHeaders", "mnuStatusBar"}},
+    {"&View", {"mnuContactPane", "mnuMessageHeaders", "mnuStatusBar", "-", "mnuConversationView"}},
     {"&Message",
      {"mnuCopySelection", "mnuSelectAll", "-", "mnuMarkAsRead", "mnuMarkAsUnread", "-", "mnuDelete",
       "mnuProperties"}},
@@ -62,10 +63,19 @@ const std::vector<TMenuLayout> kMenuBar = {
     {"&Help", {"mnuVisitHomePage", "mnuTechSupport", "mnuBeNotified", "mnuAbout"}},
 };
 
-const std::vector<std::string_view> kToolbar = {
-    "mnuDelete", "mnuPrint",         "-",          "mnuCheckMail",      "mnuSendUnsent",
-    "-",         "tbViewFullScreen", "mnuOptions", "mnuManageAccounts", "tbAddressBook",
-    "-",         "tbEmptyTrash"};
+const std::vector<std::string_view> kToolbar = {"mnuDelete",
+                                                "mnuPrint",
+                                                "-",
+                                                "mnuCheckMail",
+                                                "mnuSendUnsent",
+                                                "-",
+                                                "tbViewFullScreen",
+                                                "mnuConversationView",
+                                                "mnuOptions",
+                                                "mnuManageAccounts",
+                                                "tbAddressBook",
+                                                "-",
+                                                "tbEmptyTrash"};
 
 const std::vector<std::string_view> kMessagePopup = {"popSendNow",
                                                      "-",
@@ -208,8 +218,10 @@ void TfrmMain::CreateActions() {
     for (TActionRow& row : FindPreviewCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : ComposeCommandRows(*this)) rows.push_back(std::move(row));
     for (TActionRow& row : ExchangeCommandRows(*this)) rows.push_back(std::move(row));
+    for (TActionRow& row : ConversationCommandRows(*conversations_)) rows.push_back(std::move(row));
     actions_ = std::make_unique<TActionTable>(
         *this, std::move(rows), [this](const std::function<void()>& work) { Guarded(work); });
+    conversations_->SetAction(actions_->Action("mnuConversationView"));
     connect(view_->actWrap, &QAction::triggered, this,
             [this] { Guarded([this] { WrapFocusedMessage(); }); });
     connect(view_->actScanLinks, &QAction::triggered, this,
