@@ -1,5 +1,7 @@
 #include "transport/ProtocolReplies.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -106,4 +108,13 @@ SmtpCapabilities ParseEhloReply(const std::vector<std::string>& lines) {
         }
     }
     return caps;
+}
+
+std::string SaslBase64(const std::string& data) {
+    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(data.data()),
+                            static_cast<int>(data.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
 }

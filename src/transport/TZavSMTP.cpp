@@ -1,12 +1,12 @@
 #include "transport/TZavSMTP.h"
 
 #include <netdb.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 
+#include "transport/ProtocolReplies.h"
 #include "transport/TransportError.h"
 
 namespace {
@@ -15,15 +15,6 @@ constexpr int kAny2xx = 200;  // as an expected code: any positive completion re
 constexpr int kErrNoAuthMethod = -7;
 
 bool Positive(int code, int wanted) { return wanted == kAny2xx ? code / 100 == 2 : code == wanted; }
-
-std::string Base64(const std::string& data) {
-    std::string out(4 * ((data.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(data.data()),
-                            static_cast<int>(data.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 // The name EHLO announces: the fully qualified host name, or the address literal of
 // the local end when the machine has none (RFC 5321 4.1.4).
@@ -109,12 +100,12 @@ bool TZavSMTP::UpgradeToTls() {
 
 bool TZavSMTP::Authenticate() {
     if (caps_.AuthPlain) {
-        std::string token = Base64(std::string(1, '\0') + AuthUserId + '\0' + AuthPassword);
+        std::string token = SaslBase64(std::string(1, '\0') + AuthUserId + '\0' + AuthPassword);
         return Expect("AUTH PLAIN " + token, 235, "AUTH PLAIN ****");
     }
     if (caps_.AuthLogin) {
-        return Expect("AUTH LOGIN", 334) && Expect(Base64(AuthUserId), 334, "****") &&
-               Expect(Base64(AuthPassword), 235, "****");
+        return Expect("AUTH LOGIN", 334) && Expect(SaslBase64(AuthUserId), 334, "****") &&
+               Expect(SaslBase64(AuthPassword), 235, "****");
     }
     lastReplyText_ = "The server offers no supported login method (AUTH PLAIN or LOGIN).";
     SignalError(kErrNoAuthMethod);
