@@ -31,7 +31,7 @@ uint64_t NumberOr64(std::string_view text, uint64_t fallback) {
     uint64_t value = 0;
     auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
     return ec == std::errc() && end == word.data() + word.size() && !word.empty() ? value
-                                                                                   : fallback;
+                                                                                  : fallback;
 }
 
 uint32_t NumberOr(std::string_view text, uint32_t fallback) {

@@ -42,9 +42,9 @@ struct ImapValue {
 // data responses carry Name ("EXISTS", "FETCH", "CAPABILITY" …, upper case), Number for
 // those that start with one ("* 12 EXISTS") and the values after the name.
 struct ImapResponse {
-    std::string Tag;     // "*", "+" or the command's tag
-    std::string Status;  // OK, NO, BAD, BYE, PREAUTH (upper case); empty for data
-    std::string Code;    // the response code's name ("UIDVALIDITY"), upper case
+    std::string Tag;       // "*", "+" or the command's tag
+    std::string Status;    // OK, NO, BAD, BYE, PREAUTH (upper case); empty for data
+    std::string Code;      // the response code's name ("UIDVALIDITY"), upper case
     std::string CodeArgs;  // what follows the code's name inside the brackets
     std::string Text;      // the human-readable text
     std::string Name;

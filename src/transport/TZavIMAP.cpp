@@ -50,7 +50,8 @@ void TZavIMAP::StartDeadline(uint64_t literalBytes) {
 std::string TZavIMAP::ReadLineWhole(size_t& bytes) {
     std::string line;
     for (bool complete = false; !complete;) {
-        const std::string_view part = socket_.ReadLinePart(ReplyTimeOut, Limits.LineBytes, complete);
+        const std::string_view part =
+            socket_.ReadLinePart(ReplyTimeOut, Limits.LineBytes, complete);
         bytes += part.size() + 2;
         if (bytes > Limits.ListingBytes) {
             throw ESocketError(TransportErrorCode::Protocol,
@@ -148,8 +149,8 @@ bool TZavIMAP::Command(const std::vector<TImapPart>& parts, const std::string& l
             continue;
         }
         // LITERAL+ (or LITERAL- for small ones) lets the bytes follow without a go-ahead.
-        const bool nonWaiting = HasCapability("LITERAL+") ||
-                                (HasCapability("LITERAL-") && part.Text.size() <= 4096);
+        const bool nonWaiting =
+            HasCapability("LITERAL+") || (HasCapability("LITERAL-") && part.Text.size() <= 4096);
         line += "{" + std::to_string(part.Text.size()) + (nonWaiting ? "+}" : "}");
         SendCommand(line, log.empty() ? std::string() : log, ReplyTimeOut);
         log = logText.empty() ? std::string() : "****";
@@ -206,7 +207,8 @@ void TZavIMAP::OpenConnection() {
     StartDeadline();
     const ImapResponse greeting = ReadResponse();
     if (greeting.Status != "OK" && greeting.Status != "PREAUTH")
-        throw ESocketError(TransportErrorCode::Protocol, "The server's greeting is no IMAP greeting.");
+        throw ESocketError(TransportErrorCode::Protocol,
+                           "The server's greeting is no IMAP greeting.");
     preauth_ = greeting.Status == "PREAUTH";
     if (Security == TransportSecurity::StartTls) {
         // A session begun before TLS cannot be trusted with anything.
@@ -253,7 +255,9 @@ bool TZavIMAP::Login() {
         const bool ok =
             HasCapability("AUTH=PLAIN")
                 ? Authenticate("PLAIN", std::string(1, '\0') + UserId + '\0' + UserPasswd)
-                : Command({{"LOGIN ", false}, ImapAstring(UserId), {" ", false},
+                : Command({{"LOGIN ", false},
+                           ImapAstring(UserId),
+                           {" ", false},
                            ImapAstring(UserPasswd)},
                           "LOGIN " + UserId + " ****");
         return LoggedInIf(ok);
@@ -270,12 +274,22 @@ bool TZavIMAP::LoginWithToken(const std::string& mechanism, const std::string& t
             Fail(kImapErrLogin);
             return false;
         }
-        const std::string port = std::to_string(
-            PortNumber(Port, Security == TransportSecurity::Tls ? 993 : 143));
-        const std::string initial =
-            name == "XOAUTH2" ? "user=" + UserId + "\x01" "auth=Bearer " + token + "\x01\x01"
-                              : "n,a=" + UserId + ",\x01" "host=" + Host + "\x01" "port=" + port +
-                                    "\x01" "auth=Bearer " + token + "\x01\x01";
+        const std::string port =
+            std::to_string(PortNumber(Port, Security == TransportSecurity::Tls ? 993 : 143));
+        const std::string initial = name == "XOAUTH2" ? "user=" + UserId +
+                                                            "\x01"
+                                                            "auth=Bearer " +
+                                                            token + "\x01\x01"
+                                                      : "n,a=" + UserId +
+                                                            ",\x01"
+                                                            "host=" +
+                                                            Host +
+                                                            "\x01"
+                                                            "port=" +
+                                                            port +
+                                                            "\x01"
+                                                            "auth=Bearer " +
+                                                            token + "\x01\x01";
         return LoggedInIf(Authenticate(name, initial));
     });
 }

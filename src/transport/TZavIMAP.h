@@ -197,8 +197,7 @@ class TZavIMAP : public TProtocolClient<TZavIMAP> {
     bool FetchBatchOf(const std::vector<uint32_t>& sortedUids, const std::string& items,
                       const TOnMessage& take);
     TImapMessage MessageOf(ImapResponse& response) const;
-    bool SearchCommand(const std::string& criteria, uint32_t firstUid,
-                       std::vector<uint32_t>& uids);
+    bool SearchCommand(const std::string& criteria, uint32_t firstUid, std::vector<uint32_t>& uids);
 
     std::set<std::string> capabilities_;  // upper case
     std::set<std::string> enabled_;

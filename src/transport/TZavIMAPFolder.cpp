@@ -14,7 +14,9 @@ constexpr size_t kStoreBatch = 1000;
 // How often a running IDLE looks whether it was asked to end.
 constexpr int kIdleSliceMs = 100;
 
-uint32_t Clamp32(uint64_t value) { return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX)); }
+uint32_t Clamp32(uint64_t value) {
+    return static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
+}
 
 // "name <mailbox@host>" of the first address of an ENVELOPE address list.
 std::string FirstAddress(const ImapValue& list) {
@@ -54,7 +56,8 @@ void TZavIMAP::NoteVanished(const ImapResponse& r) {
         if (value.kind != ImapValue::Kind::Atom) continue;  // the (EARLIER) tag
         const auto uids = ParseUidSet(value.Text(), Limits.ListedMessages);
         if (!uids)
-            throw ESocketError(TransportErrorCode::Protocol, "The server sent an unreadable VANISHED.");
+            throw ESocketError(TransportErrorCode::Protocol,
+                               "The server sent an unreadable VANISHED.");
         vanished_.insert(vanished_.end(), uids->begin(), uids->end());
     }
 }
@@ -79,9 +82,8 @@ bool TZavIMAP::Select(const std::string& folder, bool readOnly) {
     sequenceUids_.clear();
     vanished_.clear();
     return Guarded([&] {
-        const bool ok =
-            Command({{readOnly ? "EXAMINE " : "SELECT ", false},
-                     ImapAstring(EncodeImapFolderName(folder))});
+        const bool ok = Command({{readOnly ? "EXAMINE " : "SELECT ", false},
+                                 ImapAstring(EncodeImapFolderName(folder))});
         if (!ok) {
             Fail(kImapErrSelect);
             return false;
@@ -108,9 +110,9 @@ bool TZavIMAP::SearchCommand(const std::string& criteria, uint32_t firstUid,
             }
         }
         if (uids.size() > Limits.ListedMessages)
-            throw ESocketError(TransportErrorCode::Protocol, "The server lists more than " +
-                                                                 std::to_string(Limits.ListedMessages) +
-                                                                 " messages.");
+            throw ESocketError(TransportErrorCode::Protocol,
+                               "The server lists more than " +
+                                   std::to_string(Limits.ListedMessages) + " messages.");
     };
     if (!Command(std::string("UID SEARCH ") + (compact ? "RETURN (ALL) " : "") + criteria, {},
                  take)) {
@@ -128,9 +130,8 @@ bool TZavIMAP::SearchUids(uint32_t firstUid, std::vector<uint32_t>& uids) {
     if (!connected_) throw ETransportError("Not connected.");
     uids.clear();
     firstUid = std::max<uint32_t>(firstUid, 1);
-    return Guarded([&] {
-        return SearchCommand("UID " + std::to_string(firstUid) + ":*", firstUid, uids);
-    });
+    return Guarded(
+        [&] { return SearchCommand("UID " + std::to_string(firstUid) + ":*", firstUid, uids); });
 }
 
 TImapMessage TZavIMAP::MessageOf(ImapResponse& r) const {
@@ -145,7 +146,9 @@ TImapMessage TZavIMAP::MessageOf(ImapResponse& r) const {
             message.ModSeq = value->items[0].Number();
         } else if (name == "FLAGS") {
             message.HasFlags = true;
-            for (const ImapValue& flag : value->items) message.Flags.push_back(flag.Text());
+            // \Recent belongs to one session and says nothing of the message itself.
+            for (const ImapValue& flag : value->items)
+                if (!flag.IsAtom("\\Recent")) message.Flags.push_back(flag.Text());
         } else if (name.rfind("BODY[", 0) == 0) {
             message.HasBody = true;
             message.Body = std::move(value->text);
@@ -187,9 +190,9 @@ bool TZavIMAP::FetchUids(const std::vector<uint32_t>& uids, const std::string& i
     const size_t batch = std::max<size_t>(FetchBatch, 1);
     return Guarded([&] {
         for (size_t from = 0; from < sorted.size(); from += batch) {
-            const std::vector<uint32_t> part(
-                sorted.begin() + static_cast<std::ptrdiff_t>(from),
-                sorted.begin() + static_cast<std::ptrdiff_t>(std::min(from + batch, sorted.size())));
+            const std::vector<uint32_t> part(sorted.begin() + static_cast<std::ptrdiff_t>(from),
+                                             sorted.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                  from + batch, sorted.size())));
             if (!FetchBatchOf(part, items, take)) return false;
         }
         return true;
@@ -285,7 +288,8 @@ bool TZavIMAP::List(std::vector<TImapFolder>& folders) {
     const auto take = [&](ImapResponse& r) {
         if (r.Name != "LIST" || r.Values.size() < 3) return;
         TImapFolder folder;
-        for (const ImapValue& attribute : r.Values[0].items) folder.Attributes.push_back(attribute.Text());
+        for (const ImapValue& attribute : r.Values[0].items)
+            folder.Attributes.push_back(attribute.Text());
         if (!r.Values[1].Text().empty()) folder.Delimiter = r.Values[1].Text()[0];
         folder.Name = DecodeImapFolderName(r.Values[2].Text());
         if (folders.size() >= Limits.ListedMessages)
@@ -306,8 +310,10 @@ bool TZavIMAP::Append(const std::string& folder, const std::string& flags,
                       const std::string& message) {
     if (!connected_) throw ETransportError("Not connected.");
     return Guarded([&] {
-        const bool ok = Command({{"APPEND ", false}, ImapAstring(EncodeImapFolderName(folder)),
-                                 {" (" + flags + ") ", false}, {message, true}});
+        const bool ok = Command({{"APPEND ", false},
+                                 ImapAstring(EncodeImapFolderName(folder)),
+                                 {" (" + flags + ") ", false},
+                                 {message, true}});
         if (!ok) Fail(kImapErrCommand);
         return ok;
     });
