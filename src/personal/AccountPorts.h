@@ -4,10 +4,11 @@
 
 #include <string>
 
-enum class TMailServerKind { Pop3, Smtp };
+enum class TMailServerKind { Pop3, Smtp, Imap };
 
 // The usual port for `security` (the values of "POP3Security"/"SMTPSecurity": 0 none,
-// 1 STLS/STARTTLS, 2 TLS from the start): POP3 110, 110, 995; SMTP 25, 587, 465. An
+// 1 STLS/STARTTLS, 2 TLS from the start): POP3 110, 110, 995; SMTP 25, 587, 465; IMAP 143,
+// 143, 993. An
 // unknown value counts as none.
 int UsualPort(TMailServerKind kind, int security);
 

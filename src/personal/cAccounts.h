@@ -9,6 +9,11 @@
 
 class IniFile;
 
+// How an account receives: "IncomingProtocol" 0 (POP3, the default) or 1 (IMAP). An IMAP
+// account's server, port and security are kept under the same keys as a POP3 server's
+// ("POP3Server", "POP3Port", "POP3Security"), the incoming server's.
+enum class TIncomingProtocol { Pop3 = 0, Imap = 1 };
+
 // One account as the accounts file holds it. Passwords are clear text here; they are kept
 // in the desktop's keyring when one can be used (see DesktopKeyring), else scrambled in
 // the file.
@@ -33,13 +38,17 @@ struct cAccount {
     std::string SMTPUserID;  // empty: UserID and Password serve for SMTP too
     std::string SMTPPassword;
     std::string TrustedCAFile;  // an extra CA certificate to trust
+    TIncomingProtocol IncomingProtocol = TIncomingProtocol::Pop3;
+    // IMAP: a copy of each sent message goes to the server's Sent folder ("IMAPSentCopy").
+    bool ImapSentCopy = false;
     // Megabytes: a larger message is left on the server (and reported) by a fetch.
     int MaxMessageSizeMB = kDefaultMaxMessageSizeMB;
     static constexpr int kDefaultMaxMessageSizeMB = 256;
 
     // The address the account list shows: Email, or ReplyAddress when Email is empty.
     const std::string& ListEmail() const { return Email.empty() ? ReplyAddress : Email; }
-    // The ports as numbers; a value that is not a number gives 110 and 25.
+    bool IsImap() const { return IncomingProtocol == TIncomingProtocol::Imap; }
+    // The ports as numbers; a value that is not a number gives 110 (993 for IMAP) and 25.
     int POP3PortNumber() const;
     int SMTPPortNumber() const;
 };
