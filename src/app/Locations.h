@@ -20,7 +20,7 @@ struct DataLocations {
     std::string UidlFile;
     std::string PendingDeletionsFile;
     std::string ImapStateFile;  // what each IMAP folder has given ("imapState.dat")
-    std::string TempInfoFile;  // hand-off from a second start to the running one
+    std::string TempInfoFile;   // hand-off from a second start to the running one
     std::string MainWndToolbarFile;
     std::string CompWndToolbarFile;
     std::string AddrWndToolbarFile;

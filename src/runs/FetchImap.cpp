@@ -6,15 +6,15 @@
 #include "app/ErrorLog.h"
 #include "app/Locations.h"
 #include "mime/TZavMsg.h"
+#include "rules/IncomingRules.h"
 #include "runs/FetchLock.h"
 #include "runs/FetchRun.h"
 #include "runs/FetchRunState.h"
 #include "runs/ImapSyncBook.h"
 #include "runs/PendingDeletions.h"
-#include "runs/UidlBook.h"
-#include "rules/IncomingRules.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
+#include "runs/UidlBook.h"
 #include "store/MessageConversion.h"
 #include "transport/TZavIMAP.h"
 
@@ -53,9 +53,9 @@ void TFetchRun::LoadImapBook() {
     } catch (const std::exception& e) {
         // Saving over a book that could not be read would forget what it holds.
         imapBookBlocked_ = true;
-        log_->AddError(QuoteFailure(e.what()) + " has occured while reading " +
-                           Locations().ImapStateFile,
-                       kErrorOrigin);
+        log_->AddError(
+            QuoteFailure(e.what()) + " has occured while reading " + Locations().ImapStateFile,
+            kErrorOrigin);
     }
 }
 
@@ -66,9 +66,9 @@ void TFetchRun::SaveImapBook() {
     } catch (const std::exception& e) {
         // Nothing is removed from a server while its record is not on disk.
         imapBookBlocked_ = true;
-        log_->AddError(QuoteFailure(e.what()) + " has occured while saving " +
-                           Locations().ImapStateFile,
-                       kErrorOrigin);
+        log_->AddError(
+            QuoteFailure(e.what()) + " has occured while saving " + Locations().ImapStateFile,
+            kErrorOrigin);
     }
 }
 
@@ -223,9 +223,10 @@ void TFetchRun::RemoveFromImapServer() {
     bool expunged = false;
     if (!imap_->RemoveUids(uids, expunged)) return;
     if (!expunged) {
-        log_->Line("Another program's deletions wait on the server; the fetched messages are "
-                   "marked deleted and removed later.",
-                   TLogColour::Black);
+        log_->Line(
+            "Another program's deletions wait on the server; the fetched messages are "
+            "marked deleted and removed later.",
+            TLogColour::Black);
         return;
     }
     book.PendingRemoval.clear();

@@ -20,8 +20,7 @@ TestAccount PopAccount(const std::string& name, const DovecotFixture& server, bo
     return a;
 }
 
-TestAccount ImapAccount(const std::string& name, const DovecotFixture& server,
-                        bool leaveOnServer) {
+TestAccount ImapAccount(const std::string& name, const DovecotFixture& server, bool leaveOnServer) {
     TestAccount a = PopAccount(name, server, leaveOnServer);
     a.imap = true;
     a.pop3Port = server.ImapsPort();
