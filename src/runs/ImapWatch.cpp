@@ -30,8 +30,7 @@ void TImapWatch::SetOnline(bool online) {
 void TImapWatch::Pause(int ms) {
     std::unique_lock lock(mutex_);
     const bool online = online_;
-    wake_.wait_for(lock, std::chrono::milliseconds(ms),
-                   [&] { return stop_ || online_ != online; });
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stop_ || online_ != online; });
 }
 
 void TImapWatch::Loop() {

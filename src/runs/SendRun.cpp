@@ -15,6 +15,7 @@
 #include "personal/cAccounts.h"
 #include "rules/OutgoingRules.h"
 #include "runs/AccountClients.h"
+#include "runs/ImapSentCopies.h"
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
@@ -139,7 +140,26 @@ void TSendRun::Run() {
         ReportError(QuoteFailure(e.what()) + " has occured in unitSendMail -> StartSendingMail");
     }
     queueClosed_ = true;
+    DeliverSentCopies();
     FinishRun();
+}
+
+void TSendRun::DeliverSentCopies() {
+    if (!sentCopies_ || sentCopies_->Count() == 0) return;
+    observer_->OperationChanged("Copying sent mail to the server...");
+    try {
+        const std::string failure = sentCopies_->Deliver([this] { observer_->Pump(); });
+        if (!failure.empty()) {
+            log_->AddError(
+                "The sent mail could not be copied to the server's Sent folder: " + failure,
+                kErrorOrigin);
+        }
+    } catch (const std::exception& e) {
+        log_->AddError(QuoteFailure(e.what()) +
+                           " has occured while copying sent mail to the "
+                           "server's Sent folder",
+                       kErrorOrigin);
+    }
 }
 
 bool TSendRun::LoadSmtpSettings() {
@@ -152,6 +172,7 @@ bool TSendRun::LoadSmtpSettings() {
         }
         auto smtp = std::make_unique<TZavSMTP>();
         ApplySmtpSettings(*smtp, a);
+        if (a.IsImap() && a.ImapSentCopy) sentCopies_ = std::make_unique<TImapSentCopies>(a);
         smtp->EncodeProgressStep = 10;
         smtp->SendProgressStep = 5;
         envelopeSender_ = a.Email.empty() ? std::string() : ExtractAddress(a.Email, false);
@@ -319,6 +340,7 @@ void TSendRun::Deliver(size_t index) {
     AttachLog(true);
     observer_->ProgressChanged(0);
     if ((sent && !smtp_->ErrorFlag()) || DataAccepted()) {
+        if (sentCopies_) sentCopies_->Add(msg);
         Filed(index, filing_->File(item.Record, item.MailboxPath, item.Key));
     } else if (handedOver_ && dataReply_.empty()) {
         log_->AddError(MessageNumber(index) + " (\"" + item.Record.Subject +

@@ -32,6 +32,7 @@
 class IPrompter;
 class TDataMain;
 class TZavSMTP;
+class TImapSentCopies;
 class TRunLog;
 class TSentFiling;
 enum class TFiling;
@@ -91,6 +92,7 @@ class TSendRun {
     // Ends the queue: the filing made durable, then QUIT.
     void EndQueue(TSentFiling& filing);
     void FinishRun();
+    void DeliverSentCopies();
     void SetImage(size_t index, int image);
     void AttachSmtp();
     void AttachLog(bool attach);
@@ -104,6 +106,8 @@ class TSendRun {
     std::unique_ptr<TRules> rules_;
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TZavSMTP> smtp_;
+    // An IMAP account that keeps its sent mail on the server: the copies to put there.
+    std::unique_ptr<TImapSentCopies> sentCopies_;
     TSentFiling* filing_ = nullptr;  // while the queue is sent
     std::string envelopeSender_;
     std::vector<cQueuedItem> queue_;
