@@ -37,3 +37,11 @@ std::string PortAfterSecurityChoice(TMailServerKind kind, int security, const st
     if (!trimmed.empty() && !IsUsualPort(kind, StrToIntOr(trimmed, -1))) return port;
     return std::to_string(UsualPort(kind, security));
 }
+
+std::string PortAfterProtocolChoice(TMailServerKind from, TMailServerKind to, int security,
+                                    const std::string& port, bool typedByUser) {
+    const std::string trimmed = TrimName(port);
+    if (typedByUser && !trimmed.empty()) return port;
+    if (!trimmed.empty() && !IsUsualPort(from, StrToIntOr(trimmed, -1))) return port;
+    return std::to_string(UsualPort(to, security));
+}

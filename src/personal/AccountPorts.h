@@ -18,3 +18,9 @@ int UsualPort(TMailServerKind kind, int security);
 // other port (a custom one read from the file) is kept.
 std::string PortAfterSecurityChoice(TMailServerKind kind, int security, const std::string& port,
                                     bool typedByUser);
+
+// The port text after the incoming server's protocol changed from `from` to `to`: a port
+// the user typed, or one that is not usual for `from`, is kept; else the usual port of
+// `to` for `security` takes its place.
+std::string PortAfterProtocolChoice(TMailServerKind from, TMailServerKind to, int security,
+                                    const std::string& port, bool typedByUser);

@@ -28,6 +28,7 @@ class QPrinter;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class TImapWatchers;
 class QToolBar;
 class TFolderTree;
 class TFolderNode;
@@ -190,6 +191,8 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     void BuildMessageList();
     void ConnectStatus();
     void ConnectRuns();
+    // Starts the IDLE watches of the IMAP accounts; new mail starts a fetch of its account.
+    void StartImapPush();
     // settings and layout (TfrmMainSettings.cpp)
     void ReadSettings();
     void ReadPositions(const IniFile& ini);
@@ -257,7 +260,8 @@ class TfrmMain : public QMainWindow, public IStoreView, public IRunHost {
     IPrompter* prompter_;
     TDataMain data_;
     std::unique_ptr<TFolderTree> tree_;
-    std::unique_ptr<TMainRuns> runs_;  // before the models: its windows go first
+    std::unique_ptr<TMainRuns> runs_;           // before the models: its windows go first
+    std::unique_ptr<TImapWatchers> imapWatch_;  // IDLE push of the IMAP accounts
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;
     TRunHooks hooks_;
