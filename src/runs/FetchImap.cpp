@@ -89,9 +89,9 @@ void TFetchRun::FetchImapAccount() {
         imapServerUids_ = uids;
         std::erase_if(uids, [&](uint32_t uid) { return book.Handled(uid); });
         AttachLog(false);
-        const bool stopped = !ImapMessageLoop(uids);
+        const bool passed = ImapMessageLoop(uids);
         AttachLog(true);
-        if (stopped || popError_) return EndSession(true);
+        if (!passed || popError_) return EndSession(true);
         account_->Complete = true;
         EndSession(false);
         observer_.OperationChanged("No operation in progress");
@@ -137,7 +137,7 @@ bool TFetchRun::ImapMessageLoop(const std::vector<uint32_t>& uids) {
                            " bytes; it stays on the server.",
                        "mail check");
     });
-    if (!sized) return true;
+    if (!sized) return false;
     std::sort(wanted.begin(), wanted.end());
     serverCount_ = static_cast<uint32_t>(wanted.size());
     progressTotal_ = wanted.size();
@@ -152,7 +152,8 @@ bool TFetchRun::ImapMessageLoop(const std::vector<uint32_t>& uids) {
         going = ProcessImapMessage(std::move(m));
         ++progressDone_;
     });
-    return !stopRequested_;
+    // A message that could not be handled ends the account's pass, as on POP3.
+    return going && !stopRequested_;
 }
 
 bool TFetchRun::ProcessImapMessage(TImapMessage&& fetched) {

@@ -181,6 +181,7 @@ class TFetchRun {
     void AttachImap(TZavIMAP& imap);
     void FetchImapAccount();
     bool OpenImapInbox();
+    // False when a stop, a failure or a message that could not be handled ended it.
     bool ImapMessageLoop(const std::vector<uint32_t>& uids);
     bool ProcessImapMessage(TImapMessage&& fetched);
     bool ApplyImapAction(uint32_t uid, TConvertedMessage& message, cIncomingRule rule,
