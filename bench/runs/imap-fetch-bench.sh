@@ -12,9 +12,10 @@ count=${2:-1000}
 runs=${3:-5}
 cli=$(realpath "$build/src/cli/postrider-cli")
 servers=$(realpath "$build/tests/tools/pr-test-servers")
-gen=$(realpath "$(dirname "$0")/../../../shared/tools/gen-mail.py")
+# The generator beside the project (../shared), or where GEN_MAIL says.
+gen=$(realpath "${GEN_MAIL:-$(dirname "$0")/../../../shared/tools/gen-mail.py}")
 work=$(mktemp -d)
-trap 'kill $server_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $server_pid 2>/dev/null || true; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 
 python3 "$gen" --count "$count" --profile mixed --seed 1 --out "$work/mail" >/dev/null
 mkdir -p "$work/home"
@@ -48,11 +49,14 @@ User tester
 Pass Secret-Pass
 SSLType None
 AuthMechs LOGIN
+
 IMAPStore remote
 Account bench
+
 MaildirStore local
 Path $work/mirror/
 Inbox $work/mirror/INBOX
+
 Channel bench
 Far :remote:
 Near :local:
@@ -64,9 +68,9 @@ CONF
 
 fetch() {
     echo "sh -c 'rm -rf $work/$1/mail $work/$1/att $work/$1/popUIDL.dat $work/$1/imapState.dat;\
- mkdir -p $work/$1/mail; exec $cli --home $work/$1 fetch >/dev/null'"
+ mkdir -p $work/$1/mail; exec $cli --home $work/$1 fetch >>$work/$1.out 2>&1'"
 }
-mirror="sh -c 'rm -rf $work/mirror; mkdir -p $work/mirror; exec mbsync -q -c $work/mbsyncrc -a'"
+mirror="sh -c 'rm -rf $work/mirror; mkdir -p $work/mirror; exec mbsync -q -c $work/mbsyncrc -a >>$work/mbsync.out 2>&1'"
 echo "== IMAP fetch vs mbsync ($count mixed messages)"
 eval farm-bench -n "$runs" --timeout 3000 --vs "\"$mirror\"" -- "$(fetch imap)"
 echo "== IMAP fetch vs POP3 fetch"
