@@ -12,7 +12,7 @@ PACKAGES=(
     libicu-dev
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
-    dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
+    dovecot-core dovecot-pop3d dovecot-imapd isync python3 python3-aiosmtpd openssl
     # account passwords in the desktop keyring, and its tests in a private session bus
     libsecret-1-dev gnome-keyring dbus-daemon
     # desktop integration tests: xdg-open and gio open, the desktop entry and AppStream
