@@ -16,7 +16,7 @@ PACKAGES=(
     libsqlite3-dev
     # tests
     googletest libgtest-dev libgmock-dev xvfb xauth x11-apps imagemagick
-    dovecot-core dovecot-pop3d python3 python3-aiosmtpd openssl
+    dovecot-core dovecot-pop3d dovecot-imapd isync python3 python3-aiosmtpd openssl
     # SMTP AUTH with an OAuth2 token in tests (Dovecot's submission server)
     dovecot-submissiond
     # account passwords in the desktop keyring, and its tests in a private session bus

@@ -76,6 +76,7 @@ DataLocations MakeLocations(const std::string& appDir) {
     loc.OutgoingRulesFile = d + "PR35_OutgoingRules.ini";
     loc.UidlFile = d + "popUIDL.dat";
     loc.PendingDeletionsFile = d + "popPending.dat";
+    loc.ImapStateFile = d + "imapState.dat";
     loc.TemplatesFile = d + "PR35_Templates.ini";
     loc.TempInfoFile = d + "PR35_TempInfo.ini";
     loc.MainWndToolbarFile = d + "MainWndToolbar.ini";

@@ -19,7 +19,8 @@ struct DataLocations {
     std::string OutgoingRulesFile;
     std::string UidlFile;
     std::string PendingDeletionsFile;
-    std::string TempInfoFile;  // hand-off from a second start to the running one
+    std::string ImapStateFile;  // what each IMAP folder has given ("imapState.dat")
+    std::string TempInfoFile;   // hand-off from a second start to the running one
     std::string MainWndToolbarFile;
     std::string CompWndToolbarFile;
     std::string AddrWndToolbarFile;

@@ -62,10 +62,10 @@ const DataLocations& SettingsLocations() {
 
 // Options that take a value, and the flags that do not.
 const char* const kValueOptions[] = {
-    "--email",         "--name",          "--pop3",       "--smtp",   "--user",
-    "--pop3-security", "--smtp-security", "--trusted-ca", "--oauth2", "--client-id",
-    "--client-secret", "--scopes",        "--mechanism"};
-const char* const kFlags[] = {"--smtp-auth", "--leave-on-server", "--default"};
+    "--email",         "--name",          "--pop3",          "--imap",       "--smtp",
+    "--user",          "--pop3-security", "--smtp-security", "--imap-security", "--trusted-ca",
+    "--oauth2",        "--client-id",     "--client-secret", "--scopes",     "--mechanism"};
+const char* const kFlags[] = {"--smtp-auth", "--leave-on-server", "--default", "--sent-copy"};
 
 bool IsOneOf(const std::string& arg, const auto& list) {
     for (const char* item : list) {
@@ -88,16 +88,34 @@ std::string ParseOptions(const CliArgs& args, size_t from,
             return "unknown argument '" + args[i] + "'";
         }
     }
-    for (const char* required : {"--email", "--pop3", "--smtp", "--user"}) {
+    for (const char* required : {"--email", "--smtp", "--user"}) {
         if (!out.count(required)) return std::string("account add needs ") + required;
     }
+    if (out.count("--pop3") == out.count("--imap")) return "account add needs --pop3 or --imap";
+    if (out.count("--imap") && out.count("--pop3-security"))
+        return "--pop3-security is for --pop3; use --imap-security";
+    if (out.count("--pop3") && (out.count("--imap-security") || out.count("--sent-copy")))
+        return "--imap-security and --sent-copy are for --imap";
     return {};
 }
 
 // Fills the account from the parsed options; returns an error text or "".
 std::string FillAccount(std::map<std::string, std::string>& opts, cAccount& a) {
     HostPort pop3, smtp;
-    if (!ParseHostPort(opts["--pop3"], "110", pop3)) return "bad --pop3 '" + opts["--pop3"] + "'";
+    const bool imap = opts.count("--imap") > 0;
+    const std::string incoming = imap ? "--imap" : "--pop3";
+    if (!ParseHostPort(opts[incoming], imap ? "993" : "110", pop3))
+        return "bad " + incoming + " '" + opts[incoming] + "'";
+    if (imap) {
+        a.IncomingProtocol = TIncomingProtocol::Imap;
+        a.ImapSentCopy = opts.count("--sent-copy") > 0;
+        // TLS from the start on its own port, else STARTTLS.
+        a.POP3Security = pop3.port == "993" ? 2 : 1;
+        if (opts.count("--imap-security") &&
+            !ParseSecurity(opts["--imap-security"], a.POP3Security)) {
+            return "--imap-security must be 0, 1 or 2";
+        }
+    }
     if (!ParseHostPort(opts["--smtp"], "25", smtp)) return "bad --smtp '" + opts["--smtp"] + "'";
     if (opts.count("--pop3-security") && !ParseSecurity(opts["--pop3-security"], a.POP3Security)) {
         return "--pop3-security must be 0, 1 or 2";
@@ -143,6 +161,8 @@ nlohmann::json AccountJson(const cAccount& a, bool isDefault) {
             {"email", a.Email},
             {"reply_address", a.ReplyAddress},
             {"organization", a.Organization},
+            {"incoming_protocol", a.IsImap() ? "imap" : "pop3"},
+            {"imap_sent_copy", a.ImapSentCopy},
             {"pop3_server", a.POP3Server},
             {"pop3_port", a.POP3PortNumber()},
             {"smtp_server", a.SMTPServer},

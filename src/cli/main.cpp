@@ -18,6 +18,8 @@ const char kUsage[] =
     "  parse FILE.eml... [--json]            read Internet messages\n"
     "  account add NAME --email ADDR --pop3 HOST[:PORT] --smtp HOST[:PORT] --user ID\n"
     "        [--name TEXT] [--pop3-security 0|1|2] [--smtp-security 0|1|2] [--smtp-auth]\n"
+    "        (or --imap HOST[:PORT] [--imap-security 0|1|2] [--sent-copy] for --pop3;\n"
+    "        port 993 with TLS, else STARTTLS, unless --imap-security says otherwise)\n"
     "        [--trusted-ca FILE] [--leave-on-server] [--default]\n"
     "        (password from POSTRIDER_PASSWORD, else standard input; kept in the\n"
     "        desktop keyring when one runs, unless POSTRIDER_NO_KEYRING is set)\n"

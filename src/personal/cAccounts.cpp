@@ -82,7 +82,7 @@ void MoveSecrets(const std::string& accountsFile, const std::string& from, const
 
 }  // namespace
 
-int cAccount::POP3PortNumber() const { return StrToIntOr(POP3Port, 110); }
+int cAccount::POP3PortNumber() const { return StrToIntOr(POP3Port, IsImap() ? 993 : 110); }
 int cAccount::SMTPPortNumber() const { return StrToIntOr(SMTPPort, 25); }
 
 cAccount ReadAccount(const IniFile& ini, const std::string& name, bool withPasswords) {
@@ -97,12 +97,16 @@ cAccount ReadAccount(const IniFile& ini, const std::string& name, bool withPassw
     a.SMTPServer = text("SMTPServer");
     a.UserID = text("UserID");
     if (withPasswords) a.Password = ReadPassword(ini, name, "Password");
-    a.POP3Port = ini.ReadString(name, "POP3Port", "110");
+    a.IncomingProtocol = ini.ReadInteger(name, "IncomingProtocol", 0) == 1
+                             ? TIncomingProtocol::Imap
+                             : TIncomingProtocol::Pop3;
+    a.ImapSentCopy = ini.ReadBool(name, "IMAPSentCopy", false);
+    a.POP3Port = ini.ReadString(name, "POP3Port", a.IsImap() ? "993" : "110");
     a.SMTPPort = ini.ReadString(name, "SMTPPort", "25");
     a.LeaveMailOnServer = ini.ReadBool(name, "LeaveMailOnServer", false);
     a.DoNotCheckMail = ini.ReadBool(name, "DoNotCheckMail", false);
     a.SignatureToUse = text("SignatureToUse");
-    a.POP3Security = static_cast<int>(ini.ReadInteger(name, "POP3Security", 0));
+    a.POP3Security = static_cast<int>(ini.ReadInteger(name, "POP3Security", a.IsImap() ? 2 : 0));
     a.SMTPSecurity = static_cast<int>(ini.ReadInteger(name, "SMTPSecurity", 0));
     a.SMTPAuth = ini.ReadBool(name, "SMTPAuth", false);
     a.SMTPUserID = text("SMTPUserID");
@@ -144,6 +148,8 @@ void WriteAccount(IniFile& ini, const cAccount& a) {
     ini.WriteInteger(s, "MaxMessageSize", a.MaxMessageSizeMB);
     ini.WriteInteger(s, "SignIn", a.OAuth2SignIn ? 1 : 0);
     WriteOAuth2Settings(ini, s, a.OAuth2);
+    ini.WriteInteger(s, "IncomingProtocol", static_cast<int>(a.IncomingProtocol));
+    ini.WriteBool(s, "IMAPSentCopy", a.ImapSentCopy);
 }
 
 cAccounts::cAccounts(std::string accountsFile, std::string optionsFile)

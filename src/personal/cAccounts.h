@@ -10,6 +10,11 @@
 
 class IniFile;
 
+// How an account receives: "IncomingProtocol" 0 (POP3, the default) or 1 (IMAP). An IMAP
+// account's server, port and security are kept under the same keys as a POP3 server's
+// ("POP3Server", "POP3Port", "POP3Security"), the incoming server's.
+enum class TIncomingProtocol { Pop3 = 0, Imap = 1 };
+
 // One account as the accounts file holds it. Passwords are clear text here; they are kept
 // in the desktop's keyring when one can be used (see DesktopKeyring), else scrambled in
 // the file.
@@ -37,13 +42,17 @@ struct cAccount {
     // Sign in with OAuth2 ("SignIn" 1) instead of the password, to POP3 and to SMTP.
     bool OAuth2SignIn = false;
     TOAuth2Settings OAuth2;
+    TIncomingProtocol IncomingProtocol = TIncomingProtocol::Pop3;
+    // IMAP: a copy of each sent message goes to the server's Sent folder ("IMAPSentCopy").
+    bool ImapSentCopy = false;
     // Megabytes: a larger message is left on the server (and reported) by a fetch.
     int MaxMessageSizeMB = kDefaultMaxMessageSizeMB;
     static constexpr int kDefaultMaxMessageSizeMB = 256;
 
     // The address the account list shows: Email, or ReplyAddress when Email is empty.
     const std::string& ListEmail() const { return Email.empty() ? ReplyAddress : Email; }
-    // The ports as numbers; a value that is not a number gives 110 and 25.
+    bool IsImap() const { return IncomingProtocol == TIncomingProtocol::Imap; }
+    // The ports as numbers; a value that is not a number gives 110 (993 for IMAP) and 25.
     int POP3PortNumber() const;
     int SMTPPortNumber() const;
 };

@@ -1,6 +1,7 @@
 #include "runs/AccountClients.h"
 
 #include "runs/AccountTokens.h"
+#include "transport/TZavIMAP.h"
 #include "transport/TZavPOP.h"
 #include "transport/TZavSMTP.h"
 
@@ -16,6 +17,17 @@ void ApplyPop3Settings(TZavPOP& pop, const cAccount& a) {
         pop.OAuthTokens = &AccountTokenSource(a);
         pop.OAuthMechanism = a.OAuth2.Mechanism;
     }
+}
+
+void ApplyImapSettings(TZavIMAP& imap, const cAccount& a) {
+    imap.Host = a.POP3Server;
+    imap.UserId = a.UserID;
+    imap.UserPasswd = a.Password;
+    imap.Port = a.POP3Port;
+    imap.Security = TransportSecurityFromInt(a.POP3Security);
+    imap.AllowPlainTextLogin = imap.Security == TransportSecurity::None;
+    imap.TrustedCAFile = a.TrustedCAFile;
+    imap.MaxMessageSize = static_cast<uint64_t>(a.MaxMessageSizeMB) << 20;
 }
 
 void ApplySmtpSettings(TZavSMTP& smtp, const cAccount& a) {

@@ -3,6 +3,7 @@
 #include "app/Utils.h"
 #include "personal/SectionNames.h"
 #include "runs/AccountClients.h"
+#include "transport/TZavIMAP.h"
 #include "transport/TZavPOP.h"
 #include "transport/TZavSMTP.h"
 #include "transport/TransportError.h"
@@ -116,25 +117,51 @@ TAccountTest::TAccountTest(cAccount account, TProgress progress)
 
 std::vector<TServerTestResult> TAccountTest::Run() { return {TestPop3(), TestSmtp()}; }
 
-TServerTestResult TAccountTest::TestPop3() {
-    const cAccount& a = account_;
-    if (TrimName(a.POP3Server).empty()) return MissingServer("POP3");
-    TZavPOP pop;
-    ApplyPop3Settings(pop, a);
-    pop.Host = TrimName(a.POP3Server);
-    pop.ConnectTimeOut = pop.ReplyTimeOut = TimeOut;
-    const int port = PortShown(a.POP3Port, pop.Security == TransportSecurity::Tls ? 995 : 110);
-    if (progress_) progress_("Connecting to the POP3 server " + pop.Host + "...");
+namespace {
+
+// Connects and logs in to the incoming server with `client` (POP3 or IMAP), then says
+// goodbye with `leave`.
+template <typename Client, typename Leave>
+TServerTestResult TestIncoming(Client& client, const cAccount& a, const std::string& server,
+                               int usualPort, int loginRefused, Leave leave,
+                               const TAccountTest::TProgress& progress,
+                               const std::atomic<bool>& cancelled) {
+    client.Host = TrimName(a.POP3Server);
+    const int port = PortShown(a.POP3Port, usualPort);
+    if (progress) progress("Connecting to the " + server + " server " + client.Host + "...");
     TAttempt attempt;
-    Watch(pop, attempt, cancelled_);
-    if (pop.Connect() && pop.Login()) {
-        pop.Quit();
-        return {"POP3", TAccountTestStep::None, attempt.reply,
-                "POP3 server " + pop.Host + ":" + std::to_string(port) +
+    Watch(client, attempt, cancelled);
+    if (client.Connect() && client.Login()) {
+        leave(client);
+        return {server, TAccountTestStep::None, attempt.reply,
+                server + " server " + client.Host + ":" + std::to_string(port) +
                     ": connected and logged in as \"" + a.UserID + "\"."};
     }
-    if (attempt.code == kPop3LoginRefused) attempt.loggingIn = true;
-    return Failure("POP3", pop.Host, port, a.UserID, attempt);
+    if (attempt.code == loginRefused) attempt.loggingIn = true;
+    return Failure(server, client.Host, port, a.UserID, attempt);
+}
+
+}  // namespace
+
+TServerTestResult TAccountTest::TestPop3() {
+    const cAccount& a = account_;
+    const std::string server = a.IsImap() ? "IMAP" : "POP3";
+    if (TrimName(a.POP3Server).empty()) return MissingServer(server);
+    const bool tls = TransportSecurityFromInt(a.POP3Security) == TransportSecurity::Tls;
+    if (a.IsImap()) {
+        TZavIMAP imap;
+        ApplyImapSettings(imap, a);
+        imap.ConnectTimeOut = imap.ReplyTimeOut = TimeOut;
+        return TestIncoming(
+            imap, a, server, tls ? 993 : 143, kImapErrLogin, [](TZavIMAP& c) { c.Logout(); },
+            progress_, cancelled_);
+    }
+    TZavPOP pop;
+    ApplyPop3Settings(pop, a);
+    pop.ConnectTimeOut = pop.ReplyTimeOut = TimeOut;
+    return TestIncoming(
+        pop, a, server, tls ? 995 : 110, kPop3LoginRefused, [](TZavPOP& c) { c.Quit(); }, progress_,
+        cancelled_);
 }
 
 TServerTestResult TAccountTest::TestSmtp() {

@@ -1,4 +1,4 @@
-// The "Test" of an account's settings: connects and logs in to its POP3 server, then to
+// The "Test" of an account's settings: connects and logs in to its POP3 (or IMAP) server, then to
 // its SMTP server, and says in plain words which step failed (name lookup, connection,
 // the secure connection and its certificate, login) together with the server's own
 // reply. Nothing is fetched or sent; each server gets QUIT.
@@ -18,7 +18,7 @@
 enum class TAccountTestStep { None, Settings, Lookup, Connection, Certificate, Login, Cancelled };
 
 struct TServerTestResult {
-    std::string Server;  // "POP3" or "SMTP"
+    std::string Server;  // "POP3" (or "IMAP") or "SMTP"
     TAccountTestStep FailedStep = TAccountTestStep::None;
     std::string Reply;    // the last line the server sent (without CR LF), if any
     std::string Message;  // one plain sentence for the user, the reply included
@@ -37,7 +37,7 @@ class TAccountTest {
     // SMTPUserID is empty.
     explicit TAccountTest(cAccount account, TProgress progress = {});
 
-    // Tests POP3, then SMTP; one result each, in that order.
+    // Tests POP3 (IMAP for an IMAP account), then SMTP; one result each, in that order.
     std::vector<TServerTestResult> Run();
     // Ends the running wait; the running step then reports Cancelled.
     void Cancel() { cancelled_ = true; }

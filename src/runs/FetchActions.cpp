@@ -188,13 +188,13 @@ bool TFetchRun::ApplyAction(uint32_t n, TConvertedMessage& message, cIncomingRul
 bool TFetchRun::FetchedRecordFor(uint32_t n, bool deletes, bool remember, std::string& uid,
                                  TFetchedRecord& record) {
     if (remember) {
-        record = {TFetchedMark::KnownId, uid};
+        record = {TFetchedMark::KnownId, uid, {}, 0, false};
         return true;
     }
     if (!deletes || account_->Settings.LeaveMailOnServer || !pending_->Loaded()) return true;
     if (uid.empty()) uid = pop_->GetUidl(n);
     if (!pop_->Connected()) return false;
-    if (!uid.empty()) record = {TFetchedMark::PendingDeletion, uid};
+    if (!uid.empty()) record = {TFetchedMark::PendingDeletion, uid, {}, 0, false};
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "qdb/TQDB.h"
 #include "runs/FetchRun.h"
 #include "runs/FetchRunState.h"
+#include "runs/ImapSyncBook.h"
 #include "runs/PendingDeletions.h"
 #include "runs/RunLog.h"
 #include "runs/UidlBook.h"
@@ -46,6 +47,7 @@ void TFetchRun::SaveIdsBeforeQuit() {
 void TFetchRun::RecordCommitted(const TQDB& box) {
     bool uids = false;
     bool pending = false;
+    bool imapBook = false;
     std::erase_if(uncommittedStores_, [&](const TUncommittedStore& store) {
         if (store.Box != &box) return false;
         const TFetchedRecord& record = store.Record;
@@ -55,10 +57,16 @@ void TFetchRun::RecordCommitted(const TQDB& box) {
         } else if (record.Mark == TFetchedMark::PendingDeletion) {
             pending_->Add(store.Account, record.Uid);
             pending = true;
+        } else if (record.Mark == TFetchedMark::ImapUid) {
+            TImapFolderBook& book = imapBook_->Folder(store.Account, record.Folder);
+            book.Known.insert(record.ImapUid);
+            if (record.Remove) book.PendingRemoval.insert(record.ImapUid);
+            imapBook = true;
         }
         return true;
     });
     if (uids || pending) SaveFetchedRecords(uids, pending);
+    if (imapBook) SaveImapBook();
 }
 
 void TFetchRun::SaveFetchedRecords(bool uids, bool pending) {

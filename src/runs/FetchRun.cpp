@@ -12,6 +12,7 @@
 #include "runs/AccountClients.h"
 #include "runs/FetchLock.h"
 #include "runs/FetchRunState.h"
+#include "runs/ImapSyncBook.h"
 #include "runs/PendingDeletions.h"
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
@@ -19,6 +20,7 @@
 #include "runs/UidlBook.h"
 #include "store/AttachmentFiles.h"
 #include "store/TDataMain.h"
+#include "transport/TZavIMAP.h"
 #include "transport/TZavPOP.h"
 
 namespace {
@@ -64,7 +66,8 @@ TFetchRun::TFetchRun(TDataMain& data, IFetchObserver& observer, IRunPrompter& pr
       mailboxes_(std::make_unique<TRunMailboxes>(data, "GetMailWindow")),
       uids_(std::make_unique<TUidlBook>()),
       pending_(std::make_unique<TPendingDeletions>()),
-      rules_(std::make_unique<TIncomingRuleSet>(Locations().IncomingRulesFile, RunFolders())) {
+      rules_(std::make_unique<TIncomingRuleSet>(Locations().IncomingRulesFile, RunFolders())),
+      imapBook_(std::make_unique<TImapSyncBook>()) {
     IniFile options(Locations().OptionsFile);
     sizeLimitExists_ = ReadOption(options, opt::FetchSizeLimitExists);
     sizeLimitKB_ = ReadOption(options, opt::FetchSizeLimit);
@@ -87,7 +90,7 @@ void TFetchRun::Stop() {
 }
 
 bool TFetchRun::RequestClose() {
-    if (!pop_) return true;
+    if (!pop_ && !imap_) return true;
     Stop();
     return false;
 }
@@ -145,15 +148,23 @@ bool TFetchRun::LoadAccountSettings(const std::string& name) {
         state->Settings = ReadAccount(accounts, name);
         const cAccount& a = state->Settings;
         if (a.POP3Server.empty() || a.UserID.empty()) return false;
-        auto pop = std::make_unique<TZavPOP>();
-        ApplyPop3Settings(*pop, a);
-        if (pop->UserPasswd.empty() && !a.OAuth2SignIn) {
+        std::string password = a.Password;
+        if (password.empty() && !a.OAuth2SignIn) {
             std::string typed;
-            if (prompts_.AskPop3Password(name, typed)) pop->UserPasswd = typed;
+            if (prompts_.AskPop3Password(name, typed)) password = typed;
         }
-        pop_ = std::move(pop);
-        AttachPop(*pop_);
         account_ = std::move(state);
+        if (account_->Settings.IsImap()) {
+            imap_ = std::make_unique<TZavIMAP>();
+            ApplyImapSettings(*imap_, account_->Settings);
+            imap_->UserPasswd = password;
+            AttachImap(*imap_);
+            return true;
+        }
+        pop_ = std::make_unique<TZavPOP>();
+        ApplyPop3Settings(*pop_, account_->Settings);
+        pop_->UserPasswd = password;
+        AttachPop(*pop_);
         return true;
     } catch (const std::exception& e) {
         ReportError(QuoteFailure(e.what()) +
@@ -213,10 +224,14 @@ void TFetchRun::ReportProgress(int messagePercent) {
     observer_.ProgressChanged(static_cast<int>(done / progressTotal_));
 }
 
-void TFetchRun::AttachLog(bool attach) { AttachCommLog(pop_.get(), *log_, attach); }
+void TFetchRun::AttachLog(bool attach) {
+    AttachCommLog(pop_.get(), *log_, attach);
+    AttachCommLog(imap_.get(), *log_, attach);
+}
 
 void TFetchRun::FetchAccount() {
     popError_ = false;
+    if (imap_) return FetchImapAccount();
     try {
         observer_.Pump();
         if (stopRequested_ || !LockAccount()) return EndSession(true);
@@ -300,6 +315,7 @@ void TFetchRun::EndSession(bool failed) {
         WithdrawUncommitted();
     }
     uncommittedStores_.clear();
+    if (imap_) return EndImapSession(committed, failed);
     // An account fetched elsewhere is left as it is, its lists too.
     if (committed && account_ && fetchLock_) SaveIdsBeforeQuit();
     if (pop_ && pop_->Connected()) {

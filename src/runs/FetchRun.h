@@ -16,6 +16,15 @@
 // among the known ids or the pending deletions at once, so a restart never fetches a
 // stored message again. An id is never written before its message is committed.
 //
+// IMAP accounts: new messages of the server's INBOX are found by UID and go through the
+// same rules and stores. What a folder has given is kept in "imapState.dat"
+// (ImapSyncBook.h), written with the commit that holds the messages; a message is
+// removed from the server (UID EXPUNGE, or \Deleted and EXPUNGE when no other client's
+// deletion waits there) only after that commit, and the removal is noted as pending
+// first, so a fetch cut off anywhere neither loses a message nor stores it twice (only
+// the one in flight may come again). A changed UIDVALIDITY makes the folder's messages
+// new again, reported.
+//
 // Unique ids ("popUIDL.dat", one list for all accounts, compared exactly): a message
 // counts as downloaded once it was handled; a message whose retrieval failed is not.
 // A full run forgets the ids no longer on the servers only when every account that
@@ -46,6 +55,9 @@ class IPrompter;
 class TDataMain;
 class TQDB;
 class TZavPOP;
+class TZavIMAP;
+struct TImapMessage;
+class TImapSyncBook;
 class TZavMsg;
 struct cPR3Message;
 struct TConvertedMessage;
@@ -124,10 +136,14 @@ class TFetchRun {
     int SizeLimitAction(const std::optional<TExceedingSizeInfo>& oversize, int action);
     // What tells a later fetch that a stored message was fetched: its id among the known
     // ids, or among the pending deletions of its account.
-    enum class TFetchedMark { None, KnownId, PendingDeletion };
+    enum class TFetchedMark { None, KnownId, PendingDeletion, ImapUid };
     struct TFetchedRecord {
         TFetchedMark Mark = TFetchedMark::None;
         std::string Uid;
+        // ImapUid: the folder, the UID and whether the server copy is to be removed.
+        std::string Folder;
+        uint32_t ImapUid = 0;
+        bool Remove = false;
     };
     // The record of a message the rule stores; false when the connection was lost.
     bool FetchedRecordFor(uint32_t n, bool deletes, bool remember, std::string& uid,
@@ -161,6 +177,20 @@ class TFetchRun {
     void CloseRun();
     bool MayForgetIds() const;
     void AttachPop(TZavPOP& pop);
+    // IMAP: the account's fetch (FetchImap.cpp).
+    void AttachImap(TZavIMAP& imap);
+    void FetchImapAccount();
+    bool OpenImapInbox();
+    // False when a stop, a failure or a message that could not be handled ended it.
+    bool ImapMessageLoop(const std::vector<uint32_t>& uids);
+    bool ProcessImapMessage(TImapMessage&& fetched);
+    bool ApplyImapAction(uint32_t uid, TConvertedMessage& message, cIncomingRule rule,
+                         const std::optional<TExceedingSizeInfo>& oversize);
+    void LoadImapBook();
+    void SaveImapBook();
+    // After the commit: the messages stored and to be removed leave the server.
+    void RemoveFromImapServer();
+    void EndImapSession(bool committed, bool failed);
     void AttachLog(bool attach);
     void SetTask(int image);
     // The account's progress: the messages done and `messagePercent` of the one in hand.
@@ -176,6 +206,11 @@ class TFetchRun {
     std::unique_ptr<TPendingDeletions> pending_;
     std::unique_ptr<TIncomingRuleSet> rules_;
     std::unique_ptr<TZavPOP> pop_;
+    std::unique_ptr<TZavIMAP> imap_;
+    std::unique_ptr<TImapSyncBook> imapBook_;
+    bool imapBookBlocked_ = false;  // the book could not be read: nothing is removed
+    // The INBOX UIDs above the last handled one that the server listed in this session.
+    std::vector<uint32_t> imapServerUids_;
     std::unique_ptr<TFetchLock> fetchLock_;
     std::unique_ptr<TAccountState> account_;
 
@@ -208,7 +243,7 @@ class TFetchRun {
     bool restricted_ = false;
     bool stopRequested_ = false;
     bool running_ = false;
-    bool popError_ = false;  // the POP3 client signalled an error on this connection
+    bool popError_ = false;  // the mail client signalled an error on this connection
     int newCount_ = 0;
     bool sizeLimitExists_ = false;
     int sizeLimitKB_ = 500;

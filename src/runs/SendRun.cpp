@@ -16,6 +16,7 @@
 #include "personal/cAccounts.h"
 #include "rules/OutgoingRules.h"
 #include "runs/AccountClients.h"
+#include "runs/ImapSentCopies.h"
 #include "runs/RasSupport.h"
 #include "runs/RunLog.h"
 #include "runs/RunMailboxes.h"
@@ -166,9 +167,30 @@ TSendStep TSendRun::PerformStep(TSendStep step) {
             return TSendStep::NextMessage;
         case TSendStep::EndQueue:
             EndQueue();
+            return sentCopies_ ? TSendStep::CopyToServer : TSendStep::Finish;
+        case TSendStep::CopyToServer:
+            DeliverSentCopies();
             return TSendStep::Finish;
         default:
             return TSendStep::Finish;
+    }
+}
+
+void TSendRun::DeliverSentCopies() {
+    if (!sentCopies_ || sentCopies_->Count() == 0) return;
+    observer_->OperationChanged("Copying sent mail to the server...");
+    try {
+        const std::string failure = sentCopies_->Deliver([this] { observer_->Pump(); });
+        if (!failure.empty()) {
+            log_->AddError(
+                "The sent mail could not be copied to the server's Sent folder: " + failure,
+                kErrorOrigin);
+        }
+    } catch (const std::exception& e) {
+        log_->AddError(QuoteFailure(e.what()) +
+                           " has occured while copying sent mail to the "
+                           "server's Sent folder",
+                       kErrorOrigin);
     }
 }
 
@@ -182,6 +204,7 @@ bool TSendRun::LoadSmtpSettings() {
         }
         auto smtp = std::make_unique<TZavSMTP>();
         ApplySmtpSettings(*smtp, a);
+        if (a.IsImap() && a.ImapSentCopy) sentCopies_ = std::make_unique<TImapSentCopies>(a);
         smtp->EncodeProgressStep = 10;
         smtp->SendProgressStep = 5;
         envelopeSender_ = a.Email.empty() ? std::string() : ExtractAddress(a.Email, false);
@@ -357,6 +380,7 @@ void TSendRun::Deliver(size_t index) {
     AttachLog(true);
     observer_->ProgressChanged(0);
     if ((sent && !smtp_->ErrorFlag()) || DataAccepted()) {
+        if (sentCopies_) sentCopies_->Add(msg);
         Filed(index, hold_->filing.File(item.Record, item.MailboxPath, item.Key));
     } else if (handedOver_ && dataReply_.empty()) {
         log_->AddError(MessageNumber(index) + " (\"" + item.Record.Subject +

@@ -36,6 +36,7 @@
 class IPrompter;
 class TDataMain;
 class TZavSMTP;
+class TImapSentCopies;
 class TRunLog;
 enum class TFiling;
 
@@ -103,6 +104,7 @@ class TSendRun {
     // Ends the queue: the filing made durable, then QUIT.
     void EndQueue();
     void FinishRun();
+    void DeliverSentCopies();
     void SetImage(size_t index, int image);
     void AttachSmtp();
     void AttachLog(bool attach);
@@ -118,6 +120,8 @@ class TSendRun {
     std::unique_ptr<TRules> rules_;
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TZavSMTP> smtp_;
+    // An IMAP account that keeps its sent mail on the server: the copies to put there.
+    std::unique_ptr<TImapSentCopies> sentCopies_;
     std::string envelopeSender_;
     std::vector<cQueuedItem> queue_;
     std::vector<int> images_;

@@ -10,6 +10,7 @@ enum class TSendStep {
     NextMessage,    // taking the next queued message, or ending the queue
     SendMessage,    // sending the message in hand and filing it
     EndQueue,       // making the filing durable, then QUIT
+    CopyToServer,   // copies of the sent messages into the server's Sent folder, when wanted
     Finish,         // the end-of-run report
     Done,           // the run is over; never reported, the window may be gone by then
 };

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -337,6 +338,38 @@ std::string_view ClientSocket::ReadLine(int idleTimeoutMs, size_t maxLength) {
 
 std::string_view ClientSocket::ReadLinePart(int idleTimeoutMs, size_t maxPart, bool& complete) {
     return NextLine(idleTimeoutMs, std::max<size_t>(maxPart, 2), complete);
+}
+
+void ClientSocket::ReadBytes(size_t count, int idleTimeoutMs, std::string& into) {
+    if (fd_ < 0) throw ESocketError(TransportErrorCode::SocketFailure, "Not connected.");
+    const size_t buffered = std::min(count, end_ - start_);
+    into.append(buf_.data() + start_, buffered);
+    start_ += buffered;
+    scanned_ = 0;
+    count -= buffered;
+    while (count > 0) {
+        const size_t at = into.size();
+        into.resize(at + std::min(count, kReadChunk));
+        const size_t got = ReadSome(into.data() + at, into.size() - at, idleTimeoutMs);
+        into.resize(at + got);
+        count -= got;
+    }
+}
+
+bool ClientSocket::WaitForData(int timeoutMs) {
+    if (fd_ < 0) throw ESocketError(TransportErrorCode::SocketFailure, "Not connected.");
+    if (end_ > start_ || (ssl_ && SSL_pending(ssl_) > 0)) return true;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        PumpIfDue();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), kSliceMs)));
+        if (n > 0) return true;
+        if (n < 0 && errno != EINTR) Fail(TransportErrorCode::SocketFailure, SystemText(errno));
+        lastPump_ = Clock::time_point{};
+    }
 }
 
 std::string ClientSocket::LocalAddressLiteral() const {

@@ -53,6 +53,14 @@ class ClientSocket {
     // As ReadLine, but a longer line comes in parts of at most `maxPart` bytes (at least
     // 2): `complete` tells whether the part ends its line. A CR is never split from its LF.
     std::string_view ReadLinePart(int idleTimeoutMs, size_t maxPart, bool& complete);
+    // Appends exactly `count` bytes to `into` (a literal of a known size), taking the
+    // bytes already read first; `idleTimeoutMs` bounds each wait as in ReadLine. The
+    // caller checks `count` against its limits before calling.
+    void ReadBytes(size_t count, int idleTimeoutMs, std::string& into);
+    // Whether data is there to read now or arrives within `timeoutMs` (calling the pump
+    // meanwhile); no data in that time is no failure. A closed connection counts as data:
+    // the next read tells.
+    bool WaitForData(int timeoutMs);
     // Every read from now on fails with Timeout once `ms` have passed, however steadily
     // data comes: a server cannot keep one answer alive by sending a byte now and then.
     // 0 or less: no such bound. Writes are not bounded by it.

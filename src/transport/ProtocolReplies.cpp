@@ -1,5 +1,7 @@
 #include "transport/ProtocolReplies.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -109,3 +111,4 @@ SmtpCapabilities ParseEhloReply(const std::vector<std::string>& lines) {
     }
     return caps;
 }
+

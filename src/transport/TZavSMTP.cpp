@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "transport/ProtocolReplies.h"
 #include "transport/TransportError.h"
 
 namespace {

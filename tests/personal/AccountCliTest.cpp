@@ -83,6 +83,44 @@ TEST(AccountCli, AddsAccountsAndListsThemAsJson) {
     EXPECT_EQ(list.out.find("s3cret"), std::string::npos);
 }
 
+TEST(AccountCli, AddsImapAccountsWithTheirUsualPortAndSecurity) {
+    if (!std::filesystem::exists(CliPath())) GTEST_SKIP() << "postrider-cli is not built";
+    TempDir home;
+    ::unsetenv("POSTRIDER_PASSWORD");
+    const std::string common = " --email ann@x.org --smtp s --user ann";
+    struct Case {
+        const char* name;
+        const char* args;
+        int exitCode;
+        int port;
+        int security;
+        bool sentCopy;
+    } cases[] = {
+        {"Tls", "--imap imap.x.org", 0, 993, 2, false},
+        {"StartTls", "--imap imap.x.org:143 --sent-copy", 0, 143, 1, true},
+        {"Plain", "--imap imap.x.org:143 --imap-security 0", 0, 143, 0, false},
+        {"Both", "--imap i --pop3 p", 2, 0, 0, false},
+        {"Mixed", "--pop3 p --imap-security 2", 2, 0, 0, false},
+        {"PopSecurity", "--imap i --pop3-security 2", 2, 0, 0, false},
+        {"BadPort", "--imap i:0", 2, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::string args = std::string("account add ") + c.name + " " + c.args + common;
+        EXPECT_EQ(RunCli(home.path(), args, "pw").exitCode, c.exitCode) << c.name;
+    }
+    const auto json = nlohmann::json::parse(RunCli(home.path(), "account list --json", "").out);
+    ASSERT_EQ(json["accounts"].size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        const auto& a = json["accounts"][i];
+        EXPECT_EQ(a["name"], c.name);
+        EXPECT_EQ(a["incoming_protocol"], "imap") << c.name;
+        EXPECT_EQ(a["pop3_port"], c.port) << c.name;
+        EXPECT_EQ(a["pop3_security"], c.security) << c.name;
+        EXPECT_EQ(a["imap_sent_copy"], c.sentCopy) << c.name;
+    }
+}
+
 // Settings and records written by 8-bit programs hold Windows-1252: every listing prints
 // it as such, as text and as JSON, never as replacement characters or escaped bytes.
 TEST(AccountCli, EightBitSettingsAndRecordsPrintAsWindows1252) {

@@ -44,11 +44,31 @@ TEST(AccountListTest, SecurityChoiceFillsInTheUsualPortUnlessTyped) {
         {K::Smtp, 1, "25", false, "587"},    {K::Smtp, 2, "587", false, "465"},
         {K::Smtp, 0, "465", false, "25"},    {K::Smtp, 1, "25", true, "25"},
         {K::Smtp, 2, "2525", false, "2525"}, {K::Pop3, 2, "1110", true, "1110"},
-        {K::Smtp, 7, " ", false, "25"},
+        {K::Smtp, 7, " ", false, "25"},      {K::Imap, 2, "143", false, "993"},
+        {K::Imap, 0, "993", false, "143"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PortAfterSecurityChoice(c.kind, c.security, c.port, c.typed), c.expected)
             << static_cast<int>(c.kind) << " " << c.security << " '" << c.port << "' " << c.typed;
+    }
+}
+
+TEST(AccountListTest, ProtocolChoiceMovesAUsualPortOnly) {
+    using K = TMailServerKind;
+    struct Case {
+        K from, to;
+        int security;
+        const char* port;
+        bool typed;
+        const char* expected;
+    } cases[] = {
+        {K::Pop3, K::Imap, 2, "995", false, "993"},   {K::Pop3, K::Imap, 0, "110", false, "143"},
+        {K::Imap, K::Pop3, 2, "993", false, "995"},   {K::Pop3, K::Imap, 2, "995", true, "995"},
+        {K::Pop3, K::Imap, 2, "1995", false, "1995"}, {K::Imap, K::Pop3, 1, "", false, "110"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortAfterProtocolChoice(c.from, c.to, c.security, c.port, c.typed), c.expected)
+            << c.port << " " << c.typed;
     }
 }
 

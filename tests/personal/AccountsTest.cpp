@@ -62,6 +62,29 @@ TEST_F(AccountsFixture, MessageSizeLimitReadsWithASaneDefault) {
     EXPECT_EQ(accounts.Read("Copy").MaxMessageSizeMB, 12);
 }
 
+TEST_F(AccountsFixture, IncomingProtocolIsPop3UnlessTheFileSaysImap) {
+    WriteTestFile(dir.file("PR35_Accounts.ini"),
+                  "[Old]\r\nPOP3Server=p\r\n[Imap]\r\nIncomingProtocol=1\r\n"
+                  "[ImapOwnPort]\r\nIncomingProtocol=1\r\nPOP3Port=143\r\nPOP3Security=1\r\n"
+                  "[Odd]\r\nIncomingProtocol=7\r\n");
+    const struct {
+        const char* name;
+        bool imap;
+        int port;
+        int security;
+    } cases[] = {{"Old", false, 110, 0},
+                 {"Imap", true, 993, 2},
+                 {"ImapOwnPort", true, 143, 1},
+                 {"Odd", false, 110, 0}};
+    for (const auto& c : cases) {
+        const cAccount a = accounts.Read(c.name);
+        EXPECT_EQ(a.IsImap(), c.imap) << c.name;
+        EXPECT_EQ(a.POP3PortNumber(), c.port) << c.name;
+        EXPECT_EQ(a.POP3Security, c.security) << c.name;
+        EXPECT_FALSE(a.ImapSentCopy) << c.name;
+    }
+}
+
 TEST_F(AccountsFixture, EveryKeySurvivesAndPasswordsAreStoredScrambled) {
     cAccount a = Make("Main");
     a.Name = "Ann Lee";
@@ -80,6 +103,8 @@ TEST_F(AccountsFixture, EveryKeySurvivesAndPasswordsAreStoredScrambled) {
     a.SMTPAuth = true;
     a.SMTPUserID = "ann-smtp";
     a.TrustedCAFile = "/etc/ca.pem";
+    a.IncomingProtocol = TIncomingProtocol::Imap;
+    a.ImapSentCopy = true;
     ASSERT_TRUE(accounts.AddAccount(a, false));
 
     std::string stored = ReadWholeFile(dir.file("PR35_Accounts.ini"));
@@ -95,6 +120,7 @@ TEST_F(AccountsFixture, EveryKeySurvivesAndPasswordsAreStoredScrambled) {
     EXPECT_EQ(b.SMTPSecurity, 1);
     EXPECT_EQ(b.SMTPUserID, "ann-smtp");
     EXPECT_EQ(b.TrustedCAFile, "/etc/ca.pem");
+    EXPECT_TRUE(b.IsImap() && b.ImapSentCopy);
     EXPECT_EQ(accounts.GetAccountSignature("Main"), "Formal");
     EXPECT_EQ(accounts.GetAccountSignature("Missing"), "");
 }

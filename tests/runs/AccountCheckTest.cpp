@@ -81,6 +81,18 @@ TEST_F(AccountCheckTest, GoodPasswordsLogInToBothServersOverTls) {
                                       ": connected and logged in as \"sender\".");
 }
 
+TEST_F(AccountCheckTest, AnImapAccountIsTestedOverImap) {
+    cAccount a = GoodAccount();
+    a.IncomingProtocol = TIncomingProtocol::Imap;
+    a.POP3Port = std::to_string(pop_->ImapsPort());
+    const auto results = Run(a);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].Message, "IMAP server 127.0.0.1:" + std::to_string(pop_->ImapsPort()) +
+                                      ": connected and logged in as \"tester\".");
+    // (A refused login is left out: the server's penalty for it would slow the later tests
+    // of the shared server past their time-out.)
+}
+
 TEST_F(AccountCheckTest, EachFailureNamesItsStepInPlainWords) {
     struct Case {
         const char* name;

@@ -122,44 +122,55 @@ std::map<std::string, int> Census(const DovecotFixture& server, const RunsHome& 
     return seen;
 }
 
-TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
+// Fetches of `account` killed at random moments: nothing is lost, every Inbox opens, and
+// a last fetch empties the server.
+void KillFetchRounds(const std::string& home, const RunsHome& runsHome, DovecotFixture& server,
+                     int rounds) {
     constexpr int kMessages = 300;
-    home.AddAccount(PopAccount("Work", server));
     for (int i = 0; i < kMessages; ++i) {
         server.AddMessage(i % 10 == 0 ? MessageWithAttachments("k" + std::to_string(i), {"f.txt"})
                                       : TextMessage("k" + std::to_string(i)));
     }
     // Kill moments spread over the whole length of a run, its commit and QUIT included.
     const auto start = std::chrono::steady_clock::now();
-    int code = -1;
-    Run({"fetch", "--account", "NoSuchAccount"}, code);
+    Wait(StartCli(home, {"fetch", "--account", "NoSuchAccount"}, home + "/kill.out"));
     const int startup = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                              std::chrono::steady_clock::now() - start)
                                              .count());
     const unsigned seed = std::random_device{}();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(startup, startup + 40 * kMessages);
-    for (int trial = 0; trial < KillRounds(6); ++trial) {
+    for (int trial = 0; trial < rounds; ++trial) {
         const int ms = delay(random);
-        const pid_t pid = StartCli(home.Dir(), {"fetch"}, home.Dir() + "/kill.out");
+        const pid_t pid = StartCli(home, {"fetch"}, home + "/kill.out");
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         ::kill(pid, SIGKILL);
         Wait(pid);
-        const auto seen = Census(server, home);  // throws when the Inbox does not open
+        const auto seen = Census(server, runsHome);  // throws when the Inbox does not open
         ASSERT_EQ(seen.size(), static_cast<size_t>(kMessages))
             << "seed " << seed << ", trial " << trial << ", killed after " << ms << " ms";
     }
-    Run({"fetch"}, code);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Wait(StartCli(home, {"fetch"}, home + "/kill.out")), 0)
+        << ReadWholeFile(home + "/kill.out");
     EXPECT_EQ(server.MessageCount(), 0u);
-    const auto seen = Census(server, home);
+    const auto seen = Census(server, runsHome);
     EXPECT_EQ(seen.size(), static_cast<size_t>(kMessages));
     int duplicates = 0;
     for (const auto& [subject, count] : seen) duplicates += count - 1;
-    // A kill between the commit and the server's answer to QUIT leaves that session's
-    // messages in both places; the next fetch stores them again.
-    RecordProperty("duplicates", duplicates);
+    // A kill between the commit and the server's answer to QUIT (or UID EXPUNGE) leaves
+    // that session's messages in both places; the next fetch stores them again.
+    ::testing::Test::RecordProperty("duplicates", duplicates);
     std::cout << "seed " << seed << ": " << duplicates << " duplicate(s)\n";
+}
+
+TEST_F(CliRunTest, FetchKilledAtRandomMomentsLosesNoMessage) {
+    home.AddAccount(PopAccount("Work", server));
+    KillFetchRounds(home.Dir(), home, server, KillRounds(6));
+}
+
+TEST_F(CliRunTest, ImapFetchKilledAtRandomMomentsLosesNoMessage) {
+    home.AddAccount(ImapAccount("Work", server));
+    KillFetchRounds(home.Dir(), home, server, KillRounds(4));
 }
 
 // The main window's fetch: the window commits the mailboxes it shows a short while after

@@ -20,6 +20,15 @@ TestAccount PopAccount(const std::string& name, const DovecotFixture& server, bo
     return a;
 }
 
+TestAccount ImapAccount(const std::string& name, const DovecotFixture& server, bool leaveOnServer) {
+    TestAccount a = PopAccount(name, server, leaveOnServer);
+    a.imap = true;
+    a.pop3Port = server.ImapsPort();
+    a.incomingSecurity = 2;
+    a.trustedCAFile = server.CertFile();
+    return a;
+}
+
 RunsHome::RunsHome() {
     std::filesystem::create_directories(MailDir());
     DataLocations loc = MakeLocations(dir_.path());

@@ -85,6 +85,9 @@ class DovecotFixture;
 // An account that fetches from `server` as its test user.
 TestAccount PopAccount(const std::string& name, const DovecotFixture& server,
                        bool leaveOnServer = false);
+// An account that fetches from `server` over IMAP with TLS, trusting its certificate.
+TestAccount ImapAccount(const std::string& name, const DovecotFixture& server,
+                        bool leaveOnServer = false);
 
 // A settings folder with its own mail and attachment folders, installed as the
 // process's locations while it lives.

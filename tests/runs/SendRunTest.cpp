@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/AtomicFile.h"
+#include "app/IniFile.h"
 #include "app/Locations.h"
 #include "compose/CompositionSession.h"
 #include "qdb/TQDB.h"
@@ -19,6 +20,8 @@
 #include "store/TDataMain.h"
 #include "support/SmallDisk.h"
 #include "transport/ScriptedServer.h"
+#include "transport/TZavIMAP.h"
+#include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/SmtpServerFixture.h"
 
 namespace {
@@ -511,3 +514,54 @@ TEST_F(ScriptedSendTest, RefusedQuitIsOnlyAWarning) {
 }
 
 }  // namespace
+
+namespace {
+
+// The messages of the IMAP server's Sent folder, with their flags.
+std::vector<TImapMessage> SentFolder(const DovecotFixture& server) {
+    TZavIMAP imap;
+    imap.Host = "127.0.0.1";
+    imap.Port = std::to_string(server.ImapsPort());
+    imap.TrustedCAFile = server.CertFile();
+    imap.UserId = server.User();
+    imap.UserPasswd = server.Password();
+    std::vector<uint32_t> uids;
+    std::vector<TImapMessage> messages;
+    EXPECT_TRUE(imap.Connect() && imap.Login() && imap.Select("Sent", true) &&
+                imap.SearchUids(1, uids) &&
+                imap.FetchUids(uids, "(UID FLAGS BODY.PEEK[])",
+                               [&](TImapMessage&& m) { messages.push_back(std::move(m)); }));
+    return messages;
+}
+
+std::string HeaderValue(const std::string& text, const std::string& name) {
+    const size_t at = text.find("\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const size_t start = at + name.size() + 3;
+    return text.substr(start, text.find_first_of("\r\n", start) - start);
+}
+
+}  // namespace
+
+TEST_F(SendRunTest, AnImapAccountKeepsACopyOfSentMailInTheServersSentFolderWhenAsked) {
+    DovecotFixture imapServer;
+    for (bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy" : "no copy");
+        TestAccount a = ImapAccount(copy ? "Copy" : "NoCopy", imapServer);
+        a.smtpPort = server.Port();
+        home.AddAccount(a);
+        IniFile accounts(Locations().AccountsFile);
+        accounts.WriteBool(a.name, "IMAPSentCopy", copy);
+        accounts.UpdateFile();
+        Queue(a.name, copy ? "kept" : "not kept");
+        SendUnsent();
+        EXPECT_TRUE(windows.windows[a.name].errors.empty()) << windows.windows[a.name].errors.at(0);
+    }
+    const std::vector<TImapMessage> sent = SentFolder(imapServer);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].HasFlag("\\Seen"));
+    EXPECT_EQ(HeaderValue(sent[0].Body, "Subject"), "kept");
+    ASSERT_EQ(server.Received().size(), 2u);
+    EXPECT_EQ(HeaderValue(sent[0].Body, "Message-Id"),
+              HeaderValue(server.Received()[1].data, "Message-Id"));
+}

@@ -17,6 +17,9 @@ void WriteTestAccount(const TestAccount& t, const std::string& accountsFile) {
     if (t.smtpPort != 0) a.SMTPPort = std::to_string(t.smtpPort);
     a.LeaveMailOnServer = t.leaveOnServer;
     a.DoNotCheckMail = t.doNotCheckMail;
+    a.IncomingProtocol = t.imap ? TIncomingProtocol::Imap : TIncomingProtocol::Pop3;
+    a.POP3Security = t.incomingSecurity;
+    a.TrustedCAFile = t.trustedCAFile;
     IniFile ini(accountsFile.empty() ? Locations().AccountsFile : accountsFile);
     WriteAccount(ini, a);
     ini.UpdateFile();

@@ -16,6 +16,9 @@ struct TestAccount {
     uint16_t smtpPort = 0;  // 0: the default port
     bool leaveOnServer = false;
     bool doNotCheckMail = false;
+    bool imap = false;          // the incoming server speaks IMAP (pop3Server, pop3Port)
+    int incomingSecurity = 0;   // "POP3Security": 0 none, 1 STLS/STARTTLS, 2 TLS
+    std::string trustedCAFile;  // the test server's certificate
 };
 
 // Adds `account` to the accounts file (by default that of the current locations).

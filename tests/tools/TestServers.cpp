@@ -1,4 +1,4 @@
-// Runs the private POP3 and SMTP test servers on 127.0.0.1 for trying the program by
+// Runs the private POP3/IMAP and SMTP test servers on 127.0.0.1 for trying the program by
 // hand: delivers the given message files to the POP3 mailbox, adds an account for both
 // servers to a profile's accounts file, and reports every message the SMTP server
 // accepts until it is interrupted (Ctrl+C) or standard input closes.
@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         for (size_t i = 2; i < args.size(); ++i) pop3.AddMessage(fixture::ReadFile(args[i]));
         AddAccount(args[1], pop3, smtp);
         std::cout << "POP3 127.0.0.1:" << pop3.Pop3Port() << " (" << pop3.MessageCount()
-                  << " messages), SMTP 127.0.0.1:" << smtp.Port()
+                  << " messages; the same over IMAP on 127.0.0.1:" << pop3.ImapPort() << ", IMAPS "
+                  << pop3.ImapsPort() << "), SMTP 127.0.0.1:" << smtp.Port()
                   << "; account \"Local test\" written" << std::endl;
         size_t reported = 0;
         while (!g_stop && InputOpen()) {

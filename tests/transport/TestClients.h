@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "transport/TZavIMAP.h"
 #include "transport/TZavPOP.h"
 #include "transport/TZavSMTP.h"
 
@@ -52,5 +53,16 @@ struct SmtpClient : Watched<TZavSMTP> {
         : Watched(host, port, security) {
         client.TimeOut = 10000;
         client.OnSendProgress = [this](TZavSMTP&, uint16_t p) { progress.push_back(p); };
+    }
+};
+
+struct ImapClient : Watched<TZavIMAP> {
+    ImapClient(uint16_t port, TransportSecurity security = TransportSecurity::None,
+               const std::string& host = "127.0.0.1")
+        : Watched(host, port, security) {
+        client.ReplyTimeOut = 10000;
+        client.AllowPlainTextLogin = security == TransportSecurity::None;
+        client.UserId = "tester";
+        client.UserPasswd = "Secret-Pass";
     }
 };

@@ -265,6 +265,30 @@ class AccountWindowsTest : public QObject {
                  qPrintable(added.lblPasswordPlace->text()));
     }
 
+    // The incoming protocol is chosen in the properties, and what the window does not
+    // show (the message size limit) is written back as it was.
+    void propertiesChooseImapAndKeepWhatTheyDoNotShow() {
+        WriteTestFile(Locations().AccountsFile,
+                      "[Work]\r\nEmail=w@example.org\r\nMaxMessageSize=12\r\n");
+        TfrmAccountProperties dialog("Work");
+        dialog.show();
+        QCOMPARE(dialog.cboIncomingProtocol->currentIndex(), 0);
+        QCOMPARE(dialog.edtPOP3Port->text(), Q("110"));
+        dialog.cboIncomingProtocol->setCurrentIndex(1);
+        emit dialog.cboIncomingProtocol->activated(1);
+        QCOMPARE(dialog.edtPOP3Port->text(), Q("143"));  // the usual port follows
+        dialog.chkImapSentCopy->setChecked(true);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const cAccount saved = Accounts().Read("Work");
+        QVERIFY(saved.IsImap() && saved.ImapSentCopy);
+        QCOMPARE(saved.POP3PortNumber(), 143);
+        QCOMPARE(saved.MaxMessageSizeMB, 12);
+        TfrmAccountProperties again("Work");
+        QCOMPARE(again.cboIncomingProtocol->currentIndex(), 1);
+        QVERIFY(again.chkImapSentCopy->isChecked());
+    }
+
     void propertiesKeepEveryPageAndTestWithoutFreezing() {
         cAccount work = Accounts().Read("Work");
         work.SMTPAuth = true;

@@ -25,6 +25,8 @@
 #include "app/Options.h"
 #include "app/ProgramTitle.h"
 #include "app/Shell.h"
+#include "runs/FetchRun.h"
+#include "runs/ImapWatch.h"
 #include "store/FolderTree.h"
 #include "ui/compose/CompositionWindows.h"
 #include "ui/main/FolderTreeModel.h"
@@ -111,6 +113,21 @@ TfrmMain::TfrmMain(const TMainWindowParts& parts, QWidget* parent)
     connect(checkMailTimer_, &QTimer::timeout, this, [this] {
         if (!WorkOffline()) runs_.StartGetMail(std::string(), true, false, {});
     });
+    StartImapPush();
+}
+
+void TfrmMain::StartImapPush() {
+    imapWatch_ = std::make_unique<TImapWatchers>();
+    imapWatch_->Refresh(Locations().AccountsFile);
+    auto* pushTimer = new QTimer(this);
+    pushTimer->setObjectName(QStringLiteral("tmrImapPush"));
+    // An announcement becomes a fetch of that account, as the timed fetch would start it.
+    connect(pushTimer, &QTimer::timeout, this, [this] {
+        imapWatch_->SetOnline(!WorkOffline());
+        for (const std::string& account : imapWatch_->TakeNewMail())
+            if (!WorkOffline()) runs_.StartGetMail(account, true, false, {});
+    });
+    pushTimer->start(250);
 }
 
 void TfrmMain::ConnectStatus() {

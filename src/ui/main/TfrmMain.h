@@ -31,6 +31,7 @@ class QPrinter;
 class QSplitter;
 class QStackedWidget;
 class QTimer;
+class TImapWatchers;
 class QToolBar;
 class TFolderTree;
 class TFolderNode;
@@ -201,6 +202,8 @@ class TfrmMain : public QMainWindow, public IStoreView {
     void BuildFolderPane();
     void BuildMessageList();
     void ConnectStatus();
+    // Starts the IDLE watches of the IMAP accounts; new mail starts a fetch of its account.
+    void StartImapPush();
     // settings and layout (TfrmMainSettings.cpp)
     void ReadSettings();
     void ReadPositions(const IniFile& ini);
@@ -272,6 +275,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     TCompositionWindows& compositions_;
     TAddressBookSlot& addressBook_;
     std::unique_ptr<TRemoteContentList> remoteContent_;  // senders allowed to load from the web
+    std::unique_ptr<TImapWatchers> imapWatch_;  // IDLE push of the IMAP accounts
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;
     std::unique_ptr<TActionTable> actions_;

@@ -39,6 +39,13 @@ void TSecurityPort::SetSecurity(int security) {
     combo_->setCurrentIndex(security == 1 || security == 2 ? security : 0);
 }
 
+void TSecurityPort::SetKind(TMailServerKind kind) {
+    if (kind == kind_) return;
+    port_->setText(
+        ToQ(PortAfterProtocolChoice(kind_, kind, Security(), ToStd(port_->text()), typed_)));
+    kind_ = kind;
+}
+
 TSmtpLoginFields::TSmtpLoginFields(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("grpSMTPLogin"));
     chkSMTPAuth = new QCheckBox(QStringLiteral("My SMTP server requires a login"), this);

@@ -32,6 +32,8 @@ class TSecurityPort : public QObject {
     int Security() const;
     // Shows a stored value without touching the port.
     void SetSecurity(int security);
+    // The server speaks another protocol now: an untyped usual port follows it.
+    void SetKind(TMailServerKind kind);
 
   private:
     TMailServerKind kind_;

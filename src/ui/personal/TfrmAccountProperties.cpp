@@ -110,6 +110,16 @@ QWidget* TfrmAccountProperties::AdvancedPage() {
     pop3Security = new TSecurityPort(TMailServerKind::Pop3, edtPOP3Port, "cboPOP3Security", ports);
     smtpSecurity = new TSecurityPort(TMailServerKind::Smtp, edtSMTPPort, "cboSMTPSecurity", ports);
     portForm->addRow(QStringLiteral("POP3 server port"), PortRow(edtPOP3Port, pop3Security));
+    cboIncomingProtocol = new QComboBox(ports);
+    cboIncomingProtocol->setObjectName(QStringLiteral("cboIncomingProtocol"));
+    cboIncomingProtocol->addItems({QStringLiteral("POP3"), QStringLiteral("IMAP")});
+    connect(cboIncomingProtocol, &QComboBox::activated, this, [this](int index) {
+        pop3Security->SetKind(index == 1 ? TMailServerKind::Imap : TMailServerKind::Pop3);
+    });
+    portForm->insertRow(0, QStringLiteral("Incoming mail by"), cboIncomingProtocol);
+    chkImapSentCopy =
+        new QCheckBox(QStringLiteral("Keep a copy of sent mail in the server's Sent folder"), this);
+    chkImapSentCopy->setObjectName(QStringLiteral("chkImapSentCopy"));
     portForm->addRow(QStringLiteral("SMTP server port"), PortRow(edtSMTPPort, smtpSecurity));
     auto* form = new QFormLayout;
     form->addRow(ports);
@@ -121,6 +131,7 @@ QWidget* TfrmAccountProperties::AdvancedPage() {
     chkDoNotCheckMail->setObjectName(QStringLiteral("chkDoNotCheckMail"));
     form->addRow(chkLeaveMailOnServer);
     form->addRow(chkDoNotCheckMail);
+    form->addRow(chkImapSentCopy);
     return Page(this, QStringLiteral("Advanced settings page"),
                 QStringLiteral("Here you will be able to specify advanced mail settings."), form);
 }
@@ -142,8 +153,11 @@ QWidget* TfrmAccountProperties::SignaturePage() {
 }
 
 void TfrmAccountProperties::Load() {
-    const cAccount a =
-        cAccounts(Locations().AccountsFile, Locations().OptionsFile).Read(accountName_);
+    loaded_ = cAccounts(Locations().AccountsFile, Locations().OptionsFile).Read(accountName_);
+    const cAccount& a = loaded_;
+    cboIncomingProtocol->setCurrentIndex(a.IsImap() ? 1 : 0);
+    pop3Security->SetKind(a.IsImap() ? TMailServerKind::Imap : TMailServerKind::Pop3);
+    chkImapSentCopy->setChecked(a.ImapSentCopy);
     edtName->setText(ToQ(a.Name));
     edtEMail->setText(ToQ(a.Email));
     edtReplyAddress->setText(ToQ(a.ReplyAddress));
@@ -169,7 +183,10 @@ void TfrmAccountProperties::Load() {
 }
 
 cAccount TfrmAccountProperties::Account() const {
-    cAccount a;
+    cAccount a = loaded_;
+    a.IncomingProtocol = cboIncomingProtocol->currentIndex() == 1 ? TIncomingProtocol::Imap
+                                                                  : TIncomingProtocol::Pop3;
+    a.ImapSentCopy = chkImapSentCopy->isChecked();
     a.AccountName = accountName_;
     a.Name = ToStd(edtName->text());
     a.Email = ToStd(edtEMail->text());

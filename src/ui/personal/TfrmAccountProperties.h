@@ -43,6 +43,8 @@ class TfrmAccountProperties : public QDialog {
     TSecurityPort* pop3Security;
     TSecurityPort* smtpSecurity;
     QLineEdit* edtTrustedCAFile;
+    QComboBox* cboIncomingProtocol;  // POP3 or IMAP
+    QCheckBox* chkImapSentCopy;
     QCheckBox* chkLeaveMailOnServer;
     QCheckBox* chkDoNotCheckMail;
     QComboBox* cboSignatureToUse;
@@ -61,4 +63,6 @@ class TfrmAccountProperties : public QDialog {
     void Save();
 
     std::string accountName_;
+    // The account as read: what the window does not show is written back as it was.
+    cAccount loaded_;
 };
