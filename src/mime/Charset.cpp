@@ -290,18 +290,16 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
     return IsValidUtf8(out) ? out : EnsureUtf8(out);
 }
 
-bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_view charset,
-                        std::vector<std::string>& out) {
+bool ConvertLinesToUtf8(const LineSpan& lines, std::string_view charset, TTextLines& out) {
     const std::string name = NormalName(charset);
     const bool utf8 = IsUtf8OrUnknown(name);
     if (!utf8 && !IsWindows1252(name)) return false;
-    // Parts append one after another: the vector grows by doubling, so a message of many
-    // small parts costs linear time and not a copy of every earlier line per part.
-    if (out.capacity() < out.size() + lines.size())
-        out.reserve(std::max(out.size() + lines.size(), out.capacity() * 2));
+    size_t bytes = 0;
+    for (std::string_view line : lines) bytes += line.size();
+    out.Reserve(lines.size(), bytes);
     for (std::string_view line : lines) {
         if (IsAscii(line)) {
-            out.emplace_back(line);
+            out.push_back(line);
         } else {
             out.push_back(utf8 ? EnsureUtf8(line) : Windows1252ToUtf8(line));
         }

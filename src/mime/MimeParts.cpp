@@ -108,15 +108,25 @@ std::string_view ContiguousStretch(LineSpan lines) {
 
 }  // namespace
 
-std::vector<std::string_view> SplitRawLines(std::string_view raw) {
-    std::vector<std::string_view> lines;
-    lines.reserve(raw.size() / 40 + 1);
-    ForEachLine(raw, [&](std::string_view line) { lines.push_back(line); });
+TLineRefs SplitRawLines(std::string_view raw) {
+    raw = raw.substr(0, kMaxParsedMessageBytes);
+    // Counted first, so the list holds no slack: it lives as long as the parse.
+    size_t count = 0;
+    ForEachLine(raw, [&](std::string_view) { ++count; });
+    TLineRefs lines;
+    lines.reserve(count);
+    ForEachLine(raw, [&](std::string_view line) {
+        lines.push_back({static_cast<uint32_t>(line.data() - raw.data()),
+                         static_cast<uint32_t>(line.size())});
+    });
     return lines;
 }
 
-void SplitIntoLines(std::string_view text, TLines& out) {
-    ForEachLine(text, [&](std::string_view line) { out.emplace_back(line); });
+void SplitIntoLines(std::string_view text, TTextLines& out) {
+    size_t count = 0;
+    ForEachLine(text, [&](std::string_view) { ++count; });
+    out.Reserve(count, text.size());
+    ForEachLine(text, [&](std::string_view line) { out.push_back(line); });
 }
 
 std::string JoinLines(LineSpan lines, std::string_view separator) {
@@ -166,27 +176,31 @@ bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<T
     return true;
 }
 
-bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store,
-                     std::vector<std::string_view>* kept) {
+bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store, TLineRefs* kept) {
     bool took = false;
     std::string name;
+    // Text lines are listed in `kept` only once a block was taken out: a text without one
+    // costs no list at all.
+    const std::span<const TLineRef> refs = lines.Refs();
+    size_t keptUpTo = 0;
+    auto keep = [&](size_t from, size_t to) {
+        if (kept) kept->insert(kept->end(), refs.begin() + keptUpTo, refs.begin() + from);
+        keptUpTo = to;
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!UUBeginName(lines[i], name)) {
-            if (kept) kept->push_back(lines[i]);
-            continue;
-        }
-        std::vector<std::string_view> block{lines[i]};
+        if (!UUBeginName(lines[i], name)) continue;
+        TLineRefs block{refs[i]};
         size_t end = i + 1;
         for (; end < lines.size() && LowerCase(Trim(lines[end])) != "end"; ++end) {
-            if (!lines[end].empty()) block.push_back(lines[end]);
+            if (!lines[end].empty()) block.push_back(refs[end]);
         }
-        if (!store(LineSpan(block), name)) {
-            if (kept) kept->insert(kept->end(), lines.begin() + i, lines.begin() + end);
-        } else {
+        if (store(LineSpan(lines.Base(), block), name)) {
+            keep(i, end);
             took = true;
         }
         i = end - 1;  // the "end" line itself is kept as text
     }
+    if (took) keep(lines.size(), lines.size());
     return took;
 }
 

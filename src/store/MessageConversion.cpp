@@ -47,7 +47,8 @@ TConvertedMessage ConvertMessage(TZavMsg&& msg, const std::string& account) {
     rec.HasAttachments = !msg.AttachedFiles.Empty();
     rec.Sender = std::move(msg.Sender);
     rec.Date = ParseInternetDate(msg.Date);
-    rec.Body = std::move(msg.Text);
+    rec.Body = msg.Text.ToVector();
+    msg.Text.Release();
     rec.Headers = std::move(msg.Headers);
     rec.IsRead = false;
     pr3m_MakeSingleLine(rec);
@@ -69,6 +70,6 @@ void BuildZavMsg(const cPR3Message& rec, TZavMsg& msg) {
     msg.CC = rec.CC;
     msg.BCC = rec.BCC;
     msg.Subject = rec.Subject;
-    msg.Text = rec.Body;
+    msg.Text = TTextLines(rec.Body);
     msg.ExtraHeaders = rec.Headers;
 }
