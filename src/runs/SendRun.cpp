@@ -150,7 +150,7 @@ bool TSendRun::LoadSmtpSettings() {
             log_->AddError(account_ + " has missing vital info.", kErrorOrigin);
             return false;
         }
-        auto smtp = std::make_unique<TZavSMTP>();
+        auto smtp = std::make_unique<TZavSMTP>(timeOuts_);
         ApplySmtpSettings(*smtp, a);
         smtp->EncodeProgressStep = 10;
         smtp->SendProgressStep = 5;

@@ -28,11 +28,12 @@
 #include "runs/DiskReserve.h"
 #include "runs/RunObserver.h"
 #include "store/cPR3Message.h"
+#include "transport/SmtpTimeOuts.h"
 
 class IPrompter;
 class TDataMain;
-class TZavSMTP;
 class TRunLog;
+class TZavSMTP;
 class TSentFiling;
 enum class TFiling;
 
@@ -55,6 +56,9 @@ class TSendRun {
 
     // Null: nothing is shown. Set before Run().
     void SetObserver(ISendObserver* observer);
+    // How long the run's SMTP client waits (the client's defaults unless set). Set
+    // before Run().
+    void SetSmtpTimeOuts(const TSmtpTimeOuts& timeOuts) { timeOuts_ = timeOuts; }
 
     // Appends the item unless the same mailbox path and key are queued already (then
     // `record` is discarded and false returned). Items may be queued until the run has
@@ -104,6 +108,7 @@ class TSendRun {
     std::unique_ptr<TRules> rules_;
     std::unique_ptr<TRunLog> log_;
     std::unique_ptr<TZavSMTP> smtp_;
+    TSmtpTimeOuts timeOuts_;
     TSentFiling* filing_ = nullptr;  // while the queue is sent
     std::string envelopeSender_;
     std::vector<cQueuedItem> queue_;
