@@ -6,8 +6,8 @@
 
 #include "mime/LineSpan.h"
 #include "mime/TextLines.h"
+#include "text/Utf8.h"
 
-bool IsValidUtf8(std::string_view text);
 // Windows-1252 to UTF-8; the five bytes the code page leaves undefined map to the
 // control characters of the same value, so nothing is dropped.
 std::string Windows1252ToUtf8(std::string_view text);

@@ -225,7 +225,7 @@ void ReadHeaderLines(LineSpan lines, TZavMsg& msg) {
         if (line.size() > room) {
             cut = true;
             size_t end = room;
-            while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+            while (end > 0 && IsUtf8Continuation(line[end])) --end;
             line = line.substr(0, end);
             if (line.empty()) continue;
         }

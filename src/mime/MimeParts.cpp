@@ -45,13 +45,11 @@ bool UUBeginName(std::string_view line, std::string& name) {
     return !name.empty();
 }
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Bytes [begin, end) of UTF-8 text, both ends moved back to a character start.
 std::string Utf8Slice(const std::string& text, size_t begin, size_t end) {
     end = std::min(end, text.size());
-    while (end < text.size() && end > 0 && IsContinuationByte(text[end])) --end;
-    while (begin < end && begin > 0 && IsContinuationByte(text[begin])) --begin;
+    while (end < text.size() && end > 0 && IsUtf8Continuation(text[end])) --end;
+    while (begin < end && begin > 0 && IsUtf8Continuation(text[begin])) --begin;
     return begin < end ? text.substr(begin, end - begin) : std::string();
 }
 
@@ -116,8 +114,8 @@ TLineRefs SplitRawLines(std::string_view raw) {
     TLineRefs lines;
     lines.reserve(count);
     ForEachLine(raw, [&](std::string_view line) {
-        lines.push_back({static_cast<uint32_t>(line.data() - raw.data()),
-                         static_cast<uint32_t>(line.size())});
+        lines.push_back(
+            {static_cast<uint32_t>(line.data() - raw.data()), static_cast<uint32_t>(line.size())});
     });
     return lines;
 }

@@ -45,8 +45,8 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     std::string Host;         // name, dotted IPv4 or IPv6 address
     uint16_t EncodeProgressStep = 10;
     uint16_t SendProgressStep = 10;
-    int TimeOut = TSmtpTimeOuts{}.Reply;          // ms, every wait for a reply
-    int DataTimeOut = TSmtpTimeOuts{}.Data;       // ms, the reply to the final "."
+    int TimeOut = TSmtpTimeOuts{}.Reply;           // ms, every wait for a reply
+    int DataTimeOut = TSmtpTimeOuts{}.Data;        // ms, the reply to the final "."
     int ConnectTimeOut = TSmtpTimeOuts{}.Connect;  // ms
     // ms: no reply may take longer in all, however steadily its bytes come (the final
     // reply: DataTimeOut when that is longer).
