@@ -180,10 +180,11 @@ bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store, TLineRefs* kept)
     // Text lines are listed in `kept` only once a block was taken out: a text without one
     // costs no list at all.
     const std::span<const TLineRef> refs = lines.Refs();
-    size_t keptUpTo = 0;
-    auto keep = [&](size_t from, size_t to) {
-        if (kept) kept->insert(kept->end(), refs.begin() + keptUpTo, refs.begin() + from);
-        keptUpTo = to;
+    size_t listedUpTo = 0;
+    // Lists the text lines before the block [begin, end) not listed yet.
+    auto keep = [&](size_t begin, size_t end) {
+        if (kept) kept->insert(kept->end(), refs.begin() + listedUpTo, refs.begin() + begin);
+        listedUpTo = end;
     };
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!UUBeginName(lines[i], name)) continue;
