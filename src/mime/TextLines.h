@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,11 @@ class TTextLines {
     std::string_view operator[](size_t i) const {
         const size_t begin = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(text_).substr(begin, ends_[i] - begin);
+    }
+    // Throws std::out_of_range past the last line.
+    std::string_view at(size_t i) const {
+        if (i >= size()) throw std::out_of_range("TTextLines::at");
+        return (*this)[i];
     }
     std::string_view front() const { return (*this)[0]; }
     std::string_view back() const { return (*this)[size() - 1]; }
