@@ -89,6 +89,19 @@ void ForEachLine(std::string_view text, Take&& take) {
     }
 }
 
+// The number of lines ForEachLine finds in `text`. Text without CR (what a POP3 fetch
+// gives) is counted by its LFs, many bytes a step.
+size_t LineCount(std::string_view text) {
+    if (text.empty()) return 0;
+    if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+               (text.back() == '\n' ? 0 : 1);
+    }
+    size_t count = 0;
+    ForEachLine(text, [&](std::string_view) { ++count; });
+    return count;
+}
+
 // The text from the first line's start to the last line's end when nothing but line
 // ends (at most CR LF) lies between the lines; empty otherwise.
 std::string_view ContiguousStretch(LineSpan lines) {
@@ -109,9 +122,8 @@ std::string_view ContiguousStretch(LineSpan lines) {
 TLineRefs SplitRawLines(std::string_view raw) {
     raw = raw.substr(0, kMaxParsedMessageBytes);
     // Counted first, so the list holds no slack: it lives as long as the parse.
-    size_t count = 0;
-    ForEachLine(raw, [&](std::string_view) { ++count; });
     TLineRefs lines;
+    const size_t count = LineCount(raw);
     lines.reserve(count);
     ForEachLine(raw, [&](std::string_view line) {
         lines.push_back(
@@ -121,9 +133,7 @@ TLineRefs SplitRawLines(std::string_view raw) {
 }
 
 void SplitIntoLines(std::string_view text, TTextLines& out) {
-    size_t count = 0;
-    ForEachLine(text, [&](std::string_view) { ++count; });
-    out.Reserve(count, text.size());
+    out.Reserve(LineCount(text), text.size());
     ForEachLine(text, [&](std::string_view line) { out.push_back(line); });
 }
 
