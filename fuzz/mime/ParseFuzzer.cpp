@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TZavMsg msg;
     msg.ParseRaw(std::string_view(reinterpret_cast<const char*>(data), size));
     Check(IsValidUtf8(msg.Subject) && IsValidUtf8(msg.From) && IsValidUtf8(msg.CC));
-    for (const std::string& line : msg.Text) Check(IsValidUtf8(line));
+    for (std::string_view line : msg.Text) Check(IsValidUtf8(line));
     for (size_t i = 0; i < msg.AttachedFiles.Count(); ++i) {
         const std::string& name = msg.AttachedFiles[i].FileName;
         Check(!name.empty() && name[0] != '.' && name.find('/') == std::string::npos);

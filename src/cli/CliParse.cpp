@@ -33,7 +33,7 @@ nlohmann::json MessageJson(const std::string& file, const TZavMsg& msg) {
             {"content_type", msg.ContentType},
             {"content_transfer_encoding", msg.ContentTransferEncoding},
             {"is_html", msg.IsHtml},
-            {"text", msg.Text},
+            {"text", msg.Text.ToVector()},
             {"attachments", attachments}};
 }
 

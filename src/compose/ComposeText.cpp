@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "app/Utils.h"
-#include "compose/HtmlText.h"
 #include "mime/HeaderUtils.h"
 #include "mime/InternetDate.h"
 #include "mime/OutgoingText.h"
+#include "text/HtmlText.h"
 
 std::string PrefixSubject(const std::string& prefix, const std::string& subject) {
     if (LowerCase(subject.substr(0, prefix.size())) == LowerCase(prefix)) return subject;

@@ -23,6 +23,8 @@ bool StoreMessage(TSourceMessage& message, TDataMain& data, TQDB& engine,
     }
     TZavMsg msg;
     msg.ParseRaw(message.Raw);
+    // The raw bytes are not needed again: the record is made without them beside it.
+    std::string().swap(message.Raw);
     const TLines cuts = std::move(msg.ParseNotes);
     TConvertedMessage converted = ConvertMessage(std::move(msg), "");
     converted.Record.IsRead = message.IsRead;
@@ -87,9 +89,8 @@ TExchangeSummary ImportMessages(IMailSource& source, TDataMain& data, TQDB& engi
     TSourceMessage message;
     try {
         while (!(progress && progress->CancelRequested()) && source.Next(message)) {
-            if (StoreMessage(message, data, engine, options, summary)) {
-                batch.Add(message.Raw.size());
-            }
+            const size_t bytes = message.Raw.size();
+            if (StoreMessage(message, data, engine, options, summary)) batch.Add(bytes);
             if (batch.Full(options) && !batch.Commit()) break;
             if (progress) progress->Progress(summary.Done + batch.Pending(), source.Fraction());
         }

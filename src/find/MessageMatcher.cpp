@@ -1,6 +1,6 @@
 #include "find/MessageMatcher.h"
 
-#include "find/HtmlText.h"
+#include "text/HtmlText.h"
 
 TMessageMatcher::TMessageMatcher(TFindCriteria criteria) : criteria_(std::move(criteria)) {
     needle_ = criteria_.CaseSensitive ? criteria_.Text : folder_.Fold(criteria_.Text);

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "find/CaseFold.h"
 #include "store/cPR3Message.h"
+#include "text/CaseFold.h"
 
 struct TFindCriteria {
     std::string Text;

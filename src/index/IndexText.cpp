@@ -1,6 +1,6 @@
 #include "index/IndexText.h"
 
-#include "find/HtmlText.h"
+#include "text/HtmlText.h"
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include "text/Utf8.h"
+
 namespace {
 
 // Windows-1252 0x80..0x9F; the undefined places keep the control character of that value.
@@ -16,51 +18,12 @@ const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026
                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 void AppendCp1252(std::string& out, unsigned char c) {
     if (c >= 0x80 && c < 0xA0) {
         AppendUtf8(out, kCp1252High[c - 0x80]);
     } else {
         AppendUtf8(out, c);
     }
-}
-
-// Length of the valid UTF-8 sequence at `s[i]`, or 0.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return 1;
-    size_t len;
-    char32_t min;
-    if ((c & 0xE0) == 0xC0) {
-        len = 2, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    char32_t cp = c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k) {
-        const auto cc = static_cast<unsigned char>(s[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
 }
 
 // The length of the ASCII start of `text`, eight bytes a step: most text is ASCII, and
@@ -225,19 +188,6 @@ std::string ConvertWithIconv(std::string_view text, iconv_t cd) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        if (static_cast<unsigned char>(text[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t len = Utf8SequenceLength(text, i);
-        if (!len) return false;
-        i += len;
-    }
-    return true;
-}
-
 std::string Windows1252ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
@@ -290,18 +240,16 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset) {
     return IsValidUtf8(out) ? out : EnsureUtf8(out);
 }
 
-bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_view charset,
-                        std::vector<std::string>& out) {
+bool ConvertLinesToUtf8(const LineSpan& lines, std::string_view charset, TTextLines& out) {
     const std::string name = NormalName(charset);
     const bool utf8 = IsUtf8OrUnknown(name);
     if (!utf8 && !IsWindows1252(name)) return false;
-    // Parts append one after another: the vector grows by doubling, so a message of many
-    // small parts costs linear time and not a copy of every earlier line per part.
-    if (out.capacity() < out.size() + lines.size())
-        out.reserve(std::max(out.size() + lines.size(), out.capacity() * 2));
+    size_t bytes = 0;
+    for (std::string_view line : lines) bytes += line.size();
+    out.Reserve(lines.size(), bytes);
     for (std::string_view line : lines) {
         if (IsAscii(line)) {
-            out.emplace_back(line);
+            out.push_back(line);
         } else {
             out.push_back(utf8 ? EnsureUtf8(line) : Windows1252ToUtf8(line));
         }

@@ -1,12 +1,13 @@
 // Conversion of received text into UTF-8.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-bool IsValidUtf8(std::string_view text);
+#include "mime/LineSpan.h"
+#include "mime/TextLines.h"
+#include "text/Utf8.h"
+
 // Windows-1252 to UTF-8; the five bytes the code page leaves undefined map to the
 // control characters of the same value, so nothing is dropped.
 std::string Windows1252ToUtf8(std::string_view text);
@@ -20,5 +21,4 @@ std::string ConvertToUtf8(std::string_view text, std::string_view charset);
 // the joined text with ConvertToUtf8 and splitting it, when `charset` is read byte by
 // byte (UTF-8, ASCII, unknown names, Windows-1252, Latin-1). Returns false and appends
 // nothing for any other charset.
-bool ConvertLinesToUtf8(std::span<const std::string_view> lines, std::string_view charset,
-                        std::vector<std::string>& out);
+bool ConvertLinesToUtf8(const LineSpan& lines, std::string_view charset, TTextLines& out);

@@ -123,7 +123,7 @@ bool FindHeader(std::string_view name, const TLines& lines, std::string& line) {
     return FindHeaderIn(name, lines, line);
 }
 
-bool FindHeader(std::string_view name, std::span<const std::string_view> lines, std::string& line) {
+bool FindHeader(std::string_view name, const LineSpan& lines, std::string& line) {
     return FindHeaderIn(name, lines, line);
 }
 

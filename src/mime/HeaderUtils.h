@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mime/LineSpan.h"
 #include "mime/TZavMsg.h"
 
 // Removes every character of code 32 or less from both ends.
@@ -31,7 +32,7 @@ std::vector<std::string> FindHeaders(std::string_view name, const TLines& lines)
 // (blanks before the colon allowed). Mailbox separators ("From sender date") and body
 // text are not fields.
 bool IsHeaderField(std::string_view line);
-bool FindHeader(std::string_view name, std::span<const std::string_view> lines, std::string& line);
+bool FindHeader(std::string_view name, const LineSpan& lines, std::string& line);
 
 // The value after `word` ("CONTENT-TYPE:", "NAME", "FILENAME") in a header line, trimmed,
 // ending at the first ";". For structured fields (Content-Type, Content-Disposition).

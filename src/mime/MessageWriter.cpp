@@ -51,8 +51,8 @@ std::string FromValue(const TZavMsg& msg, const TBuildOptions& options) {
     return name + " <" + OneLine(address) + ">";
 }
 
-bool NeedsQuotedPrintable(const TLines& text, bool eightBitAllowed) {
-    return std::any_of(text.begin(), text.end(), [&](const std::string& line) {
+bool NeedsQuotedPrintable(const TTextLines& text, bool eightBitAllowed) {
+    return std::any_of(text.begin(), text.end(), [&](std::string_view line) {
         return line.size() > kMaxBodyLine || (!eightBitAllowed && !IsAsciiText(line));
     });
 }
@@ -63,10 +63,10 @@ std::string BodyEncodingName(const TZavMsg& msg, bool eightBitMime) {
 }
 
 // Appends the body lines in the transfer encoding `encoding`.
-void AppendBody(const TLines& text, const std::string& encoding, TLines& out) {
+void AppendBody(const TTextLines& text, const std::string& encoding, TLines& out) {
     if (encoding == "base64") {
         std::string joined;
-        for (const std::string& line : text) joined += line + "\r\n";
+        for (std::string_view line : text) joined.append(line).append("\r\n");
         const std::string encoded = Base64Encode(joined);
         size_t start = 0;
         while (start < encoded.size()) {
@@ -75,9 +75,9 @@ void AppendBody(const TLines& text, const std::string& encoding, TLines& out) {
             start = end + 2;
         }
     } else if (encoding == "quoted-printable") {
-        for (const std::string& line : text) AppendQuotedPrintable(line, out);
+        for (std::string_view line : text) AppendQuotedPrintable(line, out);
     } else {
-        out.insert(out.end(), text.begin(), text.end());
+        for (std::string_view line : text) out.emplace_back(line);
     }
 }
 

@@ -129,14 +129,14 @@ void EntityParser::ParseText(LineSpan body, const PartHeaders& h) {
     }
     ++textParts_;
     if (html) ++htmlParts_;
-    std::vector<std::string_view> kept;
+    TLineRefs kept;
     const bool tookBlock = ExtractUUBlocks(
         body,
         [&](LineSpan block, const std::string& name) {
             return StoreAttachment(block, name, "X-UUENCODE");
         },
         &kept);
-    const LineSpan text = tookBlock ? LineSpan(kept) : body;
+    const LineSpan text = tookBlock ? LineSpan(body.Base(), kept) : body;
     std::string bytes;
     if (!tookBlock && h.encoding == "QUOTED-PRINTABLE") {
         bytes = DecodeQuotedPrintable(JoinTerminated(text, "\r\n"));
@@ -215,7 +215,7 @@ bool EntityParser::StoreAttachment(LineSpan body, const std::string& name,
 
 // The header lines up to the first line that is none, each field kept to
 // kMaxHeaderFieldBytes (cut at a character start).
-void ReadHeaderLines(const std::vector<std::string_view>& lines, TZavMsg& msg) {
+void ReadHeaderLines(LineSpan lines, TZavMsg& msg) {
     size_t fieldBytes = 0;
     bool cut = false;
     for (std::string_view line : lines) {
@@ -225,7 +225,7 @@ void ReadHeaderLines(const std::vector<std::string_view>& lines, TZavMsg& msg) {
         if (line.size() > room) {
             cut = true;
             size_t end = room;
-            while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+            while (end > 0 && IsUtf8Continuation(line[end])) --end;
             line = line.substr(0, end);
             if (line.empty()) continue;
         }
@@ -244,14 +244,19 @@ void ReadHeaderLines(const std::vector<std::string_view>& lines, TZavMsg& msg) {
 void TZavMsg::ParseRaw(std::string_view raw) {
     // Editors that save a message as UTF-8 put a byte-order mark in front of its headers.
     if (raw.rfind("\xEF\xBB\xBF", 0) == 0) raw.remove_prefix(3);
-    const std::vector<std::string_view> lines = SplitRawLines(raw);
-    if (lines.empty()) return;
+    if (raw.size() > kMaxParsedMessageBytes) {
+        raw = raw.substr(0, kMaxParsedMessageBytes);
+        ParseNotes.push_back("A message larger than 4 GB was cut to that size.");
+    }
+    const TLineRefs refs = SplitRawLines(raw);
+    if (refs.empty()) return;
+    const LineSpan lines(raw.data(), refs);
     ReadHeaderLines(lines, *this);
     ReadHeaderFields(*this);
     EntityParser parser(*this);
     // The line end after the last line of a message belongs to its body.
     const bool finalBreak = raw.ends_with('\n') || raw.ends_with('\r');
-    parser.ParseEntity(LineSpan(lines), 0, finalBreak);
+    parser.ParseEntity(lines, 0, finalBreak);
     IsHtml = ContentType == "TEXT/HTML" || parser.SawOnlyHtml();
 }
 

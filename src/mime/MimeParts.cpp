@@ -45,13 +45,11 @@ bool UUBeginName(std::string_view line, std::string& name) {
     return !name.empty();
 }
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Bytes [begin, end) of UTF-8 text, both ends moved back to a character start.
 std::string Utf8Slice(const std::string& text, size_t begin, size_t end) {
     end = std::min(end, text.size());
-    while (end < text.size() && end > 0 && IsContinuationByte(text[end])) --end;
-    while (begin < end && begin > 0 && IsContinuationByte(text[begin])) --begin;
+    while (end < text.size() && end > 0 && IsUtf8Continuation(text[end])) --end;
+    while (begin < end && begin > 0 && IsUtf8Continuation(text[begin])) --begin;
     return begin < end ? text.substr(begin, end - begin) : std::string();
 }
 
@@ -91,6 +89,19 @@ void ForEachLine(std::string_view text, Take&& take) {
     }
 }
 
+// The number of lines ForEachLine finds in `text`. Text without CR (what a POP3 fetch
+// gives) is counted by its LFs, many bytes a step.
+size_t LineCount(std::string_view text) {
+    if (text.empty()) return 0;
+    if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) +
+               (text.back() == '\n' ? 0 : 1);
+    }
+    size_t count = 0;
+    ForEachLine(text, [&](std::string_view) { ++count; });
+    return count;
+}
+
 // The text from the first line's start to the last line's end when nothing but line
 // ends (at most CR LF) lies between the lines; empty otherwise.
 std::string_view ContiguousStretch(LineSpan lines) {
@@ -108,15 +119,22 @@ std::string_view ContiguousStretch(LineSpan lines) {
 
 }  // namespace
 
-std::vector<std::string_view> SplitRawLines(std::string_view raw) {
-    std::vector<std::string_view> lines;
-    lines.reserve(raw.size() / 40 + 1);
-    ForEachLine(raw, [&](std::string_view line) { lines.push_back(line); });
+TLineRefs SplitRawLines(std::string_view raw) {
+    raw = raw.substr(0, kMaxParsedMessageBytes);
+    // Counted first, so the list holds no slack: it lives as long as the parse.
+    TLineRefs lines;
+    const size_t count = LineCount(raw);
+    lines.reserve(count);
+    ForEachLine(raw, [&](std::string_view line) {
+        lines.push_back(
+            {static_cast<uint32_t>(line.data() - raw.data()), static_cast<uint32_t>(line.size())});
+    });
     return lines;
 }
 
-void SplitIntoLines(std::string_view text, TLines& out) {
-    ForEachLine(text, [&](std::string_view line) { out.emplace_back(line); });
+void SplitIntoLines(std::string_view text, TTextLines& out) {
+    out.Reserve(LineCount(text), text.size());
+    ForEachLine(text, [&](std::string_view line) { out.push_back(line); });
 }
 
 std::string JoinLines(LineSpan lines, std::string_view separator) {
@@ -166,27 +184,32 @@ bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<T
     return true;
 }
 
-bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store,
-                     std::vector<std::string_view>* kept) {
+bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store, TLineRefs* kept) {
     bool took = false;
     std::string name;
+    // Text lines are listed in `kept` only once a block was taken out: a text without one
+    // costs no list at all.
+    const std::span<const TLineRef> refs = lines.Refs();
+    size_t listedUpTo = 0;
+    // Lists the text lines before the block [begin, end) not listed yet.
+    auto keep = [&](size_t begin, size_t end) {
+        if (kept) kept->insert(kept->end(), refs.begin() + listedUpTo, refs.begin() + begin);
+        listedUpTo = end;
+    };
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (!UUBeginName(lines[i], name)) {
-            if (kept) kept->push_back(lines[i]);
-            continue;
-        }
-        std::vector<std::string_view> block{lines[i]};
+        if (!UUBeginName(lines[i], name)) continue;
+        TLineRefs block{refs[i]};
         size_t end = i + 1;
         for (; end < lines.size() && LowerCase(Trim(lines[end])) != "end"; ++end) {
-            if (!lines[end].empty()) block.push_back(lines[end]);
+            if (!lines[end].empty()) block.push_back(refs[end]);
         }
-        if (!store(LineSpan(block), name)) {
-            if (kept) kept->insert(kept->end(), lines.begin() + i, lines.begin() + end);
-        } else {
+        if (store(LineSpan(lines.Base(), block), name)) {
+            keep(i, end);
             took = true;
         }
         i = end - 1;  // the "end" line itself is kept as text
     }
+    if (took) keep(lines.size(), lines.size());
     return took;
 }
 

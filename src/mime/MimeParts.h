@@ -1,5 +1,5 @@
 // Line-level pieces of the message parse: splitting, multipart bodies, uuencoded blocks,
-// attachment data and names. Lines are views into the caller's buffer.
+// attachment data and names. Lines are places in the caller's buffer.
 #pragma once
 
 #include <functional>
@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "mime/LineSpan.h"
 #include "mime/TZavMsg.h"
 
-using LineSpan = std::span<const std::string_view>;
+// The most bytes of a message the parse reads: a line's place is kept in 32 bits.
+inline constexpr size_t kMaxParsedMessageBytes = 0xFFFFFFFFu;
 
-// Lines of a whole message; CR LF, LF and a lone CR end a line.
-std::vector<std::string_view> SplitRawLines(std::string_view raw);
+// The lines of a whole message (at most kMaxParsedMessageBytes of it); CR LF, LF and a
+// lone CR end a line. The list is sized to the lines exactly.
+TLineRefs SplitRawLines(std::string_view raw);
 // Appends the lines of `text` to `out` (no trailing empty line for a final line end).
-void SplitIntoLines(std::string_view text, TLines& out);
+void SplitIntoLines(std::string_view text, TTextLines& out);
 std::string JoinLines(LineSpan lines, std::string_view separator);
 // The lines each followed by `terminator`, so that SplitIntoLines gives them back.
 std::string JoinTerminated(LineSpan lines, std::string_view terminator);
@@ -38,11 +41,11 @@ bool SplitMultipart(LineSpan entity, const std::string& delimiter, std::vector<T
 
 // Finds uuencoded blocks ("begin 644 name" ... "end") in text lines and hands each block
 // (begin line first, empty lines left out) with its file name to `store`. When `kept` is
-// given it receives the lines that remain text: a block `store` accepted is taken out
-// (its "end" line stays), a refused one stays. Returns true when a block was taken out.
+// given it receives the lines that remain text (places in the same buffer as `lines`): a
+// block `store` accepted is taken out (its "end" line stays), a refused one stays.
+// Returns true when a block was taken out.
 using UUBlockStore = std::function<bool(LineSpan block, const std::string& name)>;
-bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store,
-                     std::vector<std::string_view>* kept = nullptr);
+bool ExtractUUBlocks(LineSpan lines, const UUBlockStore& store, TLineRefs* kept = nullptr);
 
 std::string DecodeBase64Lines(LineSpan lines);
 // Decodes an attachment body by its transfer encoding (upper case), byte for byte: lines

@@ -4,6 +4,7 @@
 
 #include "mime/Base64Stream.h"
 #include "mime/HeaderUtils.h"
+#include "text/Utf8.h"
 
 namespace {
 
@@ -12,8 +13,6 @@ constexpr size_t kMaxLine = 998;
 // 39 bytes give 52 Base64 characters; with "=?UTF-8?B?" and "?=" a word has 64, so
 // "Subject: " and one word still fit into 78 characters.
 constexpr size_t kWordBytes = 39;
-
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 std::string EncodeWord(std::string_view bytes) {
     std::string encoded = Base64Encode(bytes);
@@ -89,7 +88,7 @@ std::string EncodeWords(std::string_view text) {
     std::string out;
     while (!text.empty()) {
         size_t n = std::min(kWordBytes, text.size());
-        while (n < text.size() && n > 0 && IsContinuationByte(text[n])) --n;
+        while (n < text.size() && n > 0 && IsUtf8Continuation(text[n])) --n;
         if (n == 0) n = std::min(kWordBytes, text.size());
         if (!out.empty()) out.push_back(' ');
         out += EncodeWord(text.substr(0, n));

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "mime/TextLines.h"
+
 // Lines of text without their line ends.
 using TLines = std::vector<std::string>;
 
@@ -83,7 +85,7 @@ class TZavMsg {
     std::string Date;     // the Date header text (ParseInternetDate turns it into a value)
     std::string Subject;
 
-    TLines Text;          // body lines (UTF-8)
+    TTextLines Text;      // body lines (UTF-8)
     TLines ExtraHeaders;  // header lines appended when writing
     TAttachedFiles AttachedFiles;
 

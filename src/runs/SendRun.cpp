@@ -202,7 +202,7 @@ bool TSendRun::LoadSmtpSettings() {
             log_->AddError(account_ + " has missing vital info.", kErrorOrigin);
             return false;
         }
-        auto smtp = std::make_unique<TZavSMTP>();
+        auto smtp = std::make_unique<TZavSMTP>(timeOuts_);
         ApplySmtpSettings(*smtp, a);
         if (a.IsImap() && a.ImapSentCopy) sentCopies_ = std::make_unique<TImapSentCopies>(a);
         smtp->EncodeProgressStep = 10;

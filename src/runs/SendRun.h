@@ -32,12 +32,13 @@
 #include "runs/RunObserver.h"
 #include "runs/SendStep.h"
 #include "store/cPR3Message.h"
+#include "transport/SmtpTimeOuts.h"
 
 class IPrompter;
 class TDataMain;
-class TZavSMTP;
 class TImapSentCopies;
 class TRunLog;
+class TZavSMTP;
 enum class TFiling;
 
 // One queued message: where it lies and its record (owned by the queue).
@@ -59,6 +60,9 @@ class TSendRun {
 
     // Null: nothing is shown. Set before Run().
     void SetObserver(ISendObserver* observer);
+    // How long the run's SMTP client waits (the client's defaults unless set). Set
+    // before Run().
+    void SetSmtpTimeOuts(const TSmtpTimeOuts& timeOuts) { timeOuts_ = timeOuts; }
 
     // Appends the item unless the same mailbox path and key are queued already (then
     // `record` is discarded and false returned). Items may be queued until the run has
@@ -122,6 +126,7 @@ class TSendRun {
     std::unique_ptr<TZavSMTP> smtp_;
     // An IMAP account that keeps its sent mail on the server: the copies to put there.
     std::unique_ptr<TImapSentCopies> sentCopies_;
+    TSmtpTimeOuts timeOuts_;
     std::string envelopeSender_;
     std::vector<cQueuedItem> queue_;
     std::vector<int> images_;

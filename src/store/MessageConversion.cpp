@@ -50,7 +50,8 @@ TConvertedMessage ConvertMessage(TZavMsg&& msg, const std::string& account) {
     rec.HasAttachments = !msg.AttachedFiles.Empty();
     rec.Sender = std::move(msg.Sender);
     rec.Date = ParseInternetDate(msg.Date);
-    rec.Body = std::move(msg.Text);
+    rec.Body = msg.Text.ToVector();
+    msg.Text.Release();
     rec.Headers = std::move(msg.Headers);
     rec.IsRead = false;
     pr3m_MakeSingleLine(rec);
@@ -75,6 +76,6 @@ void BuildZavMsg(const cPR3Message& rec, TZavMsg& msg) {
     msg.MessageId = rec.MessageId;
     msg.InReplyTo = rec.InReplyTo;
     msg.References = rec.References;
-    msg.Text = rec.Body;
+    msg.Text = TTextLines(rec.Body);
     msg.ExtraHeaders = rec.Headers;
 }

@@ -1,8 +1,5 @@
 #include "store/MessageListController.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <algorithm>
 #include <numeric>
 #include <string_view>
@@ -10,47 +7,19 @@
 #include "app/ErrorLog.h"
 #include "app/Shell.h"
 #include "store/TDataMain.h"
+#include "text/CaseFold.h"
 
 namespace {
 
-// What a column sorts by: a number (date, attachment flag) or case-folded text.
+// What a column sorts by: a number (date, attachment flag) or case-folded text (whose
+// bytes sort in the order of its code points).
 struct SortKey {
     double number = 0;
-    std::u32string text;
+    std::string text;
     bool operator<(const SortKey& o) const {
         return number < o.number || (number == o.number && text < o.text);
     }
 };
-
-// The next code point of UTF-8 `s` at `i` (advanced past it); U+FFFD for a malformed byte.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-    const auto lead = static_cast<unsigned char>(s[i++]);
-    if (lead < 0x80) return lead;
-    const size_t extra = (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : 0;
-    if (extra == 0 || i + extra > s.size()) return 0xFFFD;
-    char32_t c = lead & (0x3F >> extra);
-    for (size_t k = 0; k < extra; ++k) {
-        const auto next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xC0) != 0x80) return 0xFFFD;
-        c = (c << 6) | (next & 0x3F);
-    }
-    i += extra;
-    return c;
-}
-
-// `text` in lower case by Unicode's tables, whatever the user's locale: rows compare
-// alike on every machine.
-std::u32string Folded(const std::string& text) {
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    std::u32string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const char32_t c = NextCodePoint(text, i);
-        out.push_back(unicode ? static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), unicode))
-                              : c);
-    }
-    return out;
-}
 
 const std::string& TextOf(const cMessageRow& row, int column, bool recipients, bool fullFrom) {
     static const std::string empty;
@@ -237,7 +206,7 @@ namespace {
 SortKey KeyOf(const cMessageRow& row, int column, bool recipients, bool fullFrom) {
     if (column == mcDateTime) return {row.Date, {}};
     if (column == mcAttach) return {row.HasAttachments ? 1.0 : 0.0, {}};
-    return {0, Folded(TextOf(row, column, recipients, fullFrom))};
+    return {0, FoldCase(TextOf(row, column, recipients, fullFrom))};
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "transport/ProtocolClient.h"
 #include "transport/ProtocolReplies.h"
 #include "transport/SaslOAuth.h"
+#include "transport/SmtpTimeOuts.h"
 #include "transport/TransportSecurity.h"
 
 class TZavMsg;
@@ -36,6 +37,7 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     using TOnCodeProgressEvent = std::function<void(TZavSMTP& sender, int percent)>;
 
     TZavSMTP() = default;
+    explicit TZavSMTP(const TSmtpTimeOuts& timeOuts) { SetTimeOuts(timeOuts); }
     TZavSMTP(const TZavSMTP&) = delete;
     TZavSMTP& operator=(const TZavSMTP&) = delete;
 
@@ -44,12 +46,19 @@ class TZavSMTP : public TProtocolClient<TZavSMTP> {
     std::string Host;         // name, dotted IPv4 or IPv6 address
     uint16_t EncodeProgressStep = 10;
     uint16_t SendProgressStep = 10;
-    int TimeOut = 15000;         // ms, every wait for a reply
-    int DataTimeOut = 600000;    // ms, the reply to the final "." (RFC 5321 4.5.3.2)
-    int ConnectTimeOut = 30000;  // ms
+    int TimeOut = TSmtpTimeOuts{}.Reply;           // ms, every wait for a reply
+    int DataTimeOut = TSmtpTimeOuts{}.Data;        // ms, the reply to the final "."
+    int ConnectTimeOut = TSmtpTimeOuts{}.Connect;  // ms
     // ms: no reply may take longer in all, however steadily its bytes come (the final
     // reply: DataTimeOut when that is longer).
-    int CommandTimeOut = 300000;
+    int CommandTimeOut = TSmtpTimeOuts{}.Command;
+    // Sets the four time-outs above.
+    void SetTimeOuts(const TSmtpTimeOuts& timeOuts) {
+        TimeOut = timeOuts.Reply;
+        DataTimeOut = timeOuts.Data;
+        ConnectTimeOut = timeOuts.Connect;
+        CommandTimeOut = timeOuts.Command;
+    }
     TransportSecurity Security = TransportSecurity::None;
     std::string TrustedCAFile;  // an extra CA (PEM) to trust besides the system's store
     bool UseAuth = false;       // log in with AUTH PLAIN (preferred) or LOGIN

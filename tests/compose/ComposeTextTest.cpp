@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "compose/ComposeText.h"
-#include "compose/HtmlText.h"
 
 namespace {
 
@@ -87,34 +86,6 @@ TEST(ComposeText, CompletesTheLastAddress) {
     EXPECT_FALSE(CompleteAddress("Ann, ", list));
     EXPECT_FALSE(CompleteAddress("", list));
     EXPECT_FALSE(CompleteAddress("zed", list));
-}
-
-TEST(HtmlText, KeepsParagraphsAndListItemsAndDropsMarkup) {
-    const TLineList html = {
-        "<html><head><title>T</title><style>p { color: red }</style></head>",
-        "<body><p>Hello   <b>Ann</b>,</p>",
-        "<p>Two&nbsp;items &amp; a <a href=\"http://x\">link</a>:</p>",
-        "<ul><li>first</li>",
-        "<li> second &lt;one&gt;</li></ul>",
-        "<script>alert('no')</script><!-- hidden -->",
-        "<div>Line one<br>line two<br><br>after &#233;&#x20AC;</div></body></html>"};
-    const TLineList expected = {"Hello Ann,",
-                                "",
-                                "Two items & a link:",
-                                "",
-                                "- first",
-                                "- second <one>",
-                                "",
-                                "Line one",
-                                "line two",
-                                "",
-                                "after \xC3\xA9\xE2\x82\xAC"};
-    EXPECT_EQ(HtmlToReadableLines(html), expected);
-}
-
-TEST(HtmlText, LeavesStrayAmpersandsAndAngles) {
-    EXPECT_EQ(HtmlToReadableLines({"a & b < c &unknown; d"}), TLineList{"a & b < c &unknown; d"});
-    EXPECT_EQ(HtmlToReadableLines({"", "<p></p>", ""}), TLineList{});
 }
 
 }  // namespace

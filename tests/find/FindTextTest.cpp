@@ -1,8 +1,6 @@
-// The text tests of searching: the case fold, the text of HTML bodies, one message.
+// The text tests of searching: the case rule and the HTML text as one message is searched.
 #include <gtest/gtest.h>
 
-#include "find/CaseFold.h"
-#include "find/HtmlText.h"
 #include "find/MessageMatcher.h"
 
 namespace {
@@ -47,42 +45,6 @@ TEST_P(FoldTest, FindsAsTheCaseRuleSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FoldTest, ::testing::ValuesIn(kFoldCases),
-                         [](const auto& c) { return std::string(c.param.name); });
-
-TEST(CaseFoldTest, FoldsMixedTextPieceByPiece) {
-    TCaseFolder folder;
-    EXPECT_EQ(folder.Fold("Été À PARIS, Straße"), "été à paris, strasse");
-    std::string out = "kept ";
-    folder.Append("ÄB", out);
-    EXPECT_EQ(out, "kept äb");
-}
-
-struct HtmlCase {
-    const char* name;
-    const char* html;
-    const char* text;
-};
-
-const HtmlCase kHtmlCases[] = {
-    {"TagsDropped", "<p class=\"x\">Hello <b>wor</b>ld</p>", " Hello world "},
-    {"BreakingTagsSeparate", "one<br>two<td>three", "one two three"},
-    {"References", "a &amp; b &lt;c&gt; &#233;t&#xE9; &nbsp;x", "a & b <c> été  x"},
-    {"UnknownReferenceKept", "&bogus; &amp", "&bogus; &amp"},
-    {"ScriptAndStyleDropped", "a<script>var x='<b>';</SCRIPT>b<style>p{}</style>c", "abc"},
-    {"CommentDropped", "a<!-- <p>hidden</p> -->b", "ab"},
-    {"LoneLessThanIsText", "1 < 2 and 3<4", "1 < 2 and 3<4"},
-    {"UnclosedTagEndsText", "text <a href=", "text "},
-};
-
-class HtmlTextTest : public ::testing::TestWithParam<HtmlCase> {};
-
-TEST_P(HtmlTextTest, GivesTheTextAReaderSees) {
-    std::string out;
-    AppendHtmlText(GetParam().html, out);
-    EXPECT_EQ(out, GetParam().text);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlTextTest, ::testing::ValuesIn(kHtmlCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 cPR3Message Message(const std::string& subject, const std::string& from, TLineList body,

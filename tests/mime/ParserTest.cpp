@@ -6,6 +6,7 @@
 #include "mime/Charset.h"
 #include "mime/MimeParts.h"
 #include "mime/TZavMsg.h"
+#include "support/PeakMemory.h"
 
 namespace {
 
@@ -15,10 +16,17 @@ TZavMsg Parse(const std::string& raw) {
     return msg;
 }
 
-std::string Join(const TLines& lines) {
+std::string Join(const TTextLines& lines) {
     std::string out;
-    for (const std::string& l : lines) out += l + "\n";
+    for (std::string_view l : lines) out.append(l).append("\n");
     return out;
+}
+
+// The lines SplitRawLines finds in `raw`, as text.
+std::vector<std::string_view> RawLines(std::string_view raw) {
+    const TLineRefs refs = SplitRawLines(raw);
+    const LineSpan lines(raw.data(), refs);
+    return {lines.begin(), lines.end()};
 }
 
 TEST(Parser, EveryKindOfLineEndEndsALine) {
@@ -34,7 +42,7 @@ TEST(Parser, EveryKindOfLineEndEndsALine) {
         {"\r\r\n\n", {"", "", ""}},
         {"x\ny\rz\r\n", {"x", "y", "z"}},
     };
-    for (const auto& [text, lines] : cases) EXPECT_EQ(SplitRawLines(text), lines) << text;
+    for (const auto& [text, lines] : cases) EXPECT_EQ(RawLines(text), lines) << text;
 }
 
 TEST(Parser, MessageWithoutContentTypeIsPlainText) {
@@ -414,6 +422,29 @@ TEST(Parser, AHundredThousandTinyPartsParseInLinearTime) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(m.Text.size(), 100000u);
     EXPECT_LT(took, std::chrono::seconds(60));
+}
+
+// A parsed message of many short lines holds its text in about the message's own size
+// besides the raw bytes (so the two together stay about twice the message), whatever its
+// line ends; one string per line once made it nearly three times.
+TEST(Parser, AMessageOfShortLinesIsHeldInAboutItsOwnSize) {
+    for (const char* end : {"\r\n", "\n"}) {
+        SCOPED_TRACE(end == std::string("\n") ? "LF" : "CR LF");
+        const std::string line = std::string(76, 'q') + end;
+        std::string raw = std::string("Subject: short lines") + end + end;
+        const size_t lines = (8u << 20) / line.size();
+        raw.reserve(raw.size() + lines * line.size());
+        for (size_t i = 0; i < lines; ++i) raw += line;
+        PeakMemory memory;
+        if (!memory.Mark()) GTEST_SKIP() << "no measure of memory here";
+        {
+            TZavMsg m;
+            m.ParseRaw(raw);
+            ASSERT_EQ(m.Text.size(), lines);
+            EXPECT_EQ(m.Text.back(), std::string(76, 'q'));
+        }
+        EXPECT_LT(memory.RiseBytes(), raw.size() + raw.size() / 4);
+    }
 }
 
 TEST(Parser, FromFallsBackToAMailboxSeparatorLineOnly) {

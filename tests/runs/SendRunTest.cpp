@@ -444,7 +444,7 @@ class ScriptedSendTest : public ::testing::Test {
     }
     // One send of "Unsent" as the account "Work" through `server`, to the end of its
     // script; the run's window.
-    RecordingSend& Send(ScriptedServer& server) {
+    RecordingSend& Send(ScriptedServer& server, const TSmtpTimeOuts& timeOuts = {}) {
         TestAccount a;
         a.name = "Work";
         a.email = "work@example.org";
@@ -454,6 +454,7 @@ class ScriptedSendTest : public ::testing::Test {
         {
             TDataMain data(&prompter);
             TSendRegistry registry(data, prompter, runs.back().get());
+            registry.GetSendWindow("Work").SetSmtpTimeOuts(timeOuts);
             registry.SendUnsentMessages(home.Mailbox("Unsent"));
         }
         server.Finish();
@@ -472,22 +473,40 @@ class ScriptedSendTest : public ::testing::Test {
     std::vector<std::unique_ptr<RecordingWindows>> runs;
 };
 
-// The connection is lost once the message was handed over, before the server said
-// whether it took it: the message stays queued, the run says it may have gone out, and
-// the next send gives it the same Message-Id, so the two copies are known as one.
+// The message was handed over, and the server never said in time whether it took it
+// (the connection was lost, or its reply came after the limit): the message stays
+// queued, the run says it may have gone out, and the next send gives it the same
+// Message-Id, so the two copies are known as one.
 TEST_F(ScriptedSendTest, MessageTheServerMayHaveTakenGoesAgainWithTheSameMessageId) {
-    home.Store("Unsent", OutgoingRecord("Work", "lost", "you@example.org"));
-    ScriptedServer dropping(Script({{ScriptedServer::kMessageData, {}, 0, 1, true}}));
-    RecordingSend& first = Send(dropping);
-    EXPECT_THAT(first.errors,
-                Contains("Message #1 (\"lost\") may have been delivered; it will be sent again."));
-    EXPECT_THAT(home.Subjects("Unsent"), ElementsAre("lost"));
+    TSmtpTimeOuts shortData;
+    shortData.Data = 300;
+    const struct {
+        const char* name;
+        ScriptedServer::Step end;
+        TSmtpTimeOuts timeOuts;
+    } cases[] = {
+        {"the connection is lost", {ScriptedServer::kMessageData, {}, 0, 1, true}, {}},
+        {"the reply comes late",
+         {ScriptedServer::kMessageData, {"", "250 taken\r\n"}, 1500},
+         shortData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        home.Store("Unsent", OutgoingRecord("Work", c.name, "you@example.org"));
+        ScriptedServer unanswered(Script({c.end}));
+        RecordingSend& first = Send(unanswered, c.timeOuts);
+        EXPECT_THAT(first.errors, Contains("Message #1 (\"" + std::string(c.name) +
+                                           "\") may have been delivered; it will be sent again."));
+        EXPECT_THAT(home.Subjects("Unsent"), ElementsAre(c.name));
 
-    ScriptedServer taking(Accepting());
-    EXPECT_THAT(Send(taking).errors, IsEmpty());
-    EXPECT_THAT(home.Subjects("Sent Items"), ElementsAre("lost"));
-    EXPECT_NE(MessageIdOf(dropping), "");
-    EXPECT_EQ(MessageIdOf(dropping), MessageIdOf(taking));
+        ScriptedServer taking(Accepting());
+        EXPECT_THAT(Send(taking).errors, IsEmpty());
+        EXPECT_THAT(home.Subjects("Unsent"), IsEmpty());
+        EXPECT_NE(MessageIdOf(unanswered), "");
+        EXPECT_EQ(MessageIdOf(unanswered), MessageIdOf(taking));
+    }
+    EXPECT_THAT(home.Subjects("Sent Items"),
+                ElementsAre("the connection is lost", "the reply comes late"));
 }
 
 // The server took the message, then the connection was lost (at the RSET that follows):

@@ -68,6 +68,17 @@ TEST(MessageListController, SortsStablyIgnoringCaseAndTellsTheNewRows) {
     EXPECT_EQ(Keys(list), (std::vector<std::string>{"k5", "k4", "k3", "k2", "k1"}));
 }
 
+// The list sorts by the case fold that finding matches with: "Straße" sorts as "STRASSE".
+TEST(MessageListController, SortsByTheCaseFoldOfFinding) {
+    TMessageListController list;
+    list.SetRows({Row("k1", "STRASSE 2", 1), Row("k2",
+                                                 "Stra\xC3\x9F"
+                                                 "e 1",
+                                                 2)});
+    list.Sort(mcSubject, TSortOrder::Ascending);
+    EXPECT_EQ(Keys(list), (std::vector<std::string>{"k2", "k1"}));
+}
+
 TEST(MessageListController, NewRowsGoWhereTheOrderPutsThem) {
     struct Case {
         int column;

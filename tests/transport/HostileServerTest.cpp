@@ -190,8 +190,7 @@ TEST(HostileServer, SmtpServerCannotHangTheClientOrFillItsMemory) {
 }
 
 // A message within the limit is held once while it comes, a line longer than any buffer
-// included, and about three times at most once parsed beside it (the parsed lines are
-// separate strings).
+// included, and about twice once parsed beside it.
 TEST(HostileServer, AMessageIsHeldOnceWhileItComes) {
     const std::string shortLine = std::string(76, 'q') + "\r\n";
     std::string body;
@@ -218,7 +217,7 @@ TEST(HostileServer, AMessageIsHeldOnceWhileItComes) {
     EXPECT_LT(memory.RiseBytes(), size + size / 4);
     TZavMsg parsed;
     parsed.ParseRaw(raw->Raw);
-    EXPECT_LT(memory.RiseBytes(), 4 * size);
+    EXPECT_LT(memory.RiseBytes(), 2 * size + size / 4);
 }
 
 }  // namespace

@@ -231,6 +231,30 @@ TEST(SmtpScripted, HeloFallbackAndALongWaitForTheFinalReply) {
     EXPECT_EQ(received[0].substr(5), received[1].substr(5));
 }
 
+// A reply to the final "." that comes after the data time-out fails the send as a
+// time-out, though the whole message went out.
+TEST(SmtpScripted, AFinalReplyPastTheDataTimeOutFailsTheSend) {
+    ScriptedServer server({
+        {ScriptedServer::kNoLine, {"220 ready\r\n"}},
+        {ScriptedServer::kAnyLine, {"250 hello\r\n"}},
+        {"MAIL FROM:<ann@example.org>", {"250 ok\r\n"}},
+        {"RCPT TO:<bob@example.org>", {"250 ok\r\n"}},
+        {"DATA", {"354 go\r\n"}},
+        {ScriptedServer::kMessageData, {"", "250 accepted\r\n"}, 1500},
+    });
+    SmtpClient smtp(server.Port());
+    TSmtpTimeOuts timeOuts;
+    timeOuts.Reply = 5000;
+    timeOuts.Data = 300;
+    smtp.client.SetTimeOuts(timeOuts);
+    ASSERT_TRUE(smtp.client.Connect()) << smtp.errors.at(0).text;
+    EXPECT_FALSE(smtp.client.SendMail("ann@example.org", {"bob@example.org"}, {"hello"}));
+    EXPECT_NE(smtp.log.find("> \r\n.\r\n"), std::string::npos) << smtp.log;
+    ASSERT_EQ(smtp.errors.size(), 1u);
+    EXPECT_EQ(smtp.errors[0].code, TransportErrorCode::Timeout);
+    EXPECT_FALSE(smtp.client.Connected());
+}
+
 TEST(SmtpScripted, AnIpv6AddressIsReachedAndNamedInTheGreeting) {
     std::unique_ptr<ScriptedServer> server;
     try {

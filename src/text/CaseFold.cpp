@@ -1,4 +1,4 @@
-#include "find/CaseFold.h"
+#include "text/CaseFold.h"
 
 #include <unicode/ucasemap.h>
 
@@ -59,4 +59,9 @@ void TCaseFolder::AppendUnicode(std::string_view run, std::string& out) {
         return;
     }
     out.resize(at + static_cast<size_t>(written));
+}
+
+std::string FoldCase(std::string_view text) {
+    thread_local TCaseFolder folder;
+    return folder.Fold(text);
 }
