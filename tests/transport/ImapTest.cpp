@@ -118,7 +118,9 @@ TEST(ImapDovecot, NewMessagesByUidInBatchesWithoutMarkingThemRead) {
 TEST(ImapDovecot, FlagsGoBothWaysWithAndWithoutCondstore) {
     for (bool extensions : {true, false}) {
         SCOPED_TRACE(extensions ? "CONDSTORE" : "plain");
-        DovecotFixture server(DovecotOptions{extensions});
+        DovecotOptions options;
+        options.imapExtensions = extensions;
+        DovecotFixture server(options);
         for (int n = 1; n <= 3; ++n) server.AddMessage(Message(n));
         ImapClient here(server.ImapsPort(), TransportSecurity::Tls);
         ImapClient phone(server.ImapsPort(), TransportSecurity::Tls);
@@ -151,7 +153,9 @@ TEST(ImapDovecot, FlagsGoBothWaysWithAndWithoutCondstore) {
 TEST(ImapDovecot, RemovalNeverAppliesAnotherClientsDeletion) {
     for (bool uidplus : {true, false}) {
         SCOPED_TRACE(uidplus ? "UIDPLUS" : "plain");
-        DovecotFixture server(DovecotOptions{uidplus});
+        DovecotOptions options;
+        options.imapExtensions = uidplus;
+        DovecotFixture server(options);
         for (int n = 1; n <= 3; ++n) server.AddMessage(Message(n));
         ImapClient here(server.ImapsPort(), TransportSecurity::Tls);
         ImapClient other(server.ImapsPort(), TransportSecurity::Tls);
