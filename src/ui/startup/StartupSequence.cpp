@@ -12,6 +12,7 @@
 #include "personal/cAccounts.h"
 #include "ui/main/TfrmMain.h"
 #include "ui/personal/AccountDialogs.h"
+#include "ui/personal/DesktopSignIn.h"
 #include "ui/startup/DesktopShell.h"
 #include "ui/startup/Restart.h"
 #include "ui/startup/SingleInstance.h"
@@ -94,6 +95,7 @@ int RunOnce(const QStringList& arguments) {
     if (ReadOption(opt::PromptStartupPwd) && !CheckStartupPassword()) return 0;
 
     auto mainWindow = std::make_unique<TfrmMain>();
+    TDesktopSignIn signIn(mainWindow.get());
     ServeLaterStarts(instance, *mainWindow);
     OfferFirstAccount(firstRun, mainWindow.get());
     ComposeOnStart(request);
