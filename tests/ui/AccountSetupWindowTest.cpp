@@ -120,170 +120,167 @@ class AccountSetupWindowTest : public QObject {
             "https://autoconfig.plain.test/mail/config-v1.1.xml",
             Config(Server("incoming", "pop3", pop3_->Pop3Port(), "plain", "%EMAILLOCALPART%") +
                    Server("outgoing", "smtp", smtp_->Port(), "STARTTLS", "%EMAILLOCALPART%")));
+        files_->Put("https://autoconfig.token.test/mail/config-v1.1.xml",
+                    Config(Server("incoming", "pop3", tokenServer_->Pop3sPort(), "SSL",
+                                  "%EMAILLOCALPART%", "OAuth2") +
+                               Server("outgoing", "smtp", tokenServer_->SubmissionPort(),
+                                      "STARTTLS", "%EMAILLOCALPART%", "OAuth2"),
+                           "<oAuth2><issuer>127.0.0.1</issuer><scope>mail</scope><authURL>" +
+                               provider_->AuthorizationUrl() + "</authURL><tokenURL>" +
+                               provider_->TokenUrl() + "</tokenURL></oAuth2>"));
     }
-    files_->Put("https://autoconfig.token.test/mail/config-v1.1.xml",
-                Config(Server("incoming", "pop3", tokenServer_->Pop3sPort(), "SSL",
-                              "%EMAILLOCALPART%", "OAuth2") +
-                           Server("outgoing", "smtp", tokenServer_->SubmissionPort(), "STARTTLS",
-                                  "%EMAILLOCALPART%", "OAuth2"),
-                       "<oAuth2><issuer>127.0.0.1</issuer><scope>mail</scope><authURL>" +
-                           provider_->AuthorizationUrl() + "</authURL><tokenURL>" +
-                           provider_->TokenUrl() + "</tokenURL></oAuth2>"));
-} void cleanupTestCase() {
-    qunsetenv("SSL_CERT_FILE");
-}
+    void cleanupTestCase() { qunsetenv("SSL_CERT_FILE"); }
 
-void init() {
-    dir_ = std::make_unique<TempDir>();
-    SetLocations(MakeLocations(dir_->path() + "/"));
-    sink_ = std::make_unique<CollectingErrorSink>();
-}
-void cleanup() {
-    sink_.reset();
-    SetLocations({});
-    dir_.reset();
-}
+    void init() {
+        dir_ = std::make_unique<TempDir>();
+        SetLocations(MakeLocations(dir_->path() + "/"));
+        sink_ = std::make_unique<CollectingErrorSink>();
+    }
+    void cleanup() {
+        sink_.reset();
+        SetLocations({});
+        dir_.reset();
+    }
 
-void aNameAnAddressAndAPasswordMakeAWorkingAccount() {
-    MappedHttpClient http(files_->Port());
-    CaresResolver dns;
-    dns.SetServers(dns_->Servers());
-    MappedProbe probe;
-    TfrmAccountSetup window(nullptr, {&http, &dns, &probe});
-    window.show();
-    Type(window, pop3_->User() + "@local.test");
-    QSignalSpy looked(&window, &TfrmAccountSetup::LookupFinished);
-    QTest::mouseClick(window.btnNext, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(looked.size(), 1, 20000);
-    QVERIFY(window.lstLookupSteps->item(1)->text().contains(QStringLiteral("found")));
-    const QString shown = window.lblFound->text();
-    QVERIFY2(shown.contains(Q("POP3: 127.0.0.1:" + std::to_string(pop3_->Pop3sPort()) +
-                              ", TLS, user tester, sign-in password")),
-             qPrintable(shown));
-    QCOMPARE(window.lblVisit->text(),
-             QStringLiteral("<a href=\"https://mail.local.test/settings\">Turn on POP3 access "
-                            "in your web settings first</a>"));
-    QVERIFY(window.btnNext->isEnabled());
-    QTest::mouseClick(window.btnNext, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 30000);
-    const cAccount saved =
-        cAccounts(Locations().AccountsFile, Locations().OptionsFile).Read("tester@local.test");
-    QCOMPARE(saved.Name, std::string("Tess Ter"));
-    QCOMPARE(saved.UserID, pop3_->User());
-    QCOMPARE(saved.Password, pop3_->Password());
-    QCOMPARE(saved.POP3PortNumber(), int(pop3_->Pop3sPort()));
-    QCOMPARE(saved.POP3Security, 2);
-    QCOMPARE(saved.SMTPPortNumber(), int(smtp_->Port()));
-    QCOMPARE(saved.SMTPSecurity, 1);
-    QVERIFY(saved.SMTPAuth);
-    QVERIFY(sink_->texts.empty());
-}
+    void aNameAnAddressAndAPasswordMakeAWorkingAccount() {
+        MappedHttpClient http(files_->Port());
+        CaresResolver dns;
+        dns.SetServers(dns_->Servers());
+        MappedProbe probe;
+        TfrmAccountSetup window(nullptr, {&http, &dns, &probe});
+        window.show();
+        Type(window, pop3_->User() + "@local.test");
+        QSignalSpy looked(&window, &TfrmAccountSetup::LookupFinished);
+        QTest::mouseClick(window.btnNext, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(looked.size(), 1, 20000);
+        QVERIFY(window.lstLookupSteps->item(1)->text().contains(QStringLiteral("found")));
+        const QString shown = window.lblFound->text();
+        QVERIFY2(shown.contains(Q("POP3: 127.0.0.1:" + std::to_string(pop3_->Pop3sPort()) +
+                                  ", TLS, user tester, sign-in password")),
+                 qPrintable(shown));
+        QCOMPARE(window.lblVisit->text(),
+                 QStringLiteral("<a href=\"https://mail.local.test/settings\">Turn on POP3 access "
+                                "in your web settings first</a>"));
+        QVERIFY(window.btnNext->isEnabled());
+        QTest::mouseClick(window.btnNext, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 30000);
+        const cAccount saved =
+            cAccounts(Locations().AccountsFile, Locations().OptionsFile).Read("tester@local.test");
+        QCOMPARE(saved.Name, std::string("Tess Ter"));
+        QCOMPARE(saved.UserID, pop3_->User());
+        QCOMPARE(saved.Password, pop3_->Password());
+        QCOMPARE(saved.POP3PortNumber(), int(pop3_->Pop3sPort()));
+        QCOMPARE(saved.POP3Security, 2);
+        QCOMPARE(saved.SMTPPortNumber(), int(smtp_->Port()));
+        QCOMPARE(saved.SMTPSecurity, 1);
+        QVERIFY(saved.SMTPAuth);
+        QVERIFY(sink_->texts.empty());
+    }
 
-// Settings without TLS are shown but only "Manual setup" takes them.
-void aServerWithoutTlsIsLeftToManualSetup() {
-    MappedHttpClient http(files_->Port());
-    CaresResolver dns;
-    dns.SetServers(dns_->Servers());
-    MappedProbe probe;
-    TfrmAccountSetup window(nullptr, {&http, &dns, &probe});
-    window.show();
-    Type(window, "tester@plain.test");
-    QSignalSpy looked(&window, &TfrmAccountSetup::LookupFinished);
-    QTest::mouseClick(window.btnNext, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(looked.size(), 1, 20000);
-    QVERIFY(!window.btnNext->isEnabled());
-    QVERIFY(window.btnManualSetup->isEnabled());
-    QVERIFY2(window.lblStatus->text().contains(QStringLiteral("no TLS")),
-             qPrintable(window.lblStatus->text()));
-    QVERIFY(cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty());
-    // "Manual setup" opens every field, filled with what was found.
-    QString server, port, user;
-    QTimer::singleShot(0, [&] {
-        auto* manual = qobject_cast<TfrmAddAccount*>(QApplication::activeModalWidget());
-        if (!manual) return;
-        server = manual->edtPOP3Server->text();
-        port = manual->edtPOP3Port->text();
-        user = manual->edtUserID->text();
-        manual->reject();
-    });
-    QTest::mouseClick(window.btnManualSetup, Qt::LeftButton);
-    QCOMPARE(server, QStringLiteral("127.0.0.1"));
-    QCOMPARE(port, QString::number(pop3_->Pop3Port()));
-    QCOMPARE(user, QStringLiteral("tester"));
-    QVERIFY(window.isVisible());
-}
+    // Settings without TLS are shown but only "Manual setup" takes them.
+    void aServerWithoutTlsIsLeftToManualSetup() {
+        MappedHttpClient http(files_->Port());
+        CaresResolver dns;
+        dns.SetServers(dns_->Servers());
+        MappedProbe probe;
+        TfrmAccountSetup window(nullptr, {&http, &dns, &probe});
+        window.show();
+        Type(window, "tester@plain.test");
+        QSignalSpy looked(&window, &TfrmAccountSetup::LookupFinished);
+        QTest::mouseClick(window.btnNext, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(looked.size(), 1, 20000);
+        QVERIFY(!window.btnNext->isEnabled());
+        QVERIFY(window.btnManualSetup->isEnabled());
+        QVERIFY2(window.lblStatus->text().contains(QStringLiteral("no TLS")),
+                 qPrintable(window.lblStatus->text()));
+        QVERIFY(cAccounts(Locations().AccountsFile, Locations().OptionsFile).Names().empty());
+        // "Manual setup" opens every field, filled with what was found.
+        QString server, port, user;
+        QTimer::singleShot(0, [&] {
+            auto* manual = qobject_cast<TfrmAddAccount*>(QApplication::activeModalWidget());
+            if (!manual) return;
+            server = manual->edtPOP3Server->text();
+            port = manual->edtPOP3Port->text();
+            user = manual->edtUserID->text();
+            manual->reject();
+        });
+        QTest::mouseClick(window.btnManualSetup, Qt::LeftButton);
+        QCOMPARE(server, QStringLiteral("127.0.0.1"));
+        QCOMPARE(port, QString::number(pop3_->Pop3Port()));
+        QCOMPARE(user, QStringLiteral("tester"));
+        QVERIFY(window.isVisible());
+    }
 
-// A provider that signs in with OAuth2: the window asks for the client id the provider
-// registered, signs in through the played browser, tests the account with its tokens
-// and keeps the refresh token only where passwords are kept (here the file, scrambled).
-void anOAuth2ProviderSignsInInTheBrowserAndMakesAWorkingAccount() {
-    MappedHttpClient http(files_->Port());
-    CaresResolver dns;
-    dns.SetServers(dns_->Servers());
-    MappedProbe probe;
-    PlayedBrowser browser;
-    TfrmAccountSetup window(nullptr, {&http, &dns, &probe});
-    window.show();
-    QTest::keyClicks(window.edtName, QStringLiteral("Tess Ter"));
-    QTest::keyClicks(window.edtEMail, QStringLiteral("tester@token.test"));
-    QSignalSpy looked(&window, &TfrmAccountSetup::LookupFinished);
-    QTest::mouseClick(window.btnNext, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(looked.size(), 1, 20000);
-    QVERIFY2(window.lblFound->text().contains(QStringLiteral("sign-in OAuth2")),
-             qPrintable(window.lblFound->text()));
-    QVERIFY(window.signIn->isVisible());
-    QVERIFY(window.signIn->edtOAuth2ClientID->isVisible());
-    QVERIFY(window.signIn->lblOAuth2Note->text().contains(QStringLiteral("client id")));
-    // Without a client id the sign-in says so and opens no browser.
-    QTest::mouseClick(window.signIn->panel->btnSignIn, Qt::LeftButton);
-    QVERIFY2(window.signIn->panel->lblSignIn->text().contains(QStringLiteral("client id")),
-             qPrintable(window.signIn->panel->lblSignIn->text()));
-    QCOMPARE(browser.opened, 0);
-    QTest::keyClicks(window.signIn->edtOAuth2ClientID, Q(provider_->ClientId()));
-    QTest::mouseClick(window.signIn->panel->btnSignIn, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 30000);
-    QCOMPARE(browser.status.load(), 200);
-    QCOMPARE(provider_->Count("authorization_code"), 1);
-    QVERIFY(provider_->Count("introspect") >= 1);  // the servers checked the token
-    cAccounts accounts(Locations().AccountsFile, Locations().OptionsFile);
-    const cAccount saved = accounts.Read("tester@token.test");
-    QVERIFY(saved.OAuth2SignIn);
-    QCOMPARE(saved.OAuth2.ClientId, provider_->ClientId());
-    QCOMPARE(saved.OAuth2.TokenUrl, provider_->TokenUrl());
-    QCOMPARE(saved.Password, std::string());
-    QVERIFY(!accounts.RefreshToken("tester@token.test").empty());
-    const std::string file = fixture::ReadFile(Locations().AccountsFile);
-    for (const std::string& token : provider_->IssuedTokens())
-        QVERIFY(file.find(token) == std::string::npos);
-    QVERIFY(sink_->texts.empty());
-}
+    // A provider that signs in with OAuth2: the window asks for the client id the provider
+    // registered, signs in through the played browser, tests the account with its tokens
+    // and keeps the refresh token only where passwords are kept (here the file, scrambled).
+    void anOAuth2ProviderSignsInInTheBrowserAndMakesAWorkingAccount() {
+        MappedHttpClient http(files_->Port());
+        CaresResolver dns;
+        dns.SetServers(dns_->Servers());
+        MappedProbe probe;
+        PlayedBrowser browser;
+        TfrmAccountSetup window(nullptr, {&http, &dns, &probe});
+        window.show();
+        QTest::keyClicks(window.edtName, QStringLiteral("Tess Ter"));
+        QTest::keyClicks(window.edtEMail, QStringLiteral("tester@token.test"));
+        QSignalSpy looked(&window, &TfrmAccountSetup::LookupFinished);
+        QTest::mouseClick(window.btnNext, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(looked.size(), 1, 20000);
+        QVERIFY2(window.lblFound->text().contains(QStringLiteral("sign-in OAuth2")),
+                 qPrintable(window.lblFound->text()));
+        QVERIFY(window.signIn->isVisible());
+        QVERIFY(window.signIn->edtOAuth2ClientID->isVisible());
+        QVERIFY(window.signIn->lblOAuth2Note->text().contains(QStringLiteral("client id")));
+        // Without a client id the sign-in says so and opens no browser.
+        QTest::mouseClick(window.signIn->panel->btnSignIn, Qt::LeftButton);
+        QVERIFY2(window.signIn->panel->lblSignIn->text().contains(QStringLiteral("client id")),
+                 qPrintable(window.signIn->panel->lblSignIn->text()));
+        QCOMPARE(browser.opened, 0);
+        QTest::keyClicks(window.signIn->edtOAuth2ClientID, Q(provider_->ClientId()));
+        QTest::mouseClick(window.signIn->panel->btnSignIn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 30000);
+        QCOMPARE(browser.status.load(), 200);
+        QCOMPARE(provider_->Count("authorization_code"), 1);
+        QVERIFY(provider_->Count("introspect") >= 1);  // the servers checked the token
+        cAccounts accounts(Locations().AccountsFile, Locations().OptionsFile);
+        const cAccount saved = accounts.Read("tester@token.test");
+        QVERIFY(saved.OAuth2SignIn);
+        QCOMPARE(saved.OAuth2.ClientId, provider_->ClientId());
+        QCOMPARE(saved.OAuth2.TokenUrl, provider_->TokenUrl());
+        QCOMPARE(saved.Password, std::string());
+        QVERIFY(!accounts.RefreshToken("tester@token.test").empty());
+        const std::string file = fixture::ReadFile(Locations().AccountsFile);
+        for (const std::string& token : provider_->IssuedTokens())
+            QVERIFY(file.find(token) == std::string::npos);
+        QVERIFY(sink_->texts.empty());
+    }
 
-// A refused refresh asks once through the prompter, then signs in in the browser; a
-// worker thread, which cannot show windows, is never asked.
-void aNewSignInIsAskedOnceThenRunInTheBrowser() {
-    ScriptedPrompter prompter;
-    prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
-    TDesktopSignIn desktop(nullptr, &prompter);
-    PlayedBrowser browser;
-    TOAuth2Settings settings;
-    settings.AuthorizationUrl = provider_->AuthorizationUrl();
-    settings.TokenUrl = provider_->TokenUrl();
-    settings.ClientId = provider_->ClientId();
-    std::optional<TTokenGrant> fromWorker = TTokenGrant{};
-    std::thread([&] { fromWorker = desktop.SignInAgain("Token", settings); }).join();
-    QVERIFY(!fromWorker);
-    QVERIFY(prompter.asked.empty());
-    QVERIFY(!desktop.SignInAgain("Token", settings));  // declined
-    QCOMPARE(browser.opened, 0);
-    const std::optional<TTokenGrant> grant = desktop.SignInAgain("Token", settings);
-    QVERIFY(grant && !grant->RefreshToken.empty());
-    QCOMPARE(browser.opened, 1);
-    QCOMPARE(prompter.asked.size(), size_t(2));
-    QVERIFY2(prompter.asked[0].find("no longer takes its sign-in") != std::string::npos,
-             prompter.asked[0].c_str());
-}
-}
-;
+    // A refused refresh asks once through the prompter, then signs in in the browser; a
+    // worker thread, which cannot show windows, is never asked.
+    void aNewSignInIsAskedOnceThenRunInTheBrowser() {
+        ScriptedPrompter prompter;
+        prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+        TDesktopSignIn desktop(nullptr, &prompter);
+        PlayedBrowser browser;
+        TOAuth2Settings settings;
+        settings.AuthorizationUrl = provider_->AuthorizationUrl();
+        settings.TokenUrl = provider_->TokenUrl();
+        settings.ClientId = provider_->ClientId();
+        std::optional<TTokenGrant> fromWorker = TTokenGrant{};
+        std::thread([&] { fromWorker = desktop.SignInAgain("Token", settings); }).join();
+        QVERIFY(!fromWorker);
+        QVERIFY(prompter.asked.empty());
+        QVERIFY(!desktop.SignInAgain("Token", settings));  // declined
+        QCOMPARE(browser.opened, 0);
+        const std::optional<TTokenGrant> grant = desktop.SignInAgain("Token", settings);
+        QVERIFY(grant && !grant->RefreshToken.empty());
+        QCOMPARE(browser.opened, 1);
+        QCOMPARE(prompter.asked.size(), size_t(2));
+        QVERIFY2(prompter.asked[0].find("no longer takes its sign-in") != std::string::npos,
+                 prompter.asked[0].c_str());
+    }
+};
 
 QTEST_MAIN(AccountSetupWindowTest)
 #include "AccountSetupWindowTest.moc"

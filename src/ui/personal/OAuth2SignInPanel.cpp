@@ -18,7 +18,7 @@ TOAuth2SignIn::TOpenBrowser& Browser() {
     return browser;
 }
 
-void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+void PumpEvents() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
 
 }  // namespace
 
@@ -75,13 +75,14 @@ bool TOAuth2SignInPanel::OpenBrowser(const std::string& url) {
         Browser() ? Browser()(url)
                   : QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url)));
     const auto minutes = std::chrono::minutes(TOAuth2SignIn::kTimeout).count();
-    lblSignIn->setText(
-        opened ? QStringLiteral("Waiting for the sign-in in your browser (at most %1 minutes)...")
-                     .arg(minutes)
-               : QStringLiteral("Open this address in your browser to sign in (within %1 "
-                                "minutes): %2")
-                     .arg(minutes)
-                     .arg(ToQ(url)));
+    // The address stays readable: a browser may have been started that shows nothing.
+    lblSignIn->setText((opened ? QStringLiteral("Waiting for the sign-in in your browser (at "
+                                                "most %1 minutes). If no browser opened, open "
+                                                "this address: %2")
+                               : QStringLiteral("Open this address in your browser to sign in "
+                                                "(within %1 minutes): %2"))
+                           .arg(minutes)
+                           .arg(ToQ(url)));
     return opened;
 }
 
@@ -91,14 +92,14 @@ std::optional<TTokenGrant> TOAuth2SignInPanel::SignIn() {
     SetRunning(true);
     CurlHttpClient http;
     http.SetPump([&http, this] {
-        Pump();
+        PumpEvents();
         if (stopped_) http.Cancel();
     });
     std::optional<TTokenGrant> grant;
     try {
         TOAuth2SignIn signIn(http, settings_(), loginHint_ ? loginHint_() : std::string());
         signIn_ = &signIn;
-        grant = signIn.Run([this](const std::string& url) { return OpenBrowser(url); }, Pump);
+        grant = signIn.Run([this](const std::string& url) { return OpenBrowser(url); }, PumpEvents);
         signIn_ = nullptr;
         lblSignIn->setText(QStringLiteral("Signed in."));
     } catch (const std::exception& e) {

@@ -197,7 +197,7 @@ void TfrmAccountSetup::ShowFound(std::optional<TFoundSettings> found) {
         QStringLiteral("<a href=\"%1\">%2</a>")
             .arg(ToQ(found_->VisitUrl).toHtmlEscaped(), ToQ(found_->VisitText).toHtmlEscaped()));
     const std::string why = WhyManualSetup(*found_);
-    if (OAuth2()) signIn->Show(NewAccount());
+    if (OAuth2()) signIn->Show(FoundAccount());
     lblStatus->setText(!why.empty() ? ToQ(why)
                        : OAuth2()   ? QStringLiteral("Press \"Sign in\" (or \"Next\") to sign in "
                                                        "with your provider in your browser; the "
@@ -209,10 +209,14 @@ void TfrmAccountSetup::ShowFound(std::optional<TFoundSettings> found) {
     emit LookupFinished();
 }
 
-cAccount TfrmAccountSetup::NewAccount() const {
+cAccount TfrmAccountSetup::FoundAccount() const {
     const std::string address = ToStd(edtEMail->text().trimmed());
-    const cAccount found = AccountFromFound(*found_, address, ToStd(edtName->text()), address,
-                                            ToStd(edtPassword->text()));
+    return AccountFromFound(*found_, address, ToStd(edtName->text()), address,
+                            ToStd(edtPassword->text()));
+}
+
+cAccount TfrmAccountSetup::NewAccount() const {
+    const cAccount found = FoundAccount();
     return found.OAuth2SignIn && signIn->Grant() ? signIn->Account() : found;
 }
 
@@ -263,9 +267,7 @@ void TfrmAccountSetup::ShowTest(bool ok, const QString& summary) {
 void TfrmAccountSetup::ManualSetup() {
     const std::string address = ToStd(edtEMail->text().trimmed());
     cAccount account;
-    if (found_)
-        account = AccountFromFound(*found_, address, ToStd(edtName->text()), address,
-                                   ToStd(edtPassword->text()));
+    if (found_) account = FoundAccount();
     account.AccountName = address.empty() ? std::string("My mail account") : address;
     account.Name = ToStd(edtName->text());
     account.Email = address;

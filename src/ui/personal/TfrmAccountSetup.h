@@ -63,7 +63,9 @@ class TfrmAccountSetup : public QDialog {
     void StartTest();
     void ShowTest(bool ok, const QString& summary);
     void ManualSetup();
-    // The account as found and typed (and, for OAuth2, with its client id).
+    // The account as found and typed.
+    cAccount FoundAccount() const;
+    // The same, for OAuth2 once signed in with the client id of the sign-in.
     cAccount NewAccount() const;
     bool OAuth2() const;
     // Stores the account; for OAuth2 with the tokens of its sign-in.
