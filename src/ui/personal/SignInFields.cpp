@@ -78,12 +78,16 @@ void TSignInFields::UpdateShown() {
     TOAuth2Settings settings;
     settings.Provider = Provider();
     lblOAuth2Note->setText(ToQ(OAuth2ClientIdSentence(settings)));
+    // Room for the wrapped sentence and the rows shown now.
+    if (isVisible()) window()->adjustSize();
 }
 
 void TSignInFields::Load(const cAccount& account) {
     loaded_ = account;
     cboSignIn->setCurrentIndex(account.OAuth2SignIn ? 1 : 0);
+    // An account without a provider or addresses of its own starts at the first row.
     const TOAuth2Provider* row = FindOAuth2Provider(account.OAuth2.Provider);
+    if (!row && account.OAuth2.AuthorizationUrl.empty()) row = &OAuth2Providers().front();
     const int index = cboOAuth2Provider->findData(row ? ToQ(row->Name) : QString());
     cboOAuth2Provider->setCurrentIndex(index >= 0 ? index : cboOAuth2Provider->count() - 1);
     edtOAuth2AuthorizationURL->setText(ToQ(account.OAuth2.AuthorizationUrl));
@@ -95,6 +99,7 @@ void TSignInFields::Load(const cAccount& account) {
 void TSignInFields::Store(cAccount& account) const {
     account.OAuth2SignIn = cboSignIn->currentIndex() == 1;
     account.OAuth2 = loaded_.OAuth2;
+    if (!account.OAuth2SignIn) return;  // the OAuth2 settings stay as they were
     account.OAuth2.Provider = Provider();
     // A table row gives its own addresses unless the account named others for it.
     const bool ownAddresses = Provider().empty() || SameText(Provider(), loaded_.OAuth2.Provider);

@@ -21,8 +21,8 @@ class TSignInFields : public QWidget {
     // `account` gives the account as the window's edits describe it, for the sign-in.
     TSignInFields(QWidget* parent, std::function<cAccount()> account);
     void Load(const cAccount& account);
-    // Fills OAuth2SignIn and the OAuth2 settings the fields show; what they do not show
-    // (secret, scopes, mechanism) stays as loaded.
+    // Fills OAuth2SignIn and, for OAuth2, the settings the fields show; what they do not
+    // show (secret, scopes, mechanism) stays as loaded, and all of them with a password.
     void Store(cAccount& account) const;
 
     QComboBox* cboSignIn;          // 0 password, 1 OAuth2

@@ -84,6 +84,8 @@ void TfrmAccountSetup::Arrange() {
     form->addRow(QStringLiteral("Your e-mail"), edtEMail);
     form->addRow(QStringLiteral("Password"), edtPassword);
     auto* layout = new QVBoxLayout(this);
+    // The window grows with what is shown, wrapped lines included, instead of squeezing it.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(WindowHeading(
         this, QStringLiteral("Create new account window"),
         QStringLiteral("Type your name, your e-mail address and its password, and press "
@@ -205,6 +207,7 @@ void TfrmAccountSetup::ShowFound(std::optional<TFoundSettings> found) {
                                     : QStringLiteral("Press \"Next\" to test these settings and "
                                                        "create the account."));
     SetStage(Stage::Confirm);
+    adjustSize();  // room for the wrapped lines shown now
     btnNext->setEnabled(why.empty());
     emit LookupFinished();
 }
