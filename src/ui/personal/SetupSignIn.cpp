@@ -12,9 +12,7 @@
 
 TSetupSignIn::TSetupSignIn(QWidget* parent) : QWidget(parent) {
     edtOAuth2ClientID = NewEdit(this, "edtOAuth2ClientID");
-    lblOAuth2Note = new QLabel(this);
-    lblOAuth2Note->setObjectName(QStringLiteral("lblOAuth2Note"));
-    lblOAuth2Note->setWordWrap(true);
+    lblOAuth2Note = NewWrappedNote(this, "lblOAuth2Note");
     panel = new TOAuth2SignInPanel(
         this,
         [this] {

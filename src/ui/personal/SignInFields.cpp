@@ -37,9 +37,7 @@ TSignInFields::TSignInFields(QWidget* parent, std::function<cAccount()> account)
     edtOAuth2AuthorizationURL = NewEdit(oauth2_, "edtOAuth2AuthorizationURL");
     edtOAuth2TokenURL = NewEdit(oauth2_, "edtOAuth2TokenURL");
     edtOAuth2ClientID = NewEdit(oauth2_, "edtOAuth2ClientID");
-    lblOAuth2Note = new QLabel(oauth2_);
-    lblOAuth2Note->setObjectName(QStringLiteral("lblOAuth2Note"));
-    lblOAuth2Note->setWordWrap(true);
+    lblOAuth2Note = NewWrappedNote(oauth2_, "lblOAuth2Note");
     signIn = new TOAuth2SignInPanel(
         oauth2_, [this] { return CompleteSettings(account_()); },
         [this] { return account_().Email; },
