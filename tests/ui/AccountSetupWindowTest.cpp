@@ -238,7 +238,12 @@ class AccountSetupWindowTest : public QObject {
                  qPrintable(window.signIn->panel->lblSignIn->text()));
         QCOMPARE(browser.opened, 0);
         QTest::keyClicks(window.signIn->edtOAuth2ClientID, Q(provider_->ClientId()));
+        bool nextDuringSignIn = true;
+        connect(window.signIn->panel, &TOAuth2SignInPanel::RunningChanged, this, [&](bool running) {
+            if (running) nextDuringSignIn = window.btnNext->isEnabled();
+        });
         QTest::mouseClick(window.signIn->panel->btnSignIn, Qt::LeftButton);
+        QVERIFY(!nextDuringSignIn);
         QTRY_COMPARE_WITH_TIMEOUT(window.result(), int(QDialog::Accepted), 30000);
         QCOMPARE(browser.status.load(), 200);
         QCOMPARE(provider_->Count("authorization_code"), 1);

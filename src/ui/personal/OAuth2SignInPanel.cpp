@@ -58,6 +58,7 @@ void TOAuth2SignInPanel::SetRunning(bool running) {
     running_ = running;
     btnSignIn->setEnabled(!running);
     btnStopSignIn->setVisible(running);
+    emit RunningChanged(running);
 }
 
 void TOAuth2SignInPanel::Stop() {

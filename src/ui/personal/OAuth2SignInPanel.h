@@ -40,6 +40,10 @@ class TOAuth2SignInPanel : public QWidget {
     QPushButton* btnStopSignIn;
     QLabel* lblSignIn;
 
+  signals:
+    // A sign-in started (true) or ended (false).
+    void RunningChanged(bool running);
+
   protected:
     void hideEvent(QHideEvent* event) override;
 

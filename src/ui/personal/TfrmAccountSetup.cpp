@@ -12,6 +12,7 @@
 #include "runs/AccountTest.h"
 #include "runs/AccountTokens.h"
 #include "ui/personal/AccountWindowParts.h"
+#include "ui/personal/OAuth2SignInPanel.h"
 #include "ui/personal/SetupSignIn.h"
 #include "ui/personal/TfrmAddAccount.h"
 #include "ui/widgets/UiText.h"
@@ -67,6 +68,12 @@ TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     lblStatus->setWordWrap(true);
     signIn = new TSetupSignIn(this);
     connect(signIn, &TSetupSignIn::SignedIn, this, [this] { StartTest(); });
+    // While the browser sign-in runs, only its Stop button and Cancel act.
+    connect(signIn->panel, &TOAuth2SignInPanel::RunningChanged, this, [this](bool running) {
+        for (QWidget* w : std::initializer_list<QWidget*>{edtName, edtEMail, edtPassword, btnNext,
+                                                          btnManualSetup})
+            w->setEnabled(!running);
+    });
     btnManualSetup = NewButton(this, "btnManualSetup", QStringLiteral("&Manual setup"));
     btnNext = NewButton(this, "btnNext", QStringLiteral("&Next"));
     btnNext->setDefault(true);
