@@ -26,7 +26,7 @@ struct Document {
     std::vector<std::string> path;  // names of the open elements
     std::string text;               // of the innermost element
     std::vector<ServerEntry> servers;
-    std::string visitUrl, visitText, issuer;
+    std::string visitUrl, visitText, issuer, authUrl, tokenUrl, scope;
     bool tooLong = false;
     bool doctype = false;
     XML_Parser parser = nullptr;
@@ -68,6 +68,14 @@ void TakeServerText(Document& doc, const std::string& element) {
     if (element == "authentication") entry.authentication.push_back(value);
 }
 
+void TakeOAuth2Text(Document& doc, const std::string& element) {
+    const std::string value = Trim(doc.text);
+    if (element == "issuer") doc.issuer = value;
+    if (element == "authURL") doc.authUrl = value;
+    if (element == "tokenURL") doc.tokenUrl = value;
+    if (element == "scope") doc.scope = value;
+}
+
 void XMLCALL End(void* user, const XML_Char* name) {
     auto* doc = static_cast<Document*>(user);
     const std::string element = name;
@@ -75,8 +83,8 @@ void XMLCALL End(void* user, const XML_Char* name) {
         TakeServerText(*doc, element);
     else if (element == "instruction" && Inside(*doc, "enable") && doc->visitText.empty())
         doc->visitText = Trim(doc->text);
-    else if (element == "issuer" && Inside(*doc, "oAuth2"))
-        doc->issuer = Trim(doc->text);
+    else if (Inside(*doc, "oAuth2"))
+        TakeOAuth2Text(*doc, element);
     doc->path.pop_back();
     doc->text.clear();
 }
@@ -208,6 +216,9 @@ TAutoconfigReading ReadAutoconfigXml(std::string_view xml, const std::string& ad
     if (incoming->OAuth2 || outgoing->OAuth2) {
         found.OAuth2Provider = OAuth2ProviderOf(*incoming);
         found.OAuth2Issuer = doc.issuer;
+        found.OAuth2AuthorizationUrl = doc.authUrl;
+        found.OAuth2TokenUrl = doc.tokenUrl;
+        found.OAuth2Scopes = doc.scope;
     }
     if (WebAddress(doc.visitUrl)) {
         found.VisitUrl = doc.visitUrl;

@@ -54,7 +54,10 @@ std::vector<std::string> FoundSettingsLines(const TFoundSettings& found) {
     std::vector<std::string> lines = {"Found by " + SourceName(found.Source) + ": " + found.Where,
                                       ServerLine("POP3", found.Incoming),
                                       ServerLine("SMTP", found.Outgoing)};
-    if (!found.OAuth2Provider.empty()) lines.push_back("OAuth2 provider: " + found.OAuth2Provider);
+    if (!found.OAuth2Provider.empty())
+        lines.push_back("OAuth2 provider: " + found.OAuth2Provider);
+    else if (!found.OAuth2AuthorizationUrl.empty())
+        lines.push_back("OAuth2 sign-in at: " + found.OAuth2AuthorizationUrl);
     if (!found.VisitUrl.empty())
         lines.push_back("First: " + found.VisitText + " (" + found.VisitUrl + ")");
     if (found.NeedsConfirmation)
@@ -67,11 +70,26 @@ std::string WhyManualSetup(const TFoundSettings& found) {
     if (found.PlainText())
         return "A server found has no TLS: your password would cross the network readable. "
                "Choose \"Manual setup\" if you want it all the same.";
-    if (found.OAuth2Only())
-        return "This provider takes no password, only an OAuth2 sign-in: choose \"Manual "
-               "setup\" to set it up.";
     return {};
 }
+
+bool SignsInWithOAuth2(const TFoundSettings& found, const std::string& password) {
+    return found.Incoming.OAuth2 && (!found.Incoming.Password || password.empty());
+}
+
+namespace {
+
+void SetOAuth2SignIn(cAccount& a, const TFoundSettings& found) {
+    a.OAuth2SignIn = true;
+    a.Password.clear();
+    a.OAuth2.Provider = found.OAuth2Provider;
+    if (!found.OAuth2Provider.empty()) return;
+    a.OAuth2.AuthorizationUrl = found.OAuth2AuthorizationUrl;
+    a.OAuth2.TokenUrl = found.OAuth2TokenUrl;
+    a.OAuth2.Scopes = found.OAuth2Scopes;
+}
+
+}  // namespace
 
 cAccount AccountFromFound(const TFoundSettings& found, const std::string& accountName,
                           const std::string& name, const std::string& address,
@@ -92,6 +110,10 @@ cAccount AccountFromFound(const TFoundSettings& found, const std::string& accoun
     if (a.SMTPAuth && found.Outgoing.UserName != a.UserID) {
         a.SMTPUserID = found.Outgoing.UserName;
         a.SMTPPassword = password;
+    }
+    if (SignsInWithOAuth2(found, password)) {
+        SetOAuth2SignIn(a, found);
+        a.SMTPPassword.clear();
     }
     return a;
 }

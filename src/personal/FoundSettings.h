@@ -29,6 +29,11 @@ struct TFoundSettings {
     // when none is known.
     std::string OAuth2Provider;
     std::string OAuth2Issuer;  // as the autoconfig file names it, when it does
+    // The endpoints and scopes the autoconfig file names; used only for a provider that is
+    // not in the table.
+    std::string OAuth2AuthorizationUrl;
+    std::string OAuth2TokenUrl;
+    std::string OAuth2Scopes;
     // What the user must do first, in the provider's words, and the page to do it on.
     std::string VisitUrl;
     std::string VisitText;
@@ -53,14 +58,18 @@ std::string SignInName(const TFoundServer& server);
 // each server with its port, security, user name and sign-in method.
 std::vector<std::string> FoundSettingsLines(const TFoundSettings& found);
 
-// Why the settings cannot be taken as found with a password, or "" when they can: a
-// server without TLS, or a provider that signs in with OAuth2 only. Such settings go to
-// "Manual setup".
+// Why the settings cannot be taken as found, or "" when they can: a server without TLS.
+// Such settings go to "Manual setup".
 std::string WhyManualSetup(const TFoundSettings& found);
+
+// Whether the account signs in with OAuth2: the server takes it and either takes no
+// password or the user typed none.
+bool SignsInWithOAuth2(const TFoundSettings& found, const std::string& password);
 
 // A new account from what was found and what the user typed. The SMTP login is the POP3
 // one unless the outgoing user name differs; an outgoing server that wants no login gets
-// none.
+// none. An account that signs in with OAuth2 (SignsInWithOAuth2) names the provider's row,
+// or else the endpoints the autoconfig file gave, and keeps no password.
 cAccount AccountFromFound(const TFoundSettings& found, const std::string& accountName,
                           const std::string& name, const std::string& address,
                           const std::string& password);

@@ -87,3 +87,18 @@ TOAuth2Settings CompleteOAuth2Settings(const TOAuth2Settings& settings,
         throw EOAuth2Error("The OAuth2 sign-in has no client id: enter one in the account.");
     return s;
 }
+
+bool HasOAuth2Client(const TOAuth2Settings& settings, const std::string& optionsFile,
+                     const std::string& packagerFile) {
+    if (!settings.ClientId.empty()) return true;
+    const TOAuth2Provider* row = FindOAuth2Provider(settings.Provider);
+    return row && !ConfiguredOAuth2Client(row->Name, optionsFile, packagerFile).Id.empty();
+}
+
+std::string OAuth2ClientIdSentence(const TOAuth2Settings& settings) {
+    if (const TOAuth2Provider* row = FindOAuth2Provider(settings.Provider))
+        return OAuth2ClientIdNote(*row);
+    return "Signing in with this provider needs a client id, registered with the provider for "
+           "a desktop app with a loopback redirect and entered here; an app password also "
+           "works, with the password sign-in, where the provider allows it.";
+}

@@ -45,3 +45,11 @@ void WriteOAuth2Settings(IniFile& ini, const std::string& account, const TOAuth2
 TOAuth2Settings CompleteOAuth2Settings(const TOAuth2Settings& settings,
                                        const std::string& optionsFile,
                                        const std::string& packagerFile);
+
+// Whether the sign-in has a client id: its own, or one configured for its provider row.
+bool HasOAuth2Client(const TOAuth2Settings& settings, const std::string& optionsFile,
+                     const std::string& packagerFile);
+
+// The one sentence an account window shows under the sign-in: where a client id comes
+// from, and that an app password also works where the provider allows it.
+std::string OAuth2ClientIdSentence(const TOAuth2Settings& settings);

@@ -2,7 +2,6 @@
 
 #include "app/Locations.h"
 #include "personal/OAuth2Providers.h"
-#include "transport/HttpClient.h"
 
 namespace {
 
@@ -25,9 +24,13 @@ std::string FoldedKey(const std::string& accountsFile, const std::string& accoun
 
 }  // namespace
 
-TAccountTokens& TAccountTokens::Instance() {
+CurlHttpClient& TAccountTokens::Http() {
     static CurlHttpClient http;
-    static TAccountTokens tokens(http);
+    return http;
+}
+
+TAccountTokens& TAccountTokens::Instance() {
+    static TAccountTokens tokens(Http());
     return tokens;
 }
 
@@ -54,7 +57,12 @@ IAccessTokenSource& TAccountTokens::For(const std::string& accountsFile,
             cAccounts(accountsFile, optionsFile).SetRefreshToken(name, token);
         }};
     TOAuth2Tokens::TSignInAgain again;
-    if (signInAgain_) again = [this, name, settings] { return signInAgain_(name, settings); };
+    if (signInAgain_) {
+        // The hook may be removed later (the program ends): then nobody is asked.
+        again = [this, name, settings] {
+            return signInAgain_ ? signInAgain_(name, settings) : std::nullopt;
+        };
+    }
     source = std::make_unique<TOAuth2Tokens>(name, settings, http_, store, again);
     return *source;
 }
@@ -73,4 +81,9 @@ void TAccountTokens::Adopt(const std::string& accountsFile, const std::string& o
 IAccessTokenSource& AccountTokenSource(const cAccount& account) {
     const DataLocations& where = Locations();
     return TAccountTokens::Instance().For(where.AccountsFile, where.OptionsFile, account);
+}
+
+std::string SignInAgainQuestion(const std::string& account) {
+    return "The provider of " + account +
+           " no longer takes its sign-in. Sign in again now, in your browser?";
 }

@@ -13,6 +13,7 @@
 
 #include "personal/OAuth2Tokens.h"
 #include "personal/cAccounts.h"
+#include "transport/HttpClient.h"
 
 class TAccountTokens {
   public:
@@ -22,8 +23,10 @@ class TAccountTokens {
     using TSignInAgain = std::function<std::optional<TTokenGrant>(const std::string& account,
                                                                   const TOAuth2Settings& settings)>;
 
-    // The process's registry, over the real HTTP client.
+    // The process's registry, over the real HTTP client (Http()).
     static TAccountTokens& Instance();
+    // The real HTTP client under Instance(): the program gives it its pump.
+    static CurlHttpClient& Http();
     // Tests: a registry of their own over `http` (not owned).
     explicit TAccountTokens(IHttpClient& http) : http_(http) {}
 
@@ -47,3 +50,6 @@ class TAccountTokens {
 // The token source of `account` from the process's registry, under the settings
 // folder's accounts and options files.
 IAccessTokenSource& AccountTokenSource(const cAccount& account);
+
+// The question the program asks before a new sign-in when a refresh was refused.
+std::string SignInAgainQuestion(const std::string& account);

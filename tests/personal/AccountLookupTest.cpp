@@ -6,6 +6,8 @@
 #include <string>
 
 #include "personal/AccountLookup.h"
+#include "personal/AutoconfigXml.h"
+#include "personal/ProviderTable.h"
 #include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/LookupFixtures.h"
 #include "transport/fixtures/SmtpServerFixture.h"
@@ -288,4 +290,60 @@ TEST(AccountLookup, TheGuessPrefersTlsFromTheStartAndTakesNoServerWithoutTls) {
     net.probe.probed.clear();
     EXPECT_FALSE(net.Find("eve@plain.test"));
     EXPECT_EQ(net.probe.probed.back(), "mail.plain.test:587");
+}
+
+// What was found becomes the account's sign-in: OAuth2 where the provider takes nothing
+// else or the user typed no password, through the provider's row, or else through the
+// addresses the autoconfig file names; OAuth2 alone no longer sends the user to Manual setup.
+TEST(AccountLookup, AnOAuth2ResultSetsTheAccountsSignIn) {
+    const TFoundSettings own =
+        *ReadAutoconfigXml(ConfigXml(ServerXml("incoming", "pop3", "pop.id.test", 995, "SSL",
+                                               "%EMAILADDRESS%", "OAuth2") +
+                                         ServerXml("outgoing", "smtp", "smtp.id.test", 465, "SSL",
+                                                   "%EMAILADDRESS%", "OAuth2"),
+                                     "<oAuth2><issuer>id.test</issuer><scope>mail offline</scope>"
+                                     "<authURL>https://id.test/authorize</authURL>"
+                                     "<tokenURL>https://id.test/token</tokenURL></oAuth2>"),
+                           "ann@id.test")
+             .Found;
+    const auto row = [](const char* name) {
+        for (const TProviderRow& r : ProviderRows())
+            if (r.Name == std::string(name)) return SettingsFromRow(r, "ann@x.test");
+        return TFoundSettings{};
+    };
+    struct Case {
+        const char* what;
+        TFoundSettings found;
+        const char* password;
+        bool oauth2;
+        std::string provider, authorizationUrl, scopes;
+    } cases[] = {
+        {"google with a password", row("google"), "pw", false, "", "", ""},
+        {"google without one", row("google"), "", true, "google", "", ""},
+        {"microsoft takes no password", row("microsoft"), "pw", true, "microsoft", "", ""},
+        {"an issuer of its own", own, "", true, "", "https://id.test/authorize", "mail offline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(WhyManualSetup(c.found), "");
+        const cAccount a = AccountFromFound(c.found, "A", "Ann", "ann@x.test", c.password);
+        EXPECT_EQ(a.OAuth2SignIn, c.oauth2);
+        EXPECT_EQ(a.OAuth2.Provider, c.provider);
+        EXPECT_EQ(a.OAuth2.AuthorizationUrl, c.authorizationUrl);
+        EXPECT_EQ(a.OAuth2.Scopes, c.scopes);
+        EXPECT_EQ(a.Password, c.oauth2 ? "" : c.password);
+        EXPECT_EQ(a.SMTPPassword, "");
+        EXPECT_TRUE(a.SMTPAuth);
+    }
+    EXPECT_EQ(own.OAuth2TokenUrl, "https://id.test/token");
+    const std::vector<std::string> lines = FoundSettingsLines(own);
+    EXPECT_EQ(lines.back(), "OAuth2 sign-in at: https://id.test/authorize");
+    // Where a client id comes from: the row's registration page, or the issuer's own.
+    TOAuth2Settings google;
+    google.Provider = "google";
+    EXPECT_NE(OAuth2ClientIdSentence(google).find("Google Cloud console"), std::string::npos);
+    EXPECT_NE(OAuth2ClientIdSentence({}).find("app password"), std::string::npos);
+    EXPECT_FALSE(HasOAuth2Client(google, "", ""));
+    google.ClientId = "id";
+    EXPECT_TRUE(HasOAuth2Client(google, "", ""));
 }

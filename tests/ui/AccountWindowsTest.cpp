@@ -21,6 +21,7 @@
 #include "transport/fixtures/DovecotFixture.h"
 #include "transport/fixtures/FixtureSupport.h"
 #include "ui/personal/AccountFields.h"
+#include "ui/personal/SignInFields.h"
 #include "ui/personal/TfrmAccountProperties.h"
 #include "ui/personal/TfrmAccounts.h"
 #include "ui/personal/TfrmAddAccount.h"
@@ -317,6 +318,58 @@ class AccountWindowsTest : public QObject {
         QCOMPARE(saved.SMTPUserID, std::string());
         QCOMPARE(saved.POP3Port, port);
         QCOMPARE(saved.TrustedCAFile, std::string("/etc/ssl/ca.pem"));
+        QVERIFY(sink_->texts.empty());
+    }
+
+    // The sign-in method shows and stores as the account holds it; what the window does not
+    // show (the OAuth2 secret and scopes, the size limit) outlives an "OK".
+    void propertiesKeepTheSignInAndWhatTheyDoNotShow() {
+        cAccount work = Accounts().Read("Work");
+        work.OAuth2SignIn = true;
+        work.OAuth2.Provider = "google";
+        work.OAuth2.ClientId = "client-1";
+        work.OAuth2.ClientSecret = "secret-1";
+        work.OAuth2.Scopes = "scope-1";
+        work.MaxMessageSizeMB = 12;
+        QVERIFY(Accounts().UpdateAccount(work));
+        {
+            TfrmAccountProperties dialog("Work");
+            TSignInFields& fields = *dialog.signInFields;
+            QCOMPARE(fields.cboSignIn->currentIndex(), 1);
+            QCOMPARE(fields.cboOAuth2Provider->currentData().toString(), Q("google"));
+            QCOMPARE(fields.edtOAuth2ClientID->text(), Q("client-1"));
+            const QString note = fields.lblOAuth2Note->text();
+            QVERIFY2(note.contains(Q("client id")) && note.contains(Q("app password")),
+                     qPrintable(note));
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        }
+        cAccount saved = Accounts().Read("Work");
+        QVERIFY(saved.OAuth2SignIn);
+        QCOMPARE(saved.OAuth2.Provider, std::string("google"));
+        QCOMPARE(saved.OAuth2.ClientId, std::string("client-1"));
+        QCOMPARE(saved.OAuth2.ClientSecret, std::string("secret-1"));
+        QCOMPARE(saved.OAuth2.Scopes, std::string("scope-1"));
+        QCOMPARE(saved.MaxMessageSizeMB, 12);
+        // An issuer of its own, then the password again.
+        {
+            TfrmAccountProperties dialog("Work");
+            TSignInFields& fields = *dialog.signInFields;
+            fields.cboOAuth2Provider->setCurrentIndex(fields.cboOAuth2Provider->count() - 1);
+            Type(fields.edtOAuth2AuthorizationURL, "https://id.example.org/authorize");
+            Type(fields.edtOAuth2TokenURL, "https://id.example.org/token");
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        }
+        saved = Accounts().Read("Work");
+        QCOMPARE(saved.OAuth2.Provider, std::string());
+        QCOMPARE(saved.OAuth2.TokenUrl, std::string("https://id.example.org/token"));
+        QCOMPARE(saved.OAuth2.Scopes, std::string());
+        {
+            TfrmAccountProperties dialog("Work");
+            dialog.signInFields->cboSignIn->setCurrentIndex(0);
+            QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        }
+        QVERIFY(!Accounts().Read("Work").OAuth2SignIn);
         QVERIFY(sink_->texts.empty());
     }
 };

@@ -9,6 +9,28 @@
 
 #include "ui/personal/AccountFields.h"
 
+namespace {
+
+class TWrappedNote : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        setMinimumHeight(heightForWidth(width()));
+    }
+};
+
+}  // namespace
+
+QLabel* NewWrappedNote(QWidget* parent, const char* objectName) {
+    auto* note = new TWrappedNote(parent);
+    note->setObjectName(QString::fromLatin1(objectName));
+    note->setWordWrap(true);
+    return note;
+}
+
 QWidget* WindowHeading(QWidget* parent, const QString& title, const QString& text) {
     auto* box = new QWidget(parent);
     auto* heading = new QLabel(title, box);

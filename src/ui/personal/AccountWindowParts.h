@@ -21,5 +21,8 @@ QPushButton* NewButton(QWidget* parent, const char* objectName, const QString& c
 QWidget* PortRow(QLineEdit* port, TSecurityPort* security);
 // The "Test" button with its result (the result's area) beside it.
 QHBoxLayout* TestRow(QPushButton* button, QWidget* result);
+// A word-wrapped label named `objectName` that keeps the height its lines need at the
+// width it is given, also inside tab pages, which pass no height-for-width on.
+QLabel* NewWrappedNote(QWidget* parent, const char* objectName);
 // Buttons at the right of a row.
 QHBoxLayout* ButtonRow(std::initializer_list<QPushButton*> buttons);

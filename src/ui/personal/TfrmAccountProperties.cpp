@@ -15,6 +15,7 @@
 #include "personal/cSignatures.h"
 #include "ui/personal/AccountFields.h"
 #include "ui/personal/AccountWindowParts.h"
+#include "ui/personal/SignInFields.h"
 #include "ui/widgets/UiText.h"
 
 namespace {
@@ -98,6 +99,10 @@ QWidget* TfrmAccountProperties::ServerPage() {
     smtpLogin = new TSmtpLoginFields(smtpBox);
     (new QVBoxLayout(smtpBox))->addWidget(smtpLogin);
     form->addRow(smtpBox);
+    auto* signInBox = new QGroupBox(QStringLiteral("Sign in with"), this);
+    signInFields = new TSignInFields(signInBox, [this] { return Account(); });
+    (new QVBoxLayout(signInBox))->addWidget(signInFields);
+    form->addRow(signInBox);
     return Page(this, QStringLiteral("Server settings page"),
                 QStringLiteral("Using this page, fill in all the required server info."), form);
 }
@@ -167,6 +172,7 @@ void TfrmAccountProperties::Load() {
     edtUserName->setText(ToQ(a.UserID));
     edtPassword->setText(ToQ(a.Password));
     smtpLogin->Load(a);
+    signInFields->Load(a);
     edtPOP3Port->setText(ToQ(a.POP3Port));
     edtSMTPPort->setText(ToQ(a.SMTPPort));
     pop3Security->SetSecurity(a.POP3Security);
@@ -197,6 +203,7 @@ cAccount TfrmAccountProperties::Account() const {
     a.UserID = ToStd(edtUserName->text());
     a.Password = ToStd(edtPassword->text());
     smtpLogin->Store(a);
+    signInFields->Store(a);
     a.POP3Port = ToStd(edtPOP3Port->text());
     a.SMTPPort = ToStd(edtSMTPPort->text());
     a.POP3Security = pop3Security->Security();

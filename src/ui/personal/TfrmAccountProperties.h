@@ -1,7 +1,7 @@
 // The properties of one account on four pages: personal information, servers and logins
-// (the SMTP login included), advanced settings (ports, transport security, a trusted CA
-// certificate, leave-on-server, left out of checks) and the signature. "&OK" rewrites the
-// account; "&Cancel" writes nothing. "&Test" tries what the edits hold.
+// (the SMTP login and the sign-in method included), advanced settings (ports, transport security, a
+// trusted CA certificate, leave-on-server, left out of checks) and the signature. "&OK" rewrites
+// the account; "&Cancel" writes nothing. "&Test" tries what the edits hold.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class TAccountTester;
 class TSecurityPort;
+class TSignInFields;
 class TSmtpLoginFields;
 
 class TfrmAccountProperties : public QDialog {
@@ -38,6 +39,7 @@ class TfrmAccountProperties : public QDialog {
     QLineEdit* edtPassword;
     QLabel* lblPasswordPlace;  // says when the file, not the keyring, keeps the password
     TSmtpLoginFields* smtpLogin;
+    TSignInFields* signInFields;  // password or OAuth2, and the "Sign in" button
     QLineEdit* edtPOP3Port;
     QLineEdit* edtSMTPPort;
     TSecurityPort* pop3Security;

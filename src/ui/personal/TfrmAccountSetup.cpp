@@ -10,7 +10,10 @@
 #include "app/Locations.h"
 #include "personal/cAccounts.h"
 #include "runs/AccountTest.h"
+#include "runs/AccountTokens.h"
 #include "ui/personal/AccountWindowParts.h"
+#include "ui/personal/OAuth2SignInPanel.h"
+#include "ui/personal/SetupSignIn.h"
 #include "ui/personal/TfrmAddAccount.h"
 #include "ui/widgets/UiText.h"
 
@@ -63,6 +66,14 @@ TfrmAccountSetup::TfrmAccountSetup(QWidget* parent, TLookupNetwork network)
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
+    signIn = new TSetupSignIn(this);
+    connect(signIn, &TSetupSignIn::SignedIn, this, [this] { StartTest(); });
+    // While the browser sign-in runs, only its Stop button and Cancel act.
+    connect(signIn->panel, &TOAuth2SignInPanel::RunningChanged, this, [this](bool running) {
+        for (QWidget* w : std::initializer_list<QWidget*>{edtName, edtEMail, edtPassword, btnNext,
+                                                          btnManualSetup})
+            w->setEnabled(!running);
+    });
     btnManualSetup = NewButton(this, "btnManualSetup", QStringLiteral("&Manual setup"));
     btnNext = NewButton(this, "btnNext", QStringLiteral("&Next"));
     btnNext->setDefault(true);
@@ -80,6 +91,8 @@ void TfrmAccountSetup::Arrange() {
     form->addRow(QStringLiteral("Your e-mail"), edtEMail);
     form->addRow(QStringLiteral("Password"), edtPassword);
     auto* layout = new QVBoxLayout(this);
+    // The window grows with what is shown, wrapped lines included, instead of squeezing it.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(WindowHeading(
         this, QStringLiteral("Create new account window"),
         QStringLiteral("Type your name, your e-mail address and its password, and press "
@@ -88,6 +101,7 @@ void TfrmAccountSetup::Arrange() {
     layout->addWidget(lstLookupSteps);
     layout->addWidget(lblFound);
     layout->addWidget(lblVisit);
+    layout->addWidget(signIn);
     layout->addWidget(lblStatus);
     layout->addLayout(ButtonRow({btnManualSetup, btnNext, btnCancel}));
 }
@@ -111,13 +125,21 @@ void TfrmAccountSetup::SetStage(Stage stage) {
     lstLookupSteps->setVisible(stage != Stage::Form);
     lblFound->setVisible(stage == Stage::Confirm || stage == Stage::Testing);
     lblVisit->setVisible(lblFound->isVisible() && found_ && !found_->VisitUrl.empty());
+    signIn->setVisible(lblFound->isVisible() && OAuth2());
+    signIn->setEnabled(!busy);
+}
+
+bool TfrmAccountSetup::OAuth2() const {
+    return found_ && SignsInWithOAuth2(*found_, ToStd(edtPassword->text()));
 }
 
 void TfrmAccountSetup::NextClick() {
-    if (stage_ == Stage::Confirm && found_ && WhyManualSetup(*found_).empty())
+    if (stage_ != Stage::Confirm || !found_ || !WhyManualSetup(*found_).empty())
+        StartLookup();
+    else if (!OAuth2() || signIn->Grant())
         StartTest();
     else
-        StartLookup();
+        signIn->SignIn();
 }
 
 void TfrmAccountSetup::StartLookup() {
@@ -184,19 +206,47 @@ void TfrmAccountSetup::ShowFound(std::optional<TFoundSettings> found) {
         QStringLiteral("<a href=\"%1\">%2</a>")
             .arg(ToQ(found_->VisitUrl).toHtmlEscaped(), ToQ(found_->VisitText).toHtmlEscaped()));
     const std::string why = WhyManualSetup(*found_);
-    lblStatus->setText(why.empty() ? QStringLiteral("Press \"Next\" to test these settings and "
-                                                    "create the account.")
-                                   : ToQ(why));
+    if (OAuth2()) signIn->Show(FoundAccount());
+    lblStatus->setText(!why.empty() ? ToQ(why)
+                       : OAuth2()   ? QStringLiteral("Press \"Sign in\" (or \"Next\") to sign in "
+                                                       "with your provider in your browser; the "
+                                                       "account is then tested and created.")
+                                    : QStringLiteral("Press \"Next\" to test these settings and "
+                                                       "create the account."));
     SetStage(Stage::Confirm);
+    adjustSize();  // room for the wrapped lines shown now
     btnNext->setEnabled(why.empty());
     emit LookupFinished();
 }
 
+cAccount TfrmAccountSetup::FoundAccount() const {
+    const std::string address = ToStd(edtEMail->text().trimmed());
+    return AccountFromFound(*found_, address, ToStd(edtName->text()), address,
+                            ToStd(edtPassword->text()));
+}
+
+cAccount TfrmAccountSetup::NewAccount() const {
+    const cAccount found = FoundAccount();
+    return found.OAuth2SignIn && signIn->Grant() ? signIn->Account() : found;
+}
+
+bool TfrmAccountSetup::Store(const cAccount& account) {
+    cAccounts accounts(Locations().AccountsFile, Locations().OptionsFile);
+    const bool makeDefault = accounts.EffectiveDefaultAccount().empty();
+    // A refusal (an account of that name exists) has been reported; the window stays.
+    if (!accounts.AddAccount(account, makeDefault)) return false;
+    if (account.OAuth2SignIn && signIn->Grant())
+        TAccountTokens::Instance().Adopt(Locations().AccountsFile, Locations().OptionsFile, account,
+                                         *signIn->Grant());
+    return true;
+}
+
 void TfrmAccountSetup::StartTest() {
     Join();
-    const std::string address = ToStd(edtEMail->text().trimmed());
-    test_ = std::make_shared<TAccountTest>(AccountFromFound(
-        *found_, address, ToStd(edtName->text()), address, ToStd(edtPassword->text())));
+    const cAccount account = NewAccount();
+    // The test signs in with the account's tokens, which are kept under its name.
+    if (account.OAuth2SignIn && !Store(account)) return;
+    test_ = std::make_shared<TAccountTest>(account);
     lblStatus->setText(QStringLiteral("Testing the account..."));
     SetStage(Stage::Testing);
     worker_ = std::thread([this, test = test_] {
@@ -214,23 +264,20 @@ void TfrmAccountSetup::ShowTest(bool ok, const QString& summary) {
     SetStage(Stage::Confirm);
     lblStatus->setText(summary);
     emit TestFinished();
-    if (!ok) return;
-    const std::string address = ToStd(edtEMail->text().trimmed());
-    cAccounts accounts(Locations().AccountsFile, Locations().OptionsFile);
-    const bool makeDefault = accounts.EffectiveDefaultAccount().empty();
-    // A refusal (an account of that name exists) has been reported; the window stays.
-    if (accounts.AddAccount(AccountFromFound(*found_, address, ToStd(edtName->text()), address,
-                                             ToStd(edtPassword->text())),
-                            makeDefault))
-        accept();
+    const cAccount account = NewAccount();
+    if (account.OAuth2SignIn) {
+        if (ok) return accept();
+        cAccounts(Locations().AccountsFile, Locations().OptionsFile)
+            .DeleteAccount(account.AccountName);
+        return;
+    }
+    if (ok && Store(account)) accept();
 }
 
 void TfrmAccountSetup::ManualSetup() {
     const std::string address = ToStd(edtEMail->text().trimmed());
     cAccount account;
-    if (found_)
-        account = AccountFromFound(*found_, address, ToStd(edtName->text()), address,
-                                   ToStd(edtPassword->text()));
+    if (found_) account = FoundAccount();
     account.AccountName = address.empty() ? std::string("My mail account") : address;
     account.Name = ToStd(edtName->text());
     account.Email = address;

@@ -1,8 +1,10 @@
 // The "Create new account" window: the user's name, address and password only. "Next"
 // looks the settings up (TAccountLookup on a worker thread, each step listed as it
 // happens), shows what was found for confirmation, and "Next" again tests the account
-// (TAccountTest) and stores it. "Manual setup" opens the dialog with every field, filled
-// with what is known.
+// (TAccountTest) and stores it. A provider that signs in with OAuth2 gets the sign-in in
+// the user's browser first (TSetupSignIn); such an account is stored before the test, which
+// needs its tokens, and removed again when the test fails. "Manual setup" opens the dialog with
+// every field, filled with what is known.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TAccountTest;
+class TSetupSignIn;
 
 // What the look-up asks; the window makes the real clients when it is handed none.
 struct TLookupNetwork {
@@ -39,6 +42,7 @@ class TfrmAccountSetup : public QDialog {
     QLabel* lblFound;
     QLabel* lblVisit;  // the provider's page to visit first, as a link with its text
     QLabel* lblStatus;
+    TSetupSignIn* signIn;  // shown for an OAuth2 sign-in
     QPushButton* btnManualSetup;
     QPushButton* btnNext;
     QPushButton* btnCancel;
@@ -59,6 +63,13 @@ class TfrmAccountSetup : public QDialog {
     void StartTest();
     void ShowTest(bool ok, const QString& summary);
     void ManualSetup();
+    // The account as found and typed.
+    cAccount FoundAccount() const;
+    // The same, for OAuth2 once signed in with the client id of the sign-in.
+    cAccount NewAccount() const;
+    bool OAuth2() const;
+    // Stores the account; for OAuth2 with the tokens of its sign-in.
+    bool Store(const cAccount& account);
     void SetStage(Stage stage);
     void Join();
 

@@ -13,6 +13,7 @@
 #include "ui/main/TfrmMain.h"
 #include "ui/options/Restart.h"
 #include "ui/personal/AccountDialogs.h"
+#include "ui/personal/DesktopSignIn.h"
 #include "ui/startup/DesktopShell.h"
 #include "ui/startup/SingleInstance.h"
 #include "ui/startup/StartupHandOff.h"
@@ -94,6 +95,7 @@ int RunOnce(const QStringList& arguments, const TProgramParts& parts) {
     if (ReadOption(opt::PromptStartupPwd) && !CheckStartupPassword()) return 0;
 
     TProgram program(parts);
+    TDesktopSignIn signIn(&program.Main());
     ServeLaterStarts(instance, program);
     OfferFirstAccount(firstRun, &program.Main());
     ComposeOnStart(request, program.Opener());
