@@ -78,7 +78,8 @@ class MainActionsTest : public QObject, protected MainWindowFixture {
         QCOMPARE(Titles(window_->findChild<QToolBar*>()->actions()),
                  Names({"&New message", "&Reply", "&Forward", "&Delete", "Print", "",
                         "Check for new mail", "Send unsent messages", "", "View full screen",
-                        "Options", "Manage accounts", "Address Book", "", "Empty Trash"}));
+                        "Conversations", "Options", "Manage accounts", "Address Book", "",
+                        "Empty Trash"}));
     }
 
     void templateAndSignatureCommandsOpenTheirWindows() {
