@@ -62,9 +62,9 @@ const DataLocations& SettingsLocations() {
 
 // Options that take a value, and the flags that do not.
 const char* const kValueOptions[] = {
-    "--email",         "--name",          "--pop3",          "--imap",       "--smtp",
-    "--user",          "--pop3-security", "--smtp-security", "--imap-security", "--trusted-ca",
-    "--oauth2",        "--client-id",     "--client-secret", "--scopes",     "--mechanism"};
+    "--email",  "--name",          "--pop3",          "--imap",          "--smtp",
+    "--user",   "--pop3-security", "--smtp-security", "--imap-security", "--trusted-ca",
+    "--oauth2", "--client-id",     "--client-secret", "--scopes",        "--mechanism"};
 const char* const kFlags[] = {"--smtp-auth", "--leave-on-server", "--default", "--sent-copy"};
 
 bool IsOneOf(const std::string& arg, const auto& list) {

@@ -111,4 +111,3 @@ SmtpCapabilities ParseEhloReply(const std::vector<std::string>& lines) {
     }
     return caps;
 }
-

@@ -19,7 +19,6 @@ struct TReplyLimits {
     size_t ListedMessages = 1000000;  // messages one POP3 listing may name
 };
 
-
 // A POP3 status line: "+OK text" or "-ERR text".
 struct Pop3Reply {
     bool Ok = false;     // the line starts with "+OK"; anything else is a failure

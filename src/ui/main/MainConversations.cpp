@@ -1,9 +1,9 @@
 #include "ui/main/MainConversations.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QBoxLayout>
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeView>

@@ -275,7 +275,7 @@ class TfrmMain : public QMainWindow, public IStoreView {
     TCompositionWindows& compositions_;
     TAddressBookSlot& addressBook_;
     std::unique_ptr<TRemoteContentList> remoteContent_;  // senders allowed to load from the web
-    std::unique_ptr<TImapWatchers> imapWatch_;  // IDLE push of the IMAP accounts
+    std::unique_ptr<TImapWatchers> imapWatch_;           // IDLE push of the IMAP accounts
     TFolderTreeModel* folderModel_;
     TMessageListModel* messageModel_;
     std::unique_ptr<TActionTable> actions_;
