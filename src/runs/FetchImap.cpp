@@ -96,11 +96,7 @@ void TFetchRun::FetchImapAccount() {
         EndSession(false);
         observer_.OperationChanged("No operation in progress");
     } catch (const std::exception& e) {
-        AttachLog(true);
-        log_->AddError(
-            QuoteFailure(e.what()) + " has occured while checking mail on " + account_->Name,
-            kErrorOrigin);
-        EndSession(true);
+        EndSessionAfter(e);
     }
 }
 

@@ -256,12 +256,15 @@ void TFetchRun::FetchAccount() {
         EndSession(false);
         observer_.OperationChanged("No operation in progress");
     } catch (const std::exception& e) {
-        AttachLog(true);
-        log_->AddError(
-            QuoteFailure(e.what()) + " has occured while checking mail on " + account_->Name,
-            kErrorOrigin);
-        EndSession(true);
+        EndSessionAfter(e);
     }
+}
+
+void TFetchRun::EndSessionAfter(const std::exception& e) {
+    AttachLog(true);
+    log_->AddError(QuoteFailure(e.what()) + " has occured while checking mail on " + account_->Name,
+                   kErrorOrigin);
+    EndSession(true);
 }
 
 bool TFetchRun::MessageLoop() {

@@ -167,6 +167,8 @@ class TFetchRun {
     void SaveIdsBeforeQuit();
     void ForgetConfirmedDeletions();
     void EndSession(bool failed);
+    // Reports what broke off the session with the account, and ends it as failed.
+    void EndSessionAfter(const std::exception& e);
     // Whether CheckNew will find message `n` new, judged from the listing alone.
     bool WillRetrieve(uint32_t n) const;
     // Keeps the ids that the listing gives to more than one of `numbers`.
