@@ -4,10 +4,14 @@
 //
 //   ui_html_view_bench MESSAGE.eml [MESSAGE.eml ...]
 // Runs the engine without its sandbox when started as root (as benchmarks run here).
+#undef QT_NO_CAST_FROM_ASCII  // a measuring program, not a window
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QSignalSpy>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -113,9 +117,13 @@ int main(int argc, char** argv) {
     for (int round = 0; round < 3; ++round) {
         for (const cPR3Message& rec : html) {
             timer.restart();
+            QEventLoop wait;
+            QTimer::singleShot(20000, &wait, &QEventLoop::quit);
             view.ShowMessage(rec, false);
-            QSignalSpy shown(view.HtmlPane()->View(), &TMailWebView::Shown);
-            if (!shown.wait(20000)) std::fprintf(stderr, "a message did not show\n");
+            const auto done = QObject::connect(view.HtmlPane()->View(), &TMailWebView::Shown, &wait,
+                                               &QEventLoop::quit);
+            wait.exec();
+            QObject::disconnect(done);
             const double ms = timer.nsecsElapsed() / 1e6;
             if (firstMs == 0) {
                 firstMs = ms;
