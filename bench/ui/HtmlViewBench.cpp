@@ -13,10 +13,12 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Desktop.h"
@@ -50,28 +52,42 @@ cPR3Message Read(const std::string& path) {
 // The resident set of a process in kB, proportionally shared pages counted once.
 long PssKb(const QString& pid) {
     std::ifstream in(("/proc/" + pid + "/smaps_rollup").toStdString());
-    std::string key;
-    long value = 0;
-    while (in >> key >> value)
-        if (key == "Pss:") return value;
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
     return 0;
 }
 
-// The engine's helper processes: children of this process named QtWebEngineProcess.
+// The parent of process `pid` and its short name, from /proc/PID/stat.
+std::pair<std::string, std::string> ParentAndName(const std::string& pid) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto open = line.find('(');
+    const auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return {};
+    std::istringstream rest(line.substr(close + 2));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    return {ppid, line.substr(open + 1, close - open - 1)};
+}
+
+// The engine's helper processes: every QtWebEngineProcess descending from this process
+// (renderers are forked by the engine's own zygote, not by us directly).
 long EngineChildrenPssKb() {
     long total = 0;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        std::ifstream stat(("/proc/" + pid + "/stat").toStdString());
-        std::string line;
-        std::getline(stat, line);
-        const auto close = line.rfind(')');
-        if (close == std::string::npos || line.find("QtWebEngineProc") == std::string::npos)
-            continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (QString::fromStdString(ppid) == self) total += PssKb(pid);
+    const std::string self = std::to_string(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const std::string pid = entry.toStdString();
+        if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid[0]))) continue;
+        if (ParentAndName(pid).second.rfind("QtWebEngineProc", 0) != 0) continue;
+        for (std::string up = ParentAndName(pid).first; !up.empty() && up != "0" && up != "1";
+             up = ParentAndName(up).first) {
+            if (up == self) {
+                total += PssKb(QString::fromStdString(pid));
+                break;
+            }
+        }
     }
     return total;
 }
