@@ -275,22 +275,10 @@ bool TZavIMAP::LoginWithToken(const std::string& mechanism, const std::string& t
             Fail(kImapErrLogin);
             return false;
         }
-        const std::string port =
-            std::to_string(PortNumber(Port, Security == TransportSecurity::Tls ? 993 : 143));
-        const std::string initial = name == "XOAUTH2" ? "user=" + UserId +
-                                                            "\x01"
-                                                            "auth=Bearer " +
-                                                            token + "\x01\x01"
-                                                      : "n,a=" + UserId +
-                                                            ",\x01"
-                                                            "host=" +
-                                                            Host +
-                                                            "\x01"
-                                                            "port=" +
-                                                            port +
-                                                            "\x01"
-                                                            "auth=Bearer " +
-                                                            token + "\x01\x01";
+        const uint16_t port = PortNumber(Port, Security == TransportSecurity::Tls ? 993 : 143);
+        const std::string initial = OAuthInitialResponse(
+            name == "XOAUTH2" ? TOAuthMechanism::XOAuth2 : TOAuthMechanism::OAuthBearer, UserId,
+            token, Host, port);
         return LoggedInIf(Authenticate(name, initial));
     });
 }
